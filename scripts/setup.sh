@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and tests need, when any is missing.
+# Sourced by ./run and ./test.
+vorlan_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
+                 libbenchmark-dev xvfb xauth clang)
+vorlan_missing=()
+for p in "${vorlan_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || vorlan_missing+=("$p")
+done
+if [ ${#vorlan_missing[@]} -gt 0 ]; then
+  echo "Installing: ${vorlan_missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${vorlan_missing[@]}"
+fi

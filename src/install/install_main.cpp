@@ -1,0 +1,2 @@
+// Installer entry; replaced by the installer module.
+int main() { return 1; }

@@ -1,0 +1,1 @@
+// Path mapping: written by the platform work.

@@ -1,0 +1,1 @@
+// SDL2 backend: written by the platform work.

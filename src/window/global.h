@@ -1,0 +1,22 @@
+// Program-wide settings and the hypertext help viewer.
+#pragma once
+
+/// Room for a host path: the main directory may be any directory of the host.
+inline constexpr int HOST_PATH_MAX = 4096;
+
+/// The main directory; help pages lie in maindir + "\help\".
+extern char maindir[HOST_PATH_MAX];
+/// The title line.
+extern char version[64];
+/// Zoom step of the editors and the run loop.
+extern float zoom_fact;
+/// Canvas scales below which design glyphs leave out detail.
+extern float label_cutoff;
+extern float io_cutoff;
+extern float reps_cutoff;
+extern float nprops_cutoff;
+
+/// Shows help page `subject` and follows links until the user is done.
+void help(const char* subject);
+/// Shows one page; `nextsub` (64 bytes) receives a link target, "BACK", "ERROR" or "".
+void help_core(const char* subject, char* nextsub, int back_flag);

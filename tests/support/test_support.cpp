@@ -1,0 +1,61 @@
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "platform/graphics.h"
+
+namespace vtest {
+namespace {
+
+struct TempDirs {
+    std::vector<std::filesystem::path> made;
+    ~TempDirs() {
+        std::error_code ec;
+        for (const auto& p : made) std::filesystem::remove_all(p, ec);
+    }
+};
+TempDirs& temp_dirs() {
+    static TempDirs dirs;
+    return dirs;
+}
+
+}  // namespace
+
+host::HeadlessBackend& headless(const std::string& script) {
+    auto backend = std::make_unique<host::HeadlessBackend>();
+    backend->add_script(script);
+    host::HeadlessBackend& ref = *backend;
+    host::set_backend(std::move(backend));
+    int driver = EGA, mode = EGAHI;
+    initgraph(&driver, &mode, "");
+    return ref;
+}
+
+std::string temp_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorlan-test-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) return {};
+    temp_dirs().made.emplace_back(buf.data());
+    return buf.data();
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+}  // namespace vtest

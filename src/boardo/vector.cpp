@@ -1,0 +1,1 @@
+// Geometry helpers: written by the geometry work.

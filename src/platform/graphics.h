@@ -15,7 +15,7 @@ enum { DETECT = 0, EGA = 3 };
 enum { EGALO = 0, EGAHI = 1 };
 
 /// graphresult codes.
-enum { grOk = 0, grNoInitGraph = -1, grNotDetected = -2, grInvalidMode = -10 };
+enum { grOk = 0, grNoInitGraph = -1, grNotDetected = -2, grInvalidMode = -10, grError = -11 };
 
 /// Line styles (normal width only).
 enum { SOLID_LINE = 0, DOTTED_LINE = 1, CENTER_LINE = 2, DASHED_LINE = 3, USERBIT_LINE = 4 };
@@ -26,10 +26,12 @@ enum { EMPTY_FILL = 0, SOLID_FILL = 1 };
 enum { COPY_PUT = 0, XOR_PUT = 1 };
 
 /// The standard 16-colour palette indices.
+// clang-format off
 enum {
     BLACK = 0, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY,
     DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE
 };
+// clang-format on
 
 /// Current viewport, as returned by getviewsettings.
 struct viewporttype {
@@ -37,8 +39,10 @@ struct viewporttype {
     int clip;
 };
 
-/// Enters graphics: clears both pages, resets all drawing state. Accepts DETECT or EGA/EGAHI;
-/// anything else sets graphresult to grInvalidMode. `path` is ignored.
+/// Enters graphics: clears both pages, resets all drawing state (viewport = screen with clipping,
+/// colour 15, solid lines, solid fill in colour 15, copy mode, position (0, 0), aspect ratio
+/// 10000 : 10000, pages 0 and 0). Accepts DETECT or EGA/EGAHI and reports them back;
+/// anything else sets graphresult (and *driver) to grInvalidMode. `path` is ignored.
 void initgraph(int* driver, int* mode, const char* path);
 /// Returns the last error code and resets it to grOk.
 int graphresult();
@@ -49,16 +53,20 @@ void closegraph();
 /// Largest pixel coordinates: 639 and 349.
 int getmaxx();
 int getmaxy();
+/// Circles get a vertical radius of r * xasp / yasp. Non-positive values: grError, unchanged.
 void setaspectratio(int xasp, int yasp);
 void getaspectratio(int* xasp, int* yasp);
 
+/// Pages are 0 and 1; another number sets grError and changes nothing.
 void setactivepage(int page);
 void setvisualpage(int page);
 int getactivepage();
 int getvisualpage();
 
 /// Viewport in absolute screen pixels, both corners included. Drawing coordinates are
-/// relative to (left, top); with clip non-zero nothing lands outside the rectangle.
+/// relative to (left, top); with clip non-zero nothing lands outside the rectangle. Drawing
+/// always clips to the screen, so a rectangle reaching past it is accepted; left > right or
+/// top > bottom sets grError and keeps the old viewport. Moves the current position to (0, 0).
 void setviewport(int left, int top, int right, int bottom, int clip);
 void getviewsettings(viewporttype* vp);
 /// Fills the active viewport with colour 0 and moves the text position to (0, 0).
@@ -69,16 +77,23 @@ void cleardevice();
 void setcolor(int color);
 int getcolor();
 /// style: SOLID_LINE, DOTTED_LINE, CENTER_LINE, DASHED_LINE or USERBIT_LINE (with `pattern`).
+/// The 16-bit mask runs along each line from its first point, bit 15 first, restarting at every
+/// call. Lines are always one pixel wide; `thickness` is only remembered.
 void setlinestyle(int style, unsigned pattern, int thickness);
 void setfillstyle(int pattern, int color);
 /// COPY_PUT or XOR_PUT; exclusive-or applies to line and rectangle only.
 void setwritemode(int mode);
 
+/// Bresenham line including both end points; a line and its reverse cover the same pixels.
 void line(int x1, int y1, int x2, int y2);
+/// Outline of four lines; every outline pixel is drawn once (exclusive-or inverts it once).
 void rectangle(int left, int top, int right, int bottom);
 /// Filled rectangle in the fill colour, both corners inclusive, no outline.
 void bar(int left, int top, int right, int bottom);
+/// Midpoint circle in the current colour, always copy mode and solid; radius 0 is one pixel,
+/// a negative radius draws nothing.
 void circle(int x, int y, int radius);
+/// Sets one pixel (clipped); ignores the write mode.
 void putpixel(int x, int y, int color);
 /// Pixel of the active page, viewport-relative; 0 outside the screen.
 int getpixel(int x, int y);
@@ -86,7 +101,9 @@ int getpixel(int x, int y);
 void moveto(int x, int y);
 int getx();
 int gety();
-/// Draws text with the 8 x 8 font at the current position and advances it.
+/// Draws text with the 8 x 8 font at the current position and advances it. Text is drawn by
+/// its foreground pixels in the current colour, always in copy mode, clipped per pixel;
+/// bytes without a glyph draw nothing but still take 8 pixels.
 void outtext(const char* text);
 /// Draws text at (x, y) without moving the current position.
 void outtextxy(int x, int y, const char* text);

@@ -1,0 +1,136 @@
+// The title screen and the mode menu.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "main/app.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "window/global.h"
+#include "window/mouse.h"
+#include "window/tstamp.h"
+#include "window/window.h"
+
+char main_banner[256];
+
+namespace {
+
+constexpr int BUTTON_W = 140;
+constexpr int BUTTON_H = 40;
+constexpr int FIRST_X = 100;
+constexpr int FIRST_Y = 100;
+constexpr int BUTTON_GAP = 10;
+
+/// Whole screen, page 0, mouse free to roam: the menu's ground state after any action.
+void reset_screen_state() {
+    mouse_off();
+    setactivepage(0);
+    setvisualpage(0);
+    setviewport(0, 0, getmaxx(), getmaxy(), 1);
+    restrict_mouse(0, getmaxx(), 0, getmaxy());
+}
+
+void draw_menu(GBoxList& menu) {
+    reset_screen_state();
+    const int maxx = getmaxx(), maxy = getmaxy();
+    // An editor may have left exclusive-or drawing on; the frame must be drawn plainly.
+    setwritemode(COPY_PUT);
+    setfillstyle(SOLID_FILL, BLUE);
+    bar(0, 0, maxx, maxy);
+    setcolor(LIGHTBLUE);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    rectangle(0, 0, maxx, maxy);
+    rectangle(2, 2, maxx - 2, maxy - 2);
+
+    setcolor(LIGHTGRAY);
+    outtextxy(250, 60, "Choose a mode.");
+    outtextxy(250, 72, "The F1 Key gets help.");
+
+    menu.draw();
+
+    setcolor(LIGHTBLUE);
+    outtextxy(5, maxy - 60, version);
+    std::snprintf(main_banner, sizeof main_banner, "Available memory: %ld", available_memory());
+    outtextxy(5, maxy - 12, main_banner);
+}
+
+/// Tells the user that a mode has not been built into this version.
+void mode_not_available(const char* mode_name) {
+    warnpop.popup(mode_name, "is not available yet.", nullptr, "OK");
+}
+
+}  // namespace
+
+void edit_drawing_proc() { mode_not_available("Edit Drawing"); }
+
+void edit_scenario_proc() { mode_not_available("Edit/Run Scenario"); }
+
+void edit_beast_proc() { mode_not_available("Edit Beast"); }
+
+void main_loop() {
+    Button quit, drawing, scenario, beast;
+    GBoxList menu;
+    menu.start(&quit, getmaxx() - BUTTON_W - 5, getmaxy() - BUTTON_H - 5, BUTTON_W, BUTTON_H,
+               "Quit");
+    menu.add(&drawing, FIRST_X, FIRST_Y, BUTTON_W, BUTTON_H, "Edit Drawing");
+    menu.right_of(&scenario, BUTTON_W, BUTTON_H, "Edit/Run Scenario", BUTTON_GAP, 0);
+    menu.right_of(&beast, BUTTON_W, BUTTON_H, "Edit Beast", BUTTON_GAP, 0);
+
+    for (;;) {
+        draw_menu(menu);
+        int old_buttons = 0;
+        bool extended = false;
+        bool acted = false;
+        while (!acted) {
+            mouse_on();
+            int mx = 0, my = 0, buttons = 0;
+            mouse_pos(&mx, &my, &buttons);
+            const unsigned char c = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
+            int redraw = 0;
+            GBox* hit = menu.process_mouse(mx, my, buttons, c, &redraw);
+
+            if (old_buttons != 0 && buttons == 0 && hit != nullptr) {
+                if (hit == &quit) return;
+                if (hit == &drawing) edit_drawing_proc();
+                if (hit == &scenario) edit_scenario_proc();
+                if (hit == &beast) edit_beast_proc();
+                acted = true;
+            }
+            if (c != NO_KEY) {
+                if (extended) {
+                    extended = false;
+                    if (c == KEY_F1 && !acted) {
+                        help("main");
+                        acted = true;
+                    }
+                } else if (c == 0) {
+                    extended = true;
+                }
+            }
+            old_buttons = buttons;
+        }
+    }
+}
+
+void slow_outtextxy(int x, int y, const char* s) {
+    const std::string text(s);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        outtextxy(x, y, text.substr(0, i).c_str());
+        host::backend().present();
+        delay(10);
+    }
+    outtextxy(x, y, text.c_str());
+    host::backend().present();
+}
+
+void do_intro() {
+    std::snprintf(version, sizeof version, "%s", VORLAN_TITLE);
+    mouse_off();
+    setviewport(0, 0, getmaxx(), getmaxy(), 1);
+    setfillstyle(SOLID_FILL, BLACK);
+    bar(0, 0, getmaxx(), getmaxy());
+    setcolor(LIGHTBLUE);
+    const int h = textheight("A");
+    slow_outtextxy(getmaxx() / 2 - 116, getmaxy() / 2 - 2 * (h + 4), version);
+    sleep_seconds(3);
+}

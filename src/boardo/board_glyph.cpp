@@ -1,0 +1,422 @@
+// BoardGlyph storage, editing, queries and its drawing file format.
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "boardo/boardo.h"
+#include "platform/paths.h"
+
+const float BoardGlyph_jaws[10][2] = {
+    {1.0f, 0.01f},  {1.1f, 0.1f},  {1.2f, 0.01f},  {1.1f, 0.2f},  {1.0f, 0.01f},
+    {1.0f, -0.01f}, {1.1f, -0.1f}, {1.2f, -0.01f}, {1.1f, -0.2f}, {1.0f, -0.01f},
+};
+
+const float bo_rt[16] = {0.0f,  0.0f, 0.0f, 0.0f, 0.55f, 0.55f, 0.55f, 0.75f,
+                         0.55f, 0.0f, 0.0f, 0.0f, 1.0f,  1.0f,  1.0f,  1.0f};
+const float bo_gt[16] = {0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.5f, 0.75f,
+                         0.5f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+const float bo_bt[16] = {0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.75f,
+                         0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
+
+namespace {
+
+constexpr int PEN_UP = -1;
+
+/// Copies a name into a fixed buffer, cutting it to fit.
+void copy_name(char* dst, std::size_t size, const char* src) {
+    std::size_t n = std::strlen(src);
+    if (n >= size) n = size - 1;
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+float point_distance(float ax, float ay, float bx, float by) {
+    float dx = ax - bx;
+    float dy = ay - by;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+int bo_read_word(FILE* fp, char* buf, int size) {
+    int c;
+    do {
+        c = std::fgetc(fp);
+    } while (c != EOF && std::isspace(c));
+    if (c == EOF) {
+        buf[0] = '\0';
+        return 0;
+    }
+    int n = 0;
+    while (c != EOF && !std::isspace(c)) {
+        if (n < size - 1) buf[n++] = static_cast<char>(c);
+        c = std::fgetc(fp);
+    }
+    // Like the "%s" conversion, the white space that ended the word is left unread.
+    if (c != EOF) std::ungetc(c, fp);
+    buf[n] = '\0';
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Storage
+
+BoardGlyph::BoardGlyph() : num_points(0), points(nullptr), colors(nullptr) {
+    from_file[0] = '\0';
+}
+
+BoardGlyph::~BoardGlyph() {
+    deallocate(0);
+}
+
+BoardGlyph::BoardGlyph(const BoardGlyph& other) : BoardGlyph() {
+    *this = other;
+}
+
+BoardGlyph& BoardGlyph::operator=(const BoardGlyph& other) {
+    if (this == &other) return *this;
+    allocate(other.num_points);
+    if (num_points > 0) {
+        std::memcpy(points, other.points, sizeof(float) * 2 * num_points);
+        std::memcpy(colors, other.colors, sizeof(int) * num_points);
+    }
+    std::memcpy(from_file, other.from_file, sizeof from_file);
+    return *this;
+}
+
+void BoardGlyph::free_points() {
+    delete[] points;
+    delete[] colors;
+    points = nullptr;
+    colors = nullptr;
+    num_points = 0;
+}
+
+void BoardGlyph::deallocate(int) {
+    free_points();
+    from_file[0] = '\0';
+}
+
+int BoardGlyph::allocate(int p) {
+    free_points();
+    if (p <= 0) return 0;
+    points = new float[2 * static_cast<std::size_t>(p)]();
+    colors = new int[p]();
+    num_points = p;
+    return 0;
+}
+
+int BoardGlyph::reallocate(int p) {
+    if (p <= 0) {
+        free_points();
+        return 0;
+    }
+    float* new_points = new float[2 * static_cast<std::size_t>(p)]();
+    int* new_colors = new int[p]();
+    int keep = p < num_points ? p : num_points;
+    if (keep > 0) {
+        std::memcpy(new_points, points, sizeof(float) * 2 * keep);
+        std::memcpy(new_colors, colors, sizeof(int) * keep);
+    }
+    delete[] points;
+    delete[] colors;
+    points = new_points;
+    colors = new_colors;
+    num_points = p;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+int BoardGlyph::add_point(float x, float y, int c) {
+    reallocate(num_points + 1);
+    int i = num_points - 1;
+    points[2 * i] = x;
+    points[2 * i + 1] = y;
+    colors[i] = c;
+    return 0;
+}
+
+int BoardGlyph::delete_point(int n) {
+    if (num_points <= 0 || n < 0 || n >= num_points) {
+        std::fputs("\aBoardGlyph::delete_point: Out of range\n", stderr);
+        return 1;
+    }
+    for (int i = n; i < num_points - 1; ++i) {
+        points[2 * i] = points[2 * i + 2];
+        points[2 * i + 1] = points[2 * i + 3];
+        colors[i] = colors[i + 1];
+    }
+    reallocate(num_points - 1);
+    return 0;
+}
+
+int BoardGlyph::nsegs() const {
+    if (num_points <= 0) return 0;
+    int n = 1;
+    for (int i = 0; i < num_points; ++i)
+        if (colors[i] == PEN_UP) ++n;
+    return n;
+}
+
+int BoardGlyph::seg_start(int s) const {
+    if (num_points <= 0 || s < 0) return -1;
+    if (s == 0) return 0;
+    int breaks = 0;
+    for (int i = 0; i < num_points; ++i) {
+        if (colors[i] != PEN_UP) continue;
+        if (++breaks == s) return i + 1 < num_points ? i + 1 : -1;
+    }
+    return -1;
+}
+
+int BoardGlyph::seg_size(int s) const {
+    int start = seg_start(s);
+    if (start == -1) return -1;
+    int n = 0;
+    while (start + n < num_points && colors[start + n] != PEN_UP) ++n;
+    return n;
+}
+
+void BoardGlyph::set_seg_color(int s, int c) {
+    int start = seg_start(s);
+    if (start == -1) return;
+    for (int i = start; i < num_points && colors[i] != PEN_UP; ++i) colors[i] = c;
+}
+
+void BoardGlyph::delete_seg(int s) {
+    int a = seg_start(s);
+    if (a == -1) return;
+    int b = seg_start(s + 1);
+    if (b == -1) {
+        if (a == 0)
+            free_points();
+        else
+            reallocate(a - 1);  // drops the segment's invisible start point and what follows
+        return;
+    }
+    int k = b - 1;  // the invisible start point of the next segment
+    int d;
+    if (a == 0) {
+        colors[k] = 15;  // it becomes point 0 of the drawing, which must not be a pen-up
+        d = 0;
+    } else {
+        d = a - 1;
+    }
+    int removed = k - d;
+    for (int i = k; i < num_points; ++i) {
+        points[2 * (i - removed)] = points[2 * i];
+        points[2 * (i - removed) + 1] = points[2 * i + 1];
+        colors[i - removed] = colors[i];
+    }
+    reallocate(num_points - removed);
+}
+
+void BoardGlyph::clean_segs() {
+    // One pass with the same outcome as deleting, one at a time, the first pen-up that is
+    // point 0, the last point, or followed by another pen-up: leading and trailing pen-ups go,
+    // and of a run of pen-ups only the last one stays.
+    int kept = 0;
+    for (int i = 0; i < num_points; ++i) {
+        bool pen_up = colors[i] == PEN_UP;
+        if (pen_up && kept == 0) continue;
+        if (pen_up && colors[kept - 1] == PEN_UP) --kept;
+        points[2 * kept] = points[2 * i];
+        points[2 * kept + 1] = points[2 * i + 1];
+        colors[kept] = colors[i];
+        ++kept;
+    }
+    while (kept > 0 && colors[kept - 1] == PEN_UP) --kept;
+    if (kept != num_points) reallocate(kept);
+}
+
+void BoardGlyph::scale(float scl) {
+    for (int i = 0; i < 2 * num_points; ++i) points[i] *= scl;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+int BoardGlyph::pick(float xx, float yy, int allow_invis, int* segnum, int* pt) const {
+    if (num_points <= 0) return 0;
+
+    float best = 5000.0f;
+    int s = 0;
+    int best_seg = 0;
+    for (int i = 1; i < num_points; ++i) {
+        if (colors[i] == PEN_UP) ++s;
+        float ax = points[2 * i - 2], ay = points[2 * i - 1];
+        float bx = points[2 * i], by = points[2 * i + 1];
+        float d = point_distance(ax, ay, xx, yy) + point_distance(bx, by, xx, yy) -
+                  point_distance(ax, ay, bx, by);
+        if (d < best && (colors[i] != PEN_UP || allow_invis)) {
+            best = d;
+            best_seg = s;
+        }
+    }
+
+    float best2 = 25000000.0f;
+    int nearest = -1;  // no point within reach
+    for (int i = 0; i < num_points; ++i) {
+        float dx = points[2 * i] - xx;
+        float dy = points[2 * i + 1] - yy;
+        float d = dx * dx + dy * dy;
+        if (d < best2) {
+            best2 = d;
+            nearest = i;
+        }
+    }
+
+    *segnum = best_seg;
+    *pt = nearest;
+    return best2 < 25000000.0f ? 1 : 0;
+}
+
+float BoardGlyph::dist(float xx, float yy) const {
+    float best = 50000.0f;
+    for (int i = 0; i < num_points; ++i) {
+        float d = point_distance(points[2 * i], points[2 * i + 1], xx, yy);
+        if (d < best) best = d;
+    }
+    return best;
+}
+
+int BoardGlyph::solve(float cx, float cy, double ang, int default_color, const Vector& v,
+                      float& dist, float& red, float& green, float& blue) const {
+    if (num_points < 2) return 0;
+    dist = 10000000.0f;
+    int hit = 0;
+    int code = 0;
+
+    const double c = std::cos(ang);
+    const double s = std::sin(ang);
+    float px = static_cast<float>(points[0] * c - points[1] * s + cx);
+    float py = static_cast<float>(points[0] * s + points[1] * c + cy);
+    for (int i = 1; i < num_points; ++i) {
+        const float lx = points[2 * i];
+        const float ly = points[2 * i + 1];
+        const float qx = static_cast<float>(lx * c - ly * s + cx);
+        const float qy = static_cast<float>(lx * s + ly * c + cy);
+        const int line_code = colors[i];
+        if (line_code != PEN_UP) {
+            Vector seg;
+            seg.x = px;
+            seg.y = py;
+            seg.dx = qx - px;
+            seg.dy = qy - py;
+            const float u = seg.solve(v);
+            if (u > 0.0f && u <= 1.0f) {
+                const float t = v.solve(seg);
+                if (t < dist) {
+                    dist = t;
+                    hit = 1;
+                    code = line_code == -2 ? default_color : line_code;
+                }
+            }
+        }
+        px = qx;
+        py = qy;
+    }
+
+    if (code < 0 || code > 15) code = 0;
+    red = bo_rt[code];
+    green = bo_gt[code];
+    blue = bo_bt[code];
+    return hit;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+int BoardGlyph::read_file(FILE* fp) {
+    char word[HOST_PATH_MAX];
+    deallocate(0);
+    int index = 0;
+    if (!bo_read_word(fp, word, sizeof word)) {
+        deallocate(0);
+        return 3;
+    }
+    while (std::strcmp(word, "endglyph") != 0) {
+        if (std::strcmp(word, "np") == 0) {
+            deallocate(0);
+            int n;
+            if (std::fscanf(fp, "%d", &n) != 1) {
+                deallocate(0);
+                return 3;
+            }
+            if (n > BOARD_GLYPH_MAX_POINTS) {
+                std::fprintf(stderr, "\aBoardGlyph::read_file: np %d is more than %d points\n", n,
+                             BOARD_GLYPH_MAX_POINTS);
+                deallocate(0);
+                return 3;
+            }
+            allocate(n);
+            index = 0;
+        } else if (std::strcmp(word, "xyc") == 0) {
+            if (index >= num_points) {
+                deallocate(0);
+                return 3;
+            }
+            float x, y;
+            int c;
+            if (std::fscanf(fp, "%f %f %d", &x, &y, &c) != 3) {
+                deallocate(0);
+                return 3;
+            }
+            points[2 * index] = x;
+            points[2 * index + 1] = y;
+            colors[index] = c;
+            ++index;
+        } else if (std::strncmp(word, "end", 3) == 0) {
+            std::fprintf(stderr, "%s: Bad command [%s]\n", "BoardGlyph::read_file: (odd end tag)",
+                         word);
+            return 3;
+        } else {
+            std::fprintf(stderr, "%s: Bad command [%s]\n", "BoardGlyph::read_file:", word);
+            return 3;
+        }
+        if (!bo_read_word(fp, word, sizeof word)) {
+            deallocate(0);
+            return 3;
+        }
+    }
+    return 0;
+}
+
+int BoardGlyph::read_file(const char* fname) {
+    FILE* fp = paths::open_file(fname, "r");
+    if (!fp) return 1;
+    char word[16];
+    if (!bo_read_word(fp, word, sizeof word) || std::strcmp(word, "glyphfile") != 0 ||
+        read_file(fp) != 0) {
+        deallocate(0);
+        std::fclose(fp);
+        return 3;
+    }
+    copy_name(from_file, sizeof from_file, fname);
+    std::fclose(fp);
+    return 0;
+}
+
+int BoardGlyph::write_file(FILE* fp, int) const {
+    if (num_points < 0) return 3;
+    if (std::fprintf(fp, "np %d ", num_points) < 0) return 3;
+    for (int i = 0; i < num_points; ++i) {
+        if (std::fprintf(fp, "    xyc %f %f %d\n", points[2 * i], points[2 * i + 1], colors[i]) < 0)
+            return 3;
+    }
+    if (std::fputs("endglyph\n", fp) < 0) return 3;
+    return 0;
+}
+
+int BoardGlyph::write_file(const char* fname, int dumpit) const {
+    FILE* fp = paths::open_file(fname, "w");
+    if (!fp) return 1;
+    int result = 0;
+    if (std::fputs("glyphfile\n", fp) < 0 || write_file(fp, dumpit) != 0) result = 3;
+    // Buffered output can fail only when it reaches the disk: a full disk must not pass as a
+    // saved drawing.
+    if (std::fclose(fp) != 0) result = 3;
+    return result;
+}

@@ -1,0 +1,222 @@
+// BoardO: construction, its section and stand-alone file, and its geometry.
+#include <cmath>
+#include <cstring>
+
+#include "boardo/boardo.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr double TWO_PI = 2.0 * PI;
+
+/// Beyond this many turns the heading is reduced with fmod first: stepping by 2 pi from a
+/// huge (or infinite) value would take forever, or never change it at all.
+constexpr double HEADING_STEP_LIMIT = 64.0 * TWO_PI;
+
+void normalise_heading(double& heading) {
+    if (std::fabs(heading) > HEADING_STEP_LIMIT) heading = std::fmod(heading, TWO_PI);
+    while (heading > PI) heading -= TWO_PI;
+    while (heading < -PI) heading += TWO_PI;
+}
+
+bool is_word(const char* word, const char* keyword) {
+    return std::strcmp(word, keyword) == 0;
+}
+
+}  // namespace
+
+BoardO::BoardO() = default;
+
+BoardO::~BoardO() {
+    deallocate(0);
+}
+
+void BoardO::deallocate(int deep) {
+    glyph.deallocate(deep);
+}
+
+int BoardO::class_type() {
+    return 0;
+}
+
+void BoardO::act(Scenario*, Canvas&) {}
+void BoardO::cycle() {}
+void BoardO::fire() {}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+int BoardO::read_file(FILE* fp) {
+    char word[HOST_PATH_MAX];
+    glyph.deallocate(0);
+
+    auto fail = [this]() {
+        glyph.deallocate(0);
+        return 3;
+    };
+
+    if (!bo_read_word(fp, word, sizeof word)) return fail();
+    while (!is_word(word, "endboardo")) {
+        bool ok = true;
+        if (is_word(word, "xy")) {
+            ok = std::fscanf(fp, "%f %f", &x, &y) == 2;
+        } else if (is_word(word, "radi")) {
+            ok = std::fscanf(fp, "%f", &radi) == 1;
+        } else if (is_word(word, "dammage")) {
+            ok = std::fscanf(fp, "%f", &dammage) == 1;
+        } else if (is_word(word, "armor")) {
+            ok = std::fscanf(fp, "%f", &armor) == 1;
+        } else if (is_word(word, "heading")) {
+            ok = std::fscanf(fp, "%lf", &heading) == 1;
+        } else if (is_word(word, "hide_it")) {
+            ok = std::fscanf(fp, "%d", &hide_it) == 1;
+        } else if (is_word(word, "can_collide")) {
+            ok = std::fscanf(fp, "%d", &can_collide) == 1;
+        } else if (is_word(word, "default_color")) {
+            ok = std::fscanf(fp, "%d", &default_color) == 1;
+        } else if (is_word(word, "display_class")) {
+            ok = std::fscanf(fp, "%d", &display_class) == 1;
+        } else if (is_word(word, "glyph")) {
+            ok = glyph.read_file(fp) == 0;
+        } else if (is_word(word, "glyphfile")) {
+            ok = bo_read_word(fp, word, sizeof word) && glyph.read_file(word) == 0;
+        } else if (std::strncmp(word, "end", 3) == 0) {
+            std::fprintf(stderr, "%s: Bad command [%s]\n", "BoardO::read_file: (odd end tag)",
+                         word);
+            return 3;
+        } else {
+            std::fprintf(stderr, "%s: Bad command [%s]\n", "BoardO::read_file:", word);
+            return 3;
+        }
+        if (!ok) return fail();
+        if (!bo_read_word(fp, word, sizeof word)) return fail();
+    }
+    return 0;
+}
+
+int BoardO::read_file(const char* fname) {
+    FILE* fp = paths::open_file(fname, "r");
+    if (!fp) return 1;
+    char word[16];
+    if (!bo_read_word(fp, word, sizeof word) || !is_word(word, "boardofile")) {
+        glyph.deallocate(0);
+        std::fclose(fp);
+        return 3;
+    }
+    int r = read_file(fp);
+    std::size_t n = std::strlen(fname);
+    if (n >= sizeof from_file) n = sizeof from_file - 1;
+    std::memcpy(from_file, fname, n);
+    from_file[n] = '\0';
+    std::fclose(fp);
+    if (r != 0) {
+        glyph.deallocate(0);
+        return 3;
+    }
+    return 0;
+}
+
+int BoardO::write_file(FILE* fp, int dumpit) {
+    if (std::fprintf(fp, "xy %f %f\n", x, y) < 0) return 3;
+    if (std::fprintf(fp, "radi %f\n", radi) < 0) return 3;
+    if (std::fprintf(fp, "hide_it %d\n", hide_it) < 0) return 3;
+    if (std::fprintf(fp, "can_collide %d\n", can_collide) < 0) return 3;
+    if (std::fprintf(fp, "dammage %f\n", dammage) < 0) return 3;
+    if (std::fprintf(fp, "armor %f\n", armor) < 0) return 3;
+    if (std::fprintf(fp, "heading %lf\n", heading) < 0) return 3;
+    if (std::fprintf(fp, "default_color %d\n", default_color) < 0) return 3;
+    if (std::fprintf(fp, "display_class %d\n", display_class) < 0) return 3;
+    if (dumpit || glyph.from_file[0] == '\0') {
+        if (std::fputs("glyph\n", fp) < 0) return 3;
+        if (glyph.write_file(fp, dumpit) != 0) return 3;
+    } else {
+        if (std::fprintf(fp, "glyphfile %s\n", glyph.from_file) < 0) return 3;
+    }
+    if (std::fputs("endboardo\n", fp) < 0) return 3;
+    return 0;
+}
+
+int BoardO::write_file(const char* fname, int dumpit) {
+    FILE* fp = paths::open_file(fname, "w");
+    if (!fp) return 1;
+    int result = 0;
+    if (std::fputs("boardofile\n", fp) < 0 || write_file(fp, dumpit) != 0) result = 3;
+    if (std::fclose(fp) != 0) result = 3;  // a full disk shows up only when the buffer is flushed
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+float BoardO::dist(float fmx, float fmy) {
+    return glyph.dist(fmx - x, fmy - y);
+}
+
+float BoardO::center_dist(BoardO* bop) {
+    float dx = x - bop->x;
+    float dy = y - bop->y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+float BoardO::edge_gap(BoardO* bop) {
+    if (bop->glyph.num_points != 2) return center_dist(bop) - radi - bop->radi;
+    // A two-point drawing is a wall: measure to the segment itself, not to its position.
+    const float c = static_cast<float>(std::cos(bop->heading));
+    const float s = static_cast<float>(std::sin(bop->heading));
+    const float* p = bop->glyph.points;
+    float ax = p[0] * c - p[1] * s + bop->x;
+    float ay = p[0] * s + p[1] * c + bop->y;
+    float bx = p[2] * c - p[3] * s + bop->x;
+    float by = p[2] * s + p[3] * c + bop->y;
+    return pdist(ax, ay, bx, by, x, y) - radi;
+}
+
+float BoardO::angle_to(BoardO* bop, float min_angle) {
+    float dx = bop->x - x;
+    float dy = bop->y - y;
+    if (dx == 0.0f && dy == 0.0f) return 0.0f;
+    normalise_heading(heading);
+    float a =
+        static_cast<float>(std::atan2(static_cast<double>(dy), static_cast<double>(dx)) - heading);
+    while (a > PI) a = static_cast<float>(a - TWO_PI);
+    while (a < -PI) a = static_cast<float>(a + TWO_PI);
+    if (a > min_angle + TWO_PI) return static_cast<float>(a - TWO_PI);
+    if (a < min_angle) return static_cast<float>(a + TWO_PI);
+    return a;
+}
+
+int BoardO::circle_solve(const Vector& v, float* dist, float pad) {
+    const float r = radi + pad;
+    const float r2 = r * r;
+    const float b = 2.0f * ((v.x - x) * v.dx + (v.y - y) * v.dy);
+    const float c = v.x * v.x + v.y * v.y + x * x + y * y - 2.0f * (v.y * y + x * v.x) - r2;
+    float t = b * b - 4.0f * c;
+    if (t < 0.0f) return 0;
+    t = std::sqrt(t);
+    const float d1 = (b + t) / -2.0f;
+    const float d2 = (b - t) / -2.0f;
+    if (d1 > 0.0f) {
+        *dist = d1 < d2 ? d1 : d2;
+        return 1;
+    }
+    if (d2 > 0.0f) {  // the ray starts inside the circle
+        *dist = d2;
+        return 1;
+    }
+    *dist = 0.0f;
+    return 0;
+}
+
+int BoardO::solve(const Vector& v, float* dist, float* red, float* green, float* blue) {
+    *dist = 10000000.0f;
+    if (glyph.num_points > 3) {
+        float circle_dist;
+        if (!circle_solve(v, &circle_dist, radi)) return 0;
+    }
+    *red = 0.0f;
+    *green = 0.0f;
+    *blue = 0.0f;
+    *dist = 10000000.0f;
+    return glyph.solve(x, y, heading, default_color, v, *dist, *red, *green, *blue);
+}

@@ -1,0 +1,205 @@
+// Board drawings (BoardGlyph) and the objects placed on the board (BoardO).
+//
+// A BoardGlyph is a coloured polyline drawing in an object's local frame; a BoardO is a thing on
+// the scenario's board that carries such a drawing at a position and heading. Both read and
+// write plain keyword text: a drawing file starts with "glyphfile", a board-object file with
+// "boardofile"; sections end with "endglyph" and "endboardo".
+#pragma once
+
+#include <cstdio>
+
+#include "boardo/vector.h"
+#include "window/global.h"
+
+class Canvas;
+class GBoxList;
+class Scenario;
+
+/// Display switches of a scene, passed to every object's draw. The scenario stores, edits and
+/// saves them; the dialog that edits them (win_props) is defined with the scenario code.
+class DispFlags {
+  public:
+    int show_circles = 0;  ///< collision circles of board objects and beasts
+    int show_smell = 1;    ///< smell particles
+    int show_fat = 1;      ///< fat (food) particles
+    int show_status = 1;   ///< a beast's status
+    int show_sound = 1;    ///< stored, edited and saved only
+    int hear_sound = 1;    ///< stored, edited and saved only
+    int show_sight = 0;    ///< sight rays
+    int show_probes = 1;   ///< the run loop's probe display
+
+    /// The display-flags dialog.
+    void win_props();
+};
+
+/// Jaw figure drawn in front of a beast: 10 points (x, y) in drawing units.
+extern const float BoardGlyph_jaws[10][2];
+/// Red, green and blue intensity (0..1) of each palette index, for what a sight ray sees.
+extern const float bo_rt[16];
+extern const float bo_gt[16];
+extern const float bo_bt[16];
+
+/// Reads the next whitespace-separated word of `fp` into `buf` (`size` bytes, at least 1),
+/// keeping at most size - 1 characters and consuming the rest of the word. 0 at end of file.
+int bo_read_word(FILE* fp, char* buf, int size);
+
+/// Largest point count a drawing section may announce. Real drawings hold tens of points; a
+/// larger count is taken as a damaged file rather than as a request for that much memory.
+inline constexpr int BOARD_GLYPH_MAX_POINTS = 100000;
+
+/// A coloured polyline drawing. Colour code of point i >= 1 is the colour of the line from
+/// point i - 1 to point i: 0..15 a palette index, -1 a pen-up move (point i starts a new
+/// segment), -2 the owner's default colour.
+class BoardGlyph {
+  public:
+    BoardGlyph();
+    ~BoardGlyph();
+    BoardGlyph(const BoardGlyph& other);
+    BoardGlyph& operator=(const BoardGlyph& other);
+
+    // Storage --------------------------------------------------------------------------------
+
+    /// Empties the drawing, then makes room for `p` points of undefined content.
+    int allocate(int p);
+    /// Resizes to `p` points keeping the first min(p, num_points); p <= 0 empties.
+    int reallocate(int p);
+    /// Frees the points and forgets the file name; the argument has no effect.
+    void deallocate(int deep = 0);
+
+    // Editing --------------------------------------------------------------------------------
+
+    /// Appends a point with colour code `c`.
+    int add_point(float x, float y, int c);
+    /// Removes point `n`; an index out of range is reported on stderr and changes nothing.
+    int delete_point(int n);
+    /// Number of segments (0 for an empty drawing).
+    int nsegs() const;
+    /// First point of segment `s` (for s >= 1 the end of its first line), or -1.
+    int seg_start(int s) const;
+    /// Points (segment 0) or lines (later segments) of segment `s`, or -1.
+    int seg_size(int s) const;
+    /// Removes segment `s` with its invisible start point.
+    void delete_seg(int s);
+    /// Recolours every line of segment `s`.
+    void set_seg_color(int s, int c);
+    /// Removes leading, trailing and doubled pen-up points (empty segments).
+    void clean_segs();
+    /// Multiplies every coordinate by `scl`.
+    void scale(float scl);
+
+    // Queries --------------------------------------------------------------------------------
+
+    /// Nearest segment and point to (xx, yy) in the drawing's own frame; 1 if some point lies
+    /// within 5000 units. Pen-up moves count as lines only with `allow_invis`.
+    int pick(float xx, float yy, int allow_invis, int* segnum, int* pt) const;
+    /// Distance from (xx, yy) to the nearest point of the drawing; 50000 when none is closer.
+    float dist(float xx, float yy) const;
+    /// Sight ray test of ray `v` against the drawing placed at (cx, cy) turned by `ang`: 1 on a
+    /// hit, with `dist` the ray parameter of the nearest crossing and its colour intensities.
+    int solve(float cx, float cy, double ang, int default_color, const Vector& v, float& dist,
+              float& red, float& green, float& blue) const;
+
+    // Drawing --------------------------------------------------------------------------------
+
+    /// Draws the drawing placed at (cx, cy) turned by `ang`; jaws when jaw_level >= 0
+    /// (1 closed, 0 fully open).
+    void draw(Canvas& can, float cx, float cy, double ang, int default_color,
+              float jaw_level) const;
+    /// The drawing editor's view: pen-up moves, a highlighted segment or point, or a single
+    /// segment alone; `draw_mode` is the write mode (0 copy, 1 exclusive-or).
+    void draw2(Canvas& can, float cx, float cy, double ang, int default_color, int show_invis,
+               int inv_seg, int inv_pt, int disp_seg, int draw_mode) const;
+
+    // Files: 0 success, 1 cannot open, 3 bad content or failed write ----------------------------
+
+    /// Reads a drawing file ("glyphfile" then a section) and records its name.
+    int read_file(const char* fname);
+    /// Reads a drawing section up to "endglyph".
+    int read_file(FILE* fp);
+    /// Writes a drawing file; `dumpit` is not used.
+    int write_file(const char* fname, int dumpit) const;
+    /// Writes a drawing section ending with "endglyph"; `dumpit` is not used.
+    int write_file(FILE* fp, int dumpit) const;
+
+    // Dialogs: 0 done, 2 cancelled ---------------------------------------------------------------
+
+    /// File chooser for a drawing to load, or "New Drawing".
+    int win_load();
+    /// File chooser for the file to save the drawing in.
+    int win_save(int dumpit);
+
+    /// File the drawing was last read from by name; empty if none.
+    char from_file[HOST_PATH_MAX];
+    int num_points;
+    /// 2 * num_points floats: x then y of each point (null when empty).
+    float* points;
+    /// num_points colour codes (null when empty).
+    int* colors;
+
+  private:
+    /// Frees both arrays; the file name stays.
+    void free_points();
+};
+
+/// One thing on the board: an obstacle or prop, and the base of Beast.
+class BoardO {
+  public:
+    BoardO();
+    virtual ~BoardO();
+    BoardO(const BoardO&) = delete;
+    BoardO& operator=(const BoardO&) = delete;
+
+    /// Empties the drawing; other members keep their values.
+    void deallocate(int deep);
+
+    /// 0 for a plain board object (a beast answers 1).
+    virtual int class_type();
+    /// The properties dialog.
+    virtual void win_props();
+    /// Adds one property widget per row to `gbl`, the first at (xx, yy), each ww x hh.
+    virtual void fill_gbox_list(GBoxList& gbl, int xx, int yy, int ww, int hh);
+    /// Nothing for a plain board object.
+    virtual void act(Scenario* scn, Canvas& can);
+    virtual void cycle();
+    virtual void fire();
+    /// Draws the drawing at the object's place (and its collision circle when asked).
+    virtual void draw(Canvas& can, DispFlags& flags);
+    /// Sight ray test against the drawing: 1 on a hit with its distance and colour.
+    virtual int solve(const Vector& v, float* dist, float* red, float* green, float* blue);
+
+    /// Reads a board-object file ("boardofile" then a section).
+    int read_file(const char* fname);
+    /// Reads a section body up to "endboardo".
+    int read_file(FILE* fp);
+    /// Writes a board-object file ("boardofile" then a section).
+    int write_file(const char* fname, int dumpit);
+    /// Writes a section body ending with "endboardo"; `dumpit` embeds the drawing.
+    int write_file(FILE* fp, int dumpit);
+
+    /// Distance from a world point to the drawing's points (position taken off, not rotated).
+    float dist(float fmx, float fmy);
+    /// Distance between the two positions.
+    float center_dist(BoardO* bop);
+    /// Free space between this object's circle and `bop` (negative when they overlap).
+    float edge_gap(BoardO* bop);
+    /// Bearing of `bop` relative to the heading, in [min_angle, min_angle + 2 pi]; leaves the
+    /// heading normalised to -pi..pi.
+    float angle_to(BoardO* bop, float min_angle);
+    /// Ray against the circle of radius radi + pad: 1 on a hit with the distance along it.
+    int circle_solve(const Vector& v, float* dist, float pad);
+
+    BoardO* next = nullptr;
+    /// Board-object file this object was loaded from; empty when built or embedded.
+    char from_file[HOST_PATH_MAX] = {};
+    float x = 0.0f;
+    float y = 0.0f;
+    float radi = 1.0f;
+    int can_collide = 1;
+    int hide_it = 0;
+    float dammage = 1.0f;
+    float armor = 0.0f;
+    double heading = 0.0;
+    int default_color = 15;
+    BoardGlyph glyph;
+    int display_class = 0;
+};

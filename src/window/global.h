@@ -20,3 +20,8 @@ extern float nprops_cutoff;
 void help(const char* subject);
 /// Shows one page; `nextsub` (64 bytes) receives a link target, "BACK", "ERROR" or "".
 void help_core(const char* subject, char* nextsub, int back_flag);
+
+/// Help history: topic names of the pages left by following links, entry 0 the most recent.
+extern char help_stack[8][32];
+/// Draws the picture named by a help page's "<G name>" tag at the current text position.
+void help_draw_picture(const char* name);

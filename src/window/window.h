@@ -12,7 +12,7 @@ inline constexpr char FIELD_END = '\xB0';
 
 /// Base widget: a rectangle with a label, optionally bound to a model variable.
 class GBox {
-public:
+  public:
     GBox();
     virtual ~GBox();
     GBox(const GBox&) = delete;
@@ -31,7 +31,7 @@ public:
     GBox* next = nullptr;
     int x = 0, y = 0, w = 0, h = 0;
     int back_color = 7;
-    char* label;  // own 64-byte buffer
+    char* label;            // own 64-byte buffer
     char* datap = nullptr;  // bound model variable, not owned
     int data_valid = 0;
 };
@@ -40,19 +40,19 @@ public:
 extern GBox* GBox_has_keyboard;
 
 class Button : public GBox {
-public:
+  public:
     Button();
     void draw() override;
     int process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag) override;
     int convert() override;
     int set_state(int s);
 
-    int state = 0;       // 0 up, 1 down (ticked), 2 greyed caption
+    int state = 0;  // 0 up, 1 down (ticked), 2 greyed caption
     int text_color = 0;
 };
 
 class CheckBox : public Button {
-public:
+  public:
     CheckBox();
     void draw() override;
     int process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag) override;
@@ -62,7 +62,7 @@ public:
 };
 
 class TextI : public GBox {
-public:
+  public:
     TextI();
     ~TextI() override;
     void draw() override;
@@ -77,7 +77,7 @@ public:
 };
 
 class IntI : public TextI {
-public:
+  public:
     IntI();
     int convert() override;
     void set_value(int v);
@@ -86,7 +86,7 @@ public:
 };
 
 class FloatI : public TextI {
-public:
+  public:
     FloatI();
     int convert() override;
     void set_value(float v);
@@ -95,7 +95,7 @@ public:
 };
 
 class DoubleI : public TextI {
-public:
+  public:
     DoubleI();
     int convert() override;
     void set_value(double v);
@@ -105,7 +105,7 @@ public:
 
 /// A dialog's widgets, newest first; does not own them unless deallocate_gboxes is called.
 class GBoxList {
-public:
+  public:
     void start(GBox* obj, int x, int y, int w, int h, const char* lab);
     void add(GBox* obj, int x, int y, int w, int h, const char* lab);
     void under(GBox* obj, int w, int h, const char* lab, int hgap, int vgap);
@@ -124,7 +124,7 @@ public:
 
 /// A screen rectangle showing the world at a scale (pixels per world unit).
 class Canvas {
-public:
+  public:
     void set(int x, int y, int w, int h);
     void setx(int v);
     void sety(int v);
@@ -167,7 +167,7 @@ void rubber_private(int npts, int circ, const int* xx, const int* yy);
 class Pop {};
 
 class WarnPop : public Pop {
-public:
+  public:
     /// Returns the argument number (1-3) of the button released on, or 0 when there are no
     /// buttons and the user clicked anywhere.
     int popup(const char* s1, const char* s2 = nullptr, const char* s3 = nullptr,
@@ -175,13 +175,13 @@ public:
 };
 
 class ColorPop : public Pop {
-public:
+  public:
     /// Returns 0-15, -1 (Clear) or -2 (Default).
     int choose_color(int old_color);
 };
 
 class DirPop : public Pop {
-public:
+  public:
     /// 0 a file was chosen (path in `results`), 1 Cancel, 2 the extra button.
     /// `filter` (at least 4 bytes) may be rewritten; `results` holds HOST_PATH_MAX bytes.
     int choose_file(const char* ddir, const char* special_label, char* filter, char* results,

@@ -34,9 +34,24 @@ void mouse_pos(int* x, int* y, int* buts) {
     host::backend().read_mouse(*x, *y, *buts);
 }
 
+namespace {
+int range_xmin = 0, range_xmax = 639, range_ymin = 0, range_ymax = 349;
+}  // namespace
+
 void restrict_mouse(int xmin, int xmax, int ymin, int ymax) {
+    range_xmin = xmin;
+    range_xmax = xmax;
+    range_ymin = ymin;
+    range_ymax = ymax;
     host::backend().restrict_x(xmin, xmax);
     host::backend().restrict_y(ymin, ymax);
+}
+
+void get_mouse_range(int* xmin, int* xmax, int* ymin, int* ymax) {
+    *xmin = range_xmin;
+    *xmax = range_xmax;
+    *ymin = range_ymin;
+    *ymax = range_ymax;
 }
 
 int kbhit() {

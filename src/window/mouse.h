@@ -11,6 +11,9 @@ void mouse_on();
 void mouse_off();
 void mouse_pos(int* x, int* y, int* buts);
 void restrict_mouse(int xmin, int xmax, int ymin, int ymax);
+/// The rectangle of the last restrict_mouse (the whole screen before any), so a modal
+/// interruption can put it back.
+void get_mouse_range(int* xmin, int* xmax, int* ymin, int* ymax);
 
 int wait_mouse_up(int* mx, int* my);
 int wait_mouse_down(int* mx, int* my);

@@ -1,0 +1,94 @@
+// The range dialog: one text field holding the range's text form, and "Done".
+#include <cstring>
+
+#include "nglyph/dialog_frame.h"
+#include "nglyph/nglyph.h"
+#include "platform/graphics.h"
+#include "window/mouse.h"
+#include "window/window.h"
+
+namespace {
+
+/// The text field with the text of the range. The field holds at most 79 characters while a
+/// range's text can be longer; the full text is kept beside it and stands for the field as
+/// long as the user has not changed what the field shows, so an untouched long range is never
+/// cut short.
+class RangeText {
+  public:
+    explicit RangeText(TextI& field) : field_(field) {}
+
+    void show(const CRange& r) {
+        r.to_str(full_);
+        field_.set_data(full_);
+        std::strncpy(shown_, field_.data, sizeof shown_ - 1);
+        shown_[sizeof shown_ - 1] = '\0';
+    }
+
+    int parse_into(CRange& r) const {
+        const bool untouched = std::strcmp(field_.data, shown_) == 0;
+        return r.str_to(untouched ? full_ : field_.data);
+    }
+
+  private:
+    TextI& field_;
+    char full_[CRANGE_STR_MAX] = {};
+    char shown_[CRANGE_STR_MAX] = {};
+};
+
+}  // namespace
+
+void CRange::win_props() {
+    const CRange saved = *this;
+
+    TextI field;
+    Button done;
+    GBoxList gbl;
+    const char field_label[] = {'R', 'a', 'n', 'g', 'e', ':', ' ', '%', 's', FIELD_END, '\0'};
+    gbl.start(&field, 100, 100, 600, 30, field_label);
+    gbl.under(&done, 600, 30, "Done", 0, 0);
+
+    RangeText text(field);
+    text.show(*this);
+
+    int redraw = 1;
+    int previous_buttons = 0;
+    for (;;) {
+        if (redraw) {
+            glyph_dialog::draw_frame();
+            gbl.draw();
+            redraw = 0;
+        }
+        restrict_mouse(100, 700, 100, 160);
+        const glyph_dialog::Poll in = glyph_dialog::poll_input();
+        GBox* hit = gbl.process_mouse(in.x, in.y, in.buttons, in.key, &redraw);
+        const bool released = previous_buttons != 0 && in.buttons == 0;
+        previous_buttons = in.buttons;
+
+        const bool edit_finished = hit == &field;
+        bool done_chosen = hit == &done && released;
+        if (!edit_finished && !done_chosen) continue;
+
+        if (text.parse_into(*this) != 0) {
+            const int answer =
+                warnpop.popup("Bad range info.", nullptr, nullptr, "Original", "Retry", "Abort");
+            if (answer == 1) {
+                *this = saved;
+            } else if (answer == 2) {
+                done_chosen = false;
+            } else {
+                *this = saved;
+                return;
+            }
+        }
+        text.show(*this);
+        if (done_chosen) {
+            if (text.parse_into(*this) != 0) {
+                warnpop.popup("Bad range info.", nullptr, nullptr, "Original");
+                *this = saved;
+            }
+            gbl.give_all_cr();
+            return;
+        }
+        redraw = 1;
+    }
+}

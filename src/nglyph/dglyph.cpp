@@ -1,0 +1,253 @@
+// The glyph base with its serial numbers, and the two records a connection is built from:
+// drawn segments (NVec) and end points (CConn).
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "boardo/vector.h"
+#include "nglyph/glyph_io.h"
+#include "nglyph/nglyph.h"
+#include "platform/graphics.h"
+#include "platform/paths.h"
+#include "window/global.h"
+#include "window/window.h"
+
+long DGlyph::unique = 1;
+
+namespace {
+
+/// Euclidean distance between two world points, kept as a float like the coordinates.
+float point_dist(float ax, float ay, float bx, float by) {
+    const double dx = double(ax) - bx;
+    const double dy = double(ay) - by;
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+}
+
+/// Serials are 32-bit numbers; a larger one would also let the counter overflow later.
+bool serial_in_range(long s) {
+    return s >= INT32_MIN && s < INT32_MAX;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DGlyph
+
+DGlyph::DGlyph() : serial(get_unique()) {}
+
+DGlyph::~DGlyph() {
+    deallocate(0);
+}
+
+void DGlyph::deallocate(int) {}
+
+long DGlyph::get_unique() {
+    ++unique;
+    return unique;
+}
+
+void DGlyph::max_unique(long u) {
+    if (unique <= u) unique = u + 1;
+}
+
+int DGlyph::gclass() {
+    return 0;
+}
+
+void DGlyph::draw(Canvas& can, DGlyph* highlighted) {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    can.world_to_pix(x, y, x1, y1);
+    can.world_to_pix(x + w, y + h, x2, y2);
+    setcolor(highlighted == this ? LIGHTRED : WHITE);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    rectangle(x1, y1, x2, y2);
+}
+
+void DGlyph::win_props() {}
+
+int DGlyph::open_whole_file(const char* fname, const char* header, std::FILE** fp) {
+    *fp = paths::open_file(fname, "rb");
+    if (!*fp) return 1;
+    char word[glyph_io::WORD_MAX];
+    if (!glyph_io::read_word(*fp, word) || std::strcmp(word, header) != 0) {
+        std::fclose(*fp);
+        *fp = nullptr;
+        return 3;
+    }
+    return 0;
+}
+
+int DGlyph::write_whole_file(const char* fname, const char* header) {
+    std::FILE* fp = paths::open_file(fname, "wb+");
+    if (!fp) return 1;
+    int r = glyph_io::out(fp, "%s", header) ? write_file(fp) : 3;
+    if (std::fclose(fp) != 0) r = 3;  // the last buffered write may fail only here
+    return r;
+}
+
+int DGlyph::read_file(const char* fname) {
+    std::FILE* fp = nullptr;
+    const int opened = open_whole_file(fname, "DGlyph", &fp);
+    if (opened == 3) deallocate(1);
+    if (opened != 0) return opened;
+    const int r = read_file(fp);
+    if (r != 0) deallocate(1);
+    std::fclose(fp);
+    return r;
+}
+
+int DGlyph::read_file(std::FILE* fp) {
+    char word[glyph_io::WORD_MAX];
+    for (;;) {
+        if (!glyph_io::read_word(fp, word)) break;
+        bool ok = true;
+        if (std::strcmp(word, "xywh") == 0) {
+            ok = std::fscanf(fp, "%g %g %g %g", &x, &y, &w, &h) == 4;
+        } else if (std::strcmp(word, "serial") == 0) {
+            ok = std::fscanf(fp, "%ld", &serial) == 1;
+            if (ok && !serial_in_range(serial)) {
+                std::fprintf(stderr, "DGlyph::read_file: serial out of range [%ld]\n", serial);
+                ok = false;
+            }
+            if (ok) max_unique(serial);
+        } else if (std::strcmp(word, "endDGlyph") == 0) {
+            return 0;
+        } else {
+            std::fprintf(stderr, "DGlyph::read_file: bad command [%s]\n", word);
+            ok = false;
+        }
+        if (!ok) break;
+    }
+    deallocate(1);
+    return 3;
+}
+
+int DGlyph::write_file(const char* fname) {
+    return write_whole_file(fname, " DGlyph ");
+}
+
+int DGlyph::write_file(std::FILE* fp) {
+    return glyph_io::out(fp, " xywh %g %g %g %g serial %ld endDGlyph\n", x, y, w, h, serial) ? 0
+                                                                                             : 3;
+}
+
+float DGlyph::dist(float xx, float yy) {
+    float best = point_dist(xx, yy, x, y);
+    best = std::fmin(best, point_dist(xx, yy, x + w, y));
+    best = std::fmin(best, point_dist(xx, yy, x + w, y + h));
+    best = std::fmin(best, point_dist(xx, yy, x, y + h));
+    return best;
+}
+
+void DGlyph::relocate(float dx, float dy) {
+    x += dx;
+    y += dy;
+}
+
+void DGlyph::snap_to(float sx, float sy) {
+    x = static_cast<float>(round_to(x, sx));
+    y = static_cast<float>(round_to(y, sy));
+}
+
+// ---------------------------------------------------------------------------------------------
+// NVec
+
+void NVec::draw(Canvas& can) const {
+    int px1 = 0, py1 = 0, px2 = 0, py2 = 0;
+    can.world_to_pix(x1, y1, px1, py1);
+    can.world_to_pix(x2, y2, px2, py2);
+    line(px1, py1, px2, py2);
+}
+
+float NVec::dist(float xx, float yy) const {
+    return std::fmin(point_dist(xx, yy, x1, y1), point_dist(xx, yy, x2, y2));
+}
+
+int NVec::read_file(std::FILE* fp) {
+    char word[glyph_io::WORD_MAX];
+    for (;;) {
+        if (!glyph_io::read_word(fp, word)) return 3;
+        if (std::strcmp(word, "xy1") == 0) {
+            if (std::fscanf(fp, "%g %g", &x1, &y1) != 2) return 3;
+        } else if (std::strcmp(word, "xy2") == 0) {
+            if (std::fscanf(fp, "%g %g", &x2, &y2) != 2) return 3;
+        } else if (std::strcmp(word, "endNVec") == 0) {
+            return 0;
+        } else {
+            std::fprintf(stderr, "NVec::read_file: bad command [%s]\n", word);
+            return 3;
+        }
+    }
+}
+
+int NVec::write_file(std::FILE* fp) const {
+    return glyph_io::out(fp, " xy1 %g %g xy2 %g %g endNVec\n", x1, y1, x2, y2) ? 0 : 3;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CConn
+
+void CConn::draw(Canvas& can) const {
+    const bool learns = range.learn_rate != -1.0f;
+    if (can.scale < label_cutoff && !learns) return;
+    const int co = getcolor();
+    int px = 0, py = 0;
+    can.world_to_pix(x, y, px, py);
+    if (can.scale < label_cutoff) {
+        // Zoomed out: only a cross marks an end that learns.
+        setcolor(LIGHTMAGENTA);
+        line(px - 2, py - 2, px + 2, py + 2);
+        line(px + 2, py - 2, px - 2, py + 2);
+        setcolor(co);
+        return;
+    }
+    char text[CRANGE_STR_MAX];
+    range.to_str(text);
+    if (faceing) {
+        px -= 8 * static_cast<int>(std::strlen(text));  // the text ends at the point
+    } else {
+        px += 2;
+    }
+    if (learns && co != LIGHTRED) {
+        setcolor(LIGHTMAGENTA);
+        outtextxy(px, py - 8, text);
+        setcolor(co);
+    } else {
+        outtextxy(px, py - 8, text);
+    }
+}
+
+float CConn::dist(float xx, float yy) const {
+    return point_dist(xx, yy, x, y);
+}
+
+int CConn::read_file(std::FILE* fp) {
+    char word[glyph_io::WORD_MAX];
+    for (;;) {
+        if (!glyph_io::read_word(fp, word)) return 3;
+        if (std::strcmp(word, "range") == 0) {
+            if (range.read_file(fp) != 0) return 3;
+        } else if (std::strcmp(word, "who") == 0) {
+            if (std::fscanf(fp, "%ld", &who) != 1) return 3;
+        } else if (std::strcmp(word, "xy") == 0) {
+            if (std::fscanf(fp, "%g %g", &x, &y) != 2) return 3;
+        } else if (std::strcmp(word, "faceing") == 0) {
+            int f = 0;
+            if (std::fscanf(fp, "%d", &f) != 1) return 3;
+            faceing = static_cast<char>(f);
+        } else if (std::strcmp(word, "endCConn") == 0) {
+            return 0;
+        } else {
+            std::fprintf(stderr, "CConn::read_file: bad command [%s]\n", word);
+            return 3;
+        }
+    }
+}
+
+int CConn::write_file(std::FILE* fp) const {
+    if (!glyph_io::out(fp, "    range ")) return 3;
+    if (range.write_file(fp) != 0) return 3;
+    return glyph_io::out(fp, "        who %ld xy %g %g faceing %d endCConn\n", who, x, y, faceing)
+               ? 0
+               : 3;
+}

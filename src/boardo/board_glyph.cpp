@@ -15,7 +15,7 @@ const float bo_rt[16] = {0.0f,  0.0f, 0.0f, 0.0f, 0.55f, 0.55f, 0.55f, 0.75f,
                          0.55f, 0.0f, 0.0f, 0.0f, 1.0f,  1.0f,  1.0f,  1.0f};
 const float bo_gt[16] = {0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.5f, 0.75f,
                          0.5f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f};
-const float bo_bt[16] = {0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.75f,
+const float bo_bt[16] = {0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.75f,
                          0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
 
 namespace {

@@ -1,21 +1,38 @@
 // Scripted backend: virtual clock, scripted mouse and keys. Used by the tests directly and by
 // the program under VORLAN_VIDEO=headless with the script file named by VORLAN_SCRIPT.
 //
-// Script language, one step a line ('#' starts a comment line):
+// Script language, one step a line (blank lines and lines whose first non-blank is '#' are
+// skipped; command words and key names are case-insensitive):
 //   move X Y          pointer to (X, Y)
-//   press B           button B down (1 left, 2 right, 4 middle)
+//   press B           button B down (1 left, 2 right, 4 middle; sums allowed)
 //   release B         button B up
 //   click X Y [B]     move, press, release (B defaults to 1)
-//   key TEXT          each character typed; \n is Enter (13), \t tab, \\ backslash, \xNN any byte
+//   key TEXT          each character typed; \n and \r are Enter (13), \t tab, \\ backslash,
+//                     \xNN any byte. TEXT is trimmed: write \x20 for a leading/trailing space
 //   ext NAME          0 then the scan code: F1 HOME END UP DOWN LEFT RIGHT PGUP PGDN INS DEL
-//                     CENTER, or a number
+//                     CENTER, or a number (decimal, or 0xNN)
 //   wait MS           the virtual clock advances
 //   shot FILE.png     saves the visible page
-// Steps are delivered in order as the program polls: one mouse change per mouse reading, so
-// a press and its release are always seen on separate polls; keys become waiting when the
-// step is reached.
+//
+// Delivery. Each poll (a mouse reading or a keyboard test) delivers at most one step:
+//   - a mouse reading delivers the next step at once when it is a mouse change, so a press
+//     and its release are always seen on separate readings;
+//   - every other step (key, wait, shot) is delivered only while the program is waiting,
+//     that is by a poll whose previous poll of the same kind since the last delivery found
+//     nothing new. So keys are typed while a screen waits for input, never in the instant
+//     between its first mouse reading and its first keyboard test (where a screen may
+//     discard keys typed ahead), and a shot is taken once the screen is drawn and polling;
+//   - a keyboard test that finds the program waiting and no mouse reading since the last
+//     delivery also lets the next mouse change happen (the user moves the mouse while a
+//     screen reads only the keyboard), so the script never stalls;
+//   - read_key (blocking) delivers steps until a key is waiting; reading a key counts as a
+//     delivery (the program acted on input).
+// When every step has been delivered, a poll of the same kind that again finds nothing new
+// throws ScriptEnded, so the last step is always seen by one full pass of a poll loop and a
+// screen that keeps polling after the script ends fails instead of hanging.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -24,24 +41,32 @@
 
 namespace host {
 
+/// One parsed script step.
 struct ScriptStep {
-    enum Kind { Move, Press, Release, Key, Wait, Shot } kind;
+    enum Kind { Move, Press, Release, Key, Wait, Shot };
+    Kind kind = Move;
     int x = 0, y = 0, button = 0;
-    std::string text;  // key bytes, or the shot file name
-    int line = 0;      // line in the script, for messages
+    std::string text;      // key bytes, or the shot file name
+    int line = 0;          // line in the script, for messages
+    std::uint32_t ms = 0;  // length of a Wait
 };
 
-/// Parses script text. Throws std::runtime_error naming the line of a bad step.
-std::vector<ScriptStep> parse_script(const std::string& text);
+/// Parses script text. Throws std::runtime_error "SOURCE:LINE: problem" for a bad step.
+std::vector<ScriptStep> parse_script(const std::string& text,
+                                     const std::string& source = "input script");
 
+/// The scripted backend (see the delivery rules above).
 class HeadlessBackend : public Backend {
-public:
+  public:
     HeadlessBackend() = default;
     explicit HeadlessBackend(std::vector<ScriptStep> steps);
 
     /// Appends steps (tests build scripts piece by piece).
     void add_steps(const std::vector<ScriptStep>& steps);
     void add_script(const std::string& text);
+    /// Queues key bytes as already waiting (typed before the program looks).
+    void push_keys(const std::string& bytes);
+    /// True once every step has been delivered and no key is left waiting.
     bool script_done() const;
 
     void read_mouse(int& x, int& y, int& buttons) override;
@@ -50,16 +75,27 @@ public:
     void restrict_y(int min, int max) override;
     bool key_waiting() override;
     int read_key() override;
+    /// Returns the virtual time, then advances it by 1 ms (busy waits on the clock end).
     std::uint64_t millis() override;
     void delay_ms(std::uint32_t ms) override;
 
     bool cursor_visible() const { return cursor_visible_; }
     int mouse_x() const { return x_; }
     int mouse_y() const { return y_; }
+    int mouse_buttons() const { return buttons_; }
+    /// Virtual time without advancing it.
+    std::uint64_t virtual_ms() const { return now_ms_; }
+    /// Number of key bytes waiting.
+    std::size_t keys_waiting() const { return keys_.size(); }
 
-private:
-    /// Runs non-mouse steps up to the next mouse change; applies at most one mouse change.
-    void advance(bool for_mouse);
+  private:
+    enum class PollKind { Mouse, Keyboard, Blocking };
+    /// Takes the first step off the script and applies it; `by` starts a new quiet period.
+    void deliver_front(PollKind by);
+    void apply(const ScriptStep& step);
+    void take_shot(const ScriptStep& step);
+    int clamp_x(int x) const;
+    int clamp_y(int y) const;
     [[noreturn]] void ended();
 
     std::deque<ScriptStep> steps_;
@@ -68,6 +104,11 @@ private:
     int xmin_ = 0, xmax_ = 639, ymin_ = 0, ymax_ = 349;
     bool cursor_visible_ = false;
     std::uint64_t now_ms_ = 0;
+    // Polls since the last delivery that found nothing new, per kind.
+    int quiet_reads_ = 0;
+    int quiet_tests_ = 0;
+    // Whether the mouse was read since the last delivery (including the delivering read).
+    bool mouse_read_since_delivery_ = false;
 };
 
 }  // namespace host

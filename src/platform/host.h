@@ -15,14 +15,14 @@ namespace host {
 
 /// Thrown by the scripted backend when a screen polls after the script has run out.
 class ScriptEnded : public std::runtime_error {
-public:
+  public:
     ScriptEnded() : std::runtime_error("input script ended while the program was still polling") {}
 };
 
 /// What a host provides. Every call may pump host events; reading the mouse or testing the
 /// keyboard is a "poll" and is where a windowed backend refreshes the screen.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     /// One mouse reading: position (already confined to the restriction) and button mask.
@@ -56,7 +56,9 @@ Backend& backend();
 void set_backend(std::unique_ptr<Backend> b);
 
 /// Makes the backend named by VORLAN_VIDEO: "headless" gives the scripted backend reading
-/// VORLAN_SCRIPT; anything else returns nullptr so the caller can create the windowed one.
+/// the script file named by VORLAN_SCRIPT (unset or empty: an empty script); anything else
+/// returns nullptr so the caller can create the windowed one. Throws std::runtime_error
+/// ("FILE: ..." or "FILE:LINE: ...") for a script file that cannot be read or a bad step.
 std::unique_ptr<Backend> make_backend_from_env();
 
 /// Called by the toolkit's poll points when the window's close button was pressed.

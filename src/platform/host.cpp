@@ -1,0 +1,83 @@
+#include "platform/host.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "platform/headless.h"
+
+namespace host {
+namespace {
+
+std::unique_ptr<Backend>& current_backend() {
+    static std::unique_ptr<Backend> current;
+    return current;
+}
+
+CloseHandler& close_handler() {
+    static CloseHandler handler;
+    return handler;
+}
+
+std::string env_or_empty(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string read_script_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(path + ": cannot open the input script");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw std::runtime_error(path + ": cannot read the input script");
+    return text.str();
+}
+
+}  // namespace
+
+Backend& backend() {
+    auto& current = current_backend();
+    if (!current) current = std::make_unique<HeadlessBackend>();
+    return *current;
+}
+
+void set_backend(std::unique_ptr<Backend> b) {
+    current_backend() = std::move(b);
+}
+
+std::unique_ptr<Backend> make_backend_from_env() {
+    if (env_or_empty("VORLAN_VIDEO") != "headless") return nullptr;
+    // Without a script the program still runs headless; its first wait for input ends it.
+    std::string script_path = env_or_empty("VORLAN_SCRIPT");
+    if (script_path.empty()) return std::make_unique<HeadlessBackend>();
+    return std::make_unique<HeadlessBackend>(
+        parse_script(read_script_file(script_path), script_path));
+}
+
+void set_close_handler(CloseHandler handler) {
+    close_handler() = std::move(handler);
+}
+
+void check_close_request() {
+    // The handler may ask a question, whose poll loop comes back here: one question at a time.
+    static bool asking = false;
+    if (asking) return;
+    Backend& b = backend();
+    if (!b.close_requested()) return;
+    CloseHandler& handler = close_handler();
+    if (!handler) std::exit(0);
+    asking = true;
+    bool agreed = false;
+    try {
+        agreed = handler();
+    } catch (...) {
+        asking = false;
+        throw;
+    }
+    asking = false;
+    if (agreed) std::exit(0);
+    backend().clear_close_request();
+}
+
+}  // namespace host

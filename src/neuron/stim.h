@@ -11,6 +11,7 @@
 // and they allocate nothing: each neuron's stims are one contiguous block.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 
@@ -105,11 +106,11 @@ inline void Stim::fire() const {
 inline void Stim::learn() {
     // A link without target has nothing to learn from; firing skips it as well.
     if (learn_rate == no_learn || ptr == nullptr) return;
-    if (ptr->fired == 1) {
-        w = w + learn_rate;
-    } else {
-        w = w - learn_rate;
-    }
+    // w + (-r) is bit for bit w - r, and flipping the sign bit negates exactly; choosing the
+    // step this way keeps the loop free of a branch on the target's (unpredictable) firing.
+    const std::uint32_t negate = std::uint32_t(ptr->fired != 1) << 31;
+    const float step = std::bit_cast<float>(std::bit_cast<std::uint32_t>(learn_rate) ^ negate);
+    w = w + step;
 }
 
 inline void Neuron::cycle() {

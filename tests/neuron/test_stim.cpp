@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -525,6 +526,105 @@ TEST(BrainPasses, LearningSeesTheFiringOfTheSameStep) {
     // Neuron 1 received the weights delivered after the two spikes of neuron 0:
     // 0.25 in step 2 and -0.125 in step 4, so 0.25 * 0.99 * 0.99 - 0.125.
     EXPECT_FLOAT_EQ(brain[1].charge, 0.120025f);
+}
+
+/// The rules written out plainly over indices, as a yardstick for the inline passes:
+/// every assignment rounds to float, compound expressions are evaluated in double.
+struct PlainLink {
+    int target;
+    float w, learn_rate, forget_factor;
+};
+struct PlainNeuron {
+    float stimin, seek, leak, charge, sustain;
+    int fired, is_out;
+    std::vector<PlainLink> links;
+};
+
+void plain_step(std::vector<PlainNeuron>& b, const std::vector<float>& sensed) {
+    for (PlainNeuron& n : b) {
+        if (n.fired == 0) continue;
+        n.fired = 0;
+        for (const PlainLink& l : n.links) {
+            b[l.target].stimin = static_cast<float>(double(b[l.target].stimin) + double(l.w));
+        }
+    }
+    for (std::size_t i = 0; i < b.size(); ++i) b[i].stimin += sensed[i];
+    for (PlainNeuron& n : b) {
+        n.charge = static_cast<float>(double(n.sustain) * double(n.charge));
+        n.charge = static_cast<float>(double(n.charge) + double(n.stimin));
+        n.stimin = static_cast<float>(double(n.stimin) +
+                                      (double(n.seek) - double(n.stimin)) * double(n.leak));
+        if (n.charge >= 1.0f && n.is_out == 0) {
+            n.charge = static_cast<float>(double(n.charge) - 1.0);
+            n.fired = 1;
+        }
+        if (n.charge > 3.0f || n.charge < -3.0f) {
+            n.charge = static_cast<float>(double(n.charge) / 2.0);
+        }
+    }
+    for (PlainNeuron& n : b) {
+        for (PlainLink& l : n.links) {
+            if (l.learn_rate == -1.0f) continue;
+            if (n.fired == 1 && b[l.target].fired == 1) {
+                l.w = static_cast<float>(double(l.w) + double(l.learn_rate));
+            } else if (n.fired == 1) {
+                l.w = static_cast<float>(double(l.w) - double(l.learn_rate));
+            } else {
+                l.w = static_cast<float>(double(l.forget_factor) * double(l.w));
+            }
+        }
+    }
+}
+
+TEST(BrainPasses, MatchThePlainRulesBitForBit) {
+    // A random 60-neuron brain with fixed and learning links, output neurons and a noisy
+    // sensed input, stepped 300 times both ways; every float must agree exactly.
+    constexpr int size = 60;
+    std::mt19937 gen(2024);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> pick(0, size - 1);
+    std::vector<Neuron> brain(size);
+    std::vector<PlainNeuron> plain(size);
+    for (int i = 0; i < size; ++i) {
+        Neuron& n = brain[i];
+        n.stimin_seek = unit(gen) * 0.2f - 0.05f;
+        n.stimin_leak = 0.2f + unit(gen) * 0.8f;
+        n.charge_sustain = 0.8f + unit(gen) * 0.2f;
+        n.is_out = static_cast<std::int16_t>(i % 10 == 9);
+        n.allocate_stims(1 + i % 7);
+        for (Stim& st : n) {
+            st.ptr = &brain[pick(gen)];
+            st.w = unit(gen) * 0.9f - 0.3f;
+            if (unit(gen) < 0.6f) st.set_rates(unit(gen) * 0.05f, 0.5f + unit(gen) * 10.0f);
+        }
+        n.set_has_learn();
+        PlainNeuron& p = plain[i];
+        p = {0.0f, n.stimin_seek, n.stimin_leak, 0.0f, n.charge_sustain, 0, n.is_out, {}};
+        for (const Stim& st : n) {
+            p.links.push_back(
+                {static_cast<int>(st.ptr - brain.data()), st.w, st.learn_rate, st.forget_factor});
+        }
+    }
+    int spikes = 0;
+    for (int t = 0; t < 300; ++t) {
+        std::vector<float> sensed(size);
+        for (float& v : sensed) v = unit(gen) < 0.3f ? unit(gen) * 1.2f : 0.0f;
+        step(brain, [&sensed](std::vector<Neuron>& b) {
+            for (std::size_t i = 0; i < b.size(); ++i) b[i].stimin += sensed[i];
+        });
+        plain_step(plain, sensed);
+        for (int i = 0; i < size; ++i) {
+            SCOPED_TRACE("step " + std::to_string(t) + " neuron " + std::to_string(i));
+            spikes += brain[i].fired;
+            ASSERT_EQ(brain[i].stimin, plain[i].stimin);
+            ASSERT_EQ(brain[i].charge, plain[i].charge);
+            ASSERT_EQ(brain[i].fired, plain[i].fired);
+            for (int k = 0; k < brain[i].nstims; ++k)
+                ASSERT_EQ(brain[i].s[k].w, plain[i].links[k].w);
+        }
+    }
+    // The comparison means something only if the brain was busy.
+    EXPECT_GT(spikes, 300);
 }
 
 }  // namespace

@@ -1,0 +1,410 @@
+// BoardO: defaults, its section and stand-alone file, and its geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "boardo/boardo.h"
+#include "support/test_support.h"
+
+namespace {
+
+FILE* stream_of(const std::string& text) {
+    FILE* fp = std::tmpfile();
+    std::fputs(text.c_str(), fp);
+    std::rewind(fp);
+    return fp;
+}
+
+std::string section_of(BoardO& bo, int dumpit, int* result = nullptr) {
+    FILE* fp = std::tmpfile();
+    int r = bo.write_file(fp, dumpit);
+    if (result) *result = r;
+    std::rewind(fp);
+    std::string out;
+    int c;
+    while ((c = std::fgetc(fp)) != EOF) out.push_back(static_cast<char>(c));
+    std::fclose(fp);
+    return out;
+}
+
+void two_point_wall(BoardGlyph& g) {
+    g.add_point(0, 0, 15);
+    g.add_point(1, 0, 15);
+}
+
+TEST(BoardODefaults, NewObject) {
+    BoardO bo;
+    EXPECT_EQ(bo.next, nullptr);
+    EXPECT_STREQ(bo.from_file, "");
+    EXPECT_EQ(bo.x, 0.0f);
+    EXPECT_EQ(bo.y, 0.0f);
+    EXPECT_EQ(bo.radi, 1.0f);
+    EXPECT_EQ(bo.can_collide, 1);
+    EXPECT_EQ(bo.hide_it, 0);
+    EXPECT_EQ(bo.dammage, 1.0f);
+    EXPECT_EQ(bo.armor, 0.0f);
+    EXPECT_EQ(bo.heading, 0.0);
+    EXPECT_EQ(bo.default_color, 15);
+    EXPECT_EQ(bo.display_class, 0);
+    EXPECT_EQ(bo.glyph.num_points, 0);
+    EXPECT_EQ(bo.class_type(), 0);
+}
+
+TEST(BoardODefaults, DeallocateEmptiesOnlyTheDrawing) {
+    BoardO bo;
+    two_point_wall(bo.glyph);
+    bo.x = 4;
+    std::strcpy(bo.from_file, "thing.bo");
+    bo.deallocate(1);
+    EXPECT_EQ(bo.glyph.num_points, 0);
+    EXPECT_EQ(bo.x, 4.0f);
+    EXPECT_STREQ(bo.from_file, "thing.bo");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Section and file
+
+const char kEmbedded[] =
+    "xy 1.500000 -2.000000\n"
+    "radi 3.000000\n"
+    "hide_it 1\n"
+    "can_collide 0\n"
+    "dammage 0.250000\n"
+    "armor 2.000000\n"
+    "heading 0.500000\n"
+    "default_color 4\n"
+    "display_class 1\n"
+    "glyph\n"
+    "np 2     xyc 0.000000 0.000000 15\n"
+    "    xyc 1.000000 0.000000 15\n"
+    "endglyph\n"
+    "endboardo\n";
+
+void fill_sample(BoardO& bo) {
+    bo.x = 1.5f;
+    bo.y = -2.0f;
+    bo.radi = 3.0f;
+    bo.hide_it = 1;
+    bo.can_collide = 0;
+    bo.dammage = 0.25f;
+    bo.armor = 2.0f;
+    bo.heading = 0.5;
+    bo.default_color = 4;
+    bo.display_class = 1;
+    two_point_wall(bo.glyph);
+}
+
+TEST(BoardOFile, WritesExactSection) {
+    BoardO bo;
+    fill_sample(bo);
+    int r = -1;
+    EXPECT_EQ(section_of(bo, 0, &r), kEmbedded);
+    EXPECT_EQ(r, 0);
+}
+
+TEST(BoardOFile, DrawingFromAFileIsReferencedUnlessDumped) {
+    BoardO bo;
+    fill_sample(bo);
+    std::strcpy(bo.glyph.from_file, "c:\\VORLAN\\wall.gly");
+    std::string by_name = section_of(bo, 0);
+    EXPECT_NE(by_name.find("display_class 1\nglyphfile c:\\VORLAN\\wall.gly\nendboardo\n"),
+              std::string::npos)
+        << by_name;
+    EXPECT_EQ(by_name.find("np "), std::string::npos);
+    EXPECT_EQ(section_of(bo, 1), kEmbedded);
+}
+
+TEST(BoardOFile, SectionRoundTrip) {
+    BoardO bo;
+    fill_sample(bo);
+    FILE* fp = stream_of(section_of(bo, 1) + "next words");
+    BoardO back;
+    EXPECT_EQ(back.read_file(fp), 0);
+    char rest[16];
+    EXPECT_EQ(std::fscanf(fp, "%15s", rest), 1);
+    EXPECT_STREQ(rest, "next");  // the reader stops right after its end tag
+    std::fclose(fp);
+    EXPECT_EQ(section_of(back, 1), kEmbedded);
+}
+
+TEST(BoardOFile, KeywordsInAnyOrderLastWinsAbsentKept) {
+    BoardO bo;
+    bo.armor = 7.0f;
+    FILE* fp = stream_of("radi 2 xy 1 2 radi 5\nheading -1.25 default_color 3 endboardo");
+    EXPECT_EQ(bo.read_file(fp), 0);
+    std::fclose(fp);
+    EXPECT_EQ(bo.radi, 5.0f);
+    EXPECT_EQ(bo.x, 1.0f);
+    EXPECT_EQ(bo.y, 2.0f);
+    EXPECT_EQ(bo.heading, -1.25);
+    EXPECT_EQ(bo.default_color, 3);
+    EXPECT_EQ(bo.armor, 7.0f);
+    EXPECT_EQ(bo.can_collide, 1);
+}
+
+TEST(BoardOFile, DrawingByReferenceIsReadAndNamed) {
+    std::string path = vtest::temp_dir() + "/wall.gly";
+    vtest::write_text(path, "glyphfile np 2 xyc 0 0 15 xyc 0 4 12 endglyph\n");
+    BoardO bo;
+    FILE* fp = stream_of("xy 1 1 glyphfile " + path + " endboardo");
+    EXPECT_EQ(bo.read_file(fp), 0);
+    std::fclose(fp);
+    EXPECT_EQ(bo.glyph.num_points, 2);
+    EXPECT_EQ(bo.glyph.points[3], 4.0f);
+    EXPECT_STREQ(bo.glyph.from_file, path.c_str());
+    EXPECT_EQ(section_of(bo, 0).find("glyphfile " + path + "\n") != std::string::npos, true);
+}
+
+struct BadBody {
+    const char* name;
+    const char* text;
+    const char* message;
+    bool drawing_emptied;
+};
+
+class BadBodyTable : public ::testing::TestWithParam<BadBody> {};
+
+TEST_P(BadBodyTable, FailsWithThree) {
+    const BadBody& c = GetParam();
+    BoardO bo;
+    FILE* fp = stream_of(c.text);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(bo.read_file(fp), 3);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+    std::fclose(fp);
+    EXPECT_EQ(bo.glyph.num_points == 0, c.drawing_emptied);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadBodyTable,
+    ::testing::Values(
+        BadBody{"odd_end_tag", "glyph np 2 xyc 0 0 15 xyc 1 0 15 endglyph endboard",
+                "BoardO::read_file: (odd end tag): Bad command [endboard]\n", false},
+        BadBody{"unknown_keyword", "glyph np 2 xyc 0 0 15 xyc 1 0 15 endglyph radius 4",
+                "BoardO::read_file:: Bad command [radius]\n", false},
+        BadBody{"missing_value", "glyph np 2 xyc 0 0 15 xyc 1 0 15 endglyph radi endboardo", "",
+                true},
+        BadBody{"short_xy", "glyph np 2 xyc 0 0 15 xyc 1 0 15 endglyph xy 1", "", true},
+        BadBody{"end_of_stream", "glyph np 2 xyc 0 0 15 xyc 1 0 15 endglyph xy 1 2", "", true},
+        BadBody{"empty", "", "", true},
+        BadBody{"bad_drawing", "glyph np 1 xyc 0 0 15 xyc 1 0 15 endglyph endboardo", "", true},
+        BadBody{"drawing_with_odd_end", "glyph np 1 xyc 0 0 15 endboardo",
+                "BoardGlyph::read_file: (odd end tag): Bad command [endboardo]\n", true},
+        BadBody{"missing_drawing_file", "glyphfile /no/such/drawing.gly endboardo", "", true},
+        BadBody{"drawing_file_name_missing", "glyphfile", "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoardOFile, StandAloneFile) {
+    std::string dir = vtest::temp_dir();
+    std::string path = dir + "/thing.bo";
+    BoardO bo;
+    fill_sample(bo);
+    EXPECT_EQ(bo.write_file(path.c_str(), 0), 0);
+    EXPECT_EQ(vtest::read_text(path), std::string("boardofile\n") + kEmbedded);
+
+    BoardO back;
+    EXPECT_EQ(back.read_file(path.c_str()), 0);
+    EXPECT_STREQ(back.from_file, path.c_str());
+    EXPECT_EQ(section_of(back, 1), kEmbedded);
+
+    BoardO missing;
+    EXPECT_EQ(missing.read_file((dir + "/none.bo").c_str()), 1);
+    EXPECT_STREQ(missing.from_file, "");
+
+    for (const char* text : {"glyphfile\nxy 1 1\nendboardo\n", "", "boardofile\nxy 1\n"}) {
+        vtest::write_text(path, text);
+        BoardO bad;
+        two_point_wall(bad.glyph);
+        EXPECT_EQ(bad.read_file(path.c_str()), 3) << text;
+        EXPECT_EQ(bad.glyph.num_points, 0) << text;
+    }
+    EXPECT_EQ(bo.write_file((dir + "/no/dir/x.bo").c_str(), 0), 1);
+    EXPECT_EQ(bo.write_file("/dev/full", 1), 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+TEST(BoardOGeometry, DistTakesOffPositionButNotHeading) {
+    BoardO bo;
+    bo.x = 10;
+    bo.y = 0;
+    bo.heading = M_PI / 2;
+    bo.glyph.add_point(3, 0, 15);
+    bo.glyph.add_point(0, 9, 15);
+    EXPECT_FLOAT_EQ(bo.dist(13, 0), 0.0f);
+    EXPECT_FLOAT_EQ(bo.dist(13, 4), 4.0f);
+    EXPECT_FLOAT_EQ(BoardO().dist(0, 0), 50000.0f);
+}
+
+TEST(BoardOGeometry, CenterDistAndEdgeGap) {
+    BoardO a, b;
+    b.x = 3;
+    b.y = 4;
+    b.radi = 2;
+    EXPECT_FLOAT_EQ(a.center_dist(&b), 5.0f);
+    EXPECT_FLOAT_EQ(a.edge_gap(&b), 2.0f);
+    b.x = 1;
+    b.y = 0;
+    EXPECT_FLOAT_EQ(a.edge_gap(&b), -2.0f);  // overlap
+
+    // A two-point drawing is a wall: measured to its segment, turned by its heading.
+    BoardO wall;
+    wall.x = 3;
+    wall.glyph.add_point(0, -5, 15);
+    wall.glyph.add_point(0, 5, 15);
+    EXPECT_FLOAT_EQ(a.edge_gap(&wall), 2.0f);  // the wall x = 3 from y = -5 to 5
+    wall.heading = M_PI / 2;                   // now along the x axis through a's centre
+    EXPECT_NEAR(a.edge_gap(&wall), -1.0f, 1e-6f);
+    wall.x = 100;
+    wall.y = 0;
+    wall.heading = 0;  // far from its segment's ends: the distance to the nearer end counts
+    EXPECT_FLOAT_EQ(a.edge_gap(&wall), 99.0f);
+    wall.y = 8;
+    EXPECT_FLOAT_EQ(a.edge_gap(&wall), std::sqrt(100.0f * 100.0f + 9.0f) - 1.0f);
+    // Only the other object's shape decides: a wall measuring a disc uses circles.
+    EXPECT_FLOAT_EQ(wall.edge_gap(&a), wall.center_dist(&a) - 2.0f);
+}
+
+struct AngleCase {
+    const char* name;
+    double heading;
+    float bx, by;
+    float min_angle;
+    float expected;
+    double heading_after;
+};
+
+class AngleToTable : public ::testing::TestWithParam<AngleCase> {};
+
+TEST_P(AngleToTable, BearingInRangeAndHeadingNormalised) {
+    const AngleCase& c = GetParam();
+    BoardO me, other;
+    me.heading = c.heading;
+    other.x = c.bx;
+    other.y = c.by;
+    EXPECT_NEAR(me.angle_to(&other, c.min_angle), c.expected, 2e-6f);
+    EXPECT_NEAR(me.heading, c.heading_after, 1e-9);
+}
+
+const float kPi = static_cast<float>(M_PI);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AngleToTable,
+    ::testing::Values(AngleCase{"ahead", 0, 1, 0, 0, 0, 0},
+                      // World y grows downwards: (0, 1) lies a quarter turn clockwise.
+                      AngleCase{"right", 0, 0, 1, 0, kPi / 2, 0},
+                      AngleCase{"left_from_zero", 0, 0, -1, 0, 3 * kPi / 2, 0},
+                      AngleCase{"left_from_minus_pi", 0, 0, -1, -kPi, -kPi / 2, 0},
+                      // Straight behind: the float bearing lies a hair above pi, so it wraps to
+                      // the bottom of the range.
+                      AngleCase{"behind_from_minus_pi", 0, -1, 0, -kPi, -kPi, 0},
+                      AngleCase{"behind_from_zero", 0, -1, 0, 0, kPi, 0},
+                      AngleCase{"heading_wrapped_down", 2 * M_PI + 0.5, 1, 0, -kPi, -0.5f, 0.5},
+                      AngleCase{"heading_wrapped_up", -7.0, 1, 0, 0,
+                                static_cast<float>(7.0 - 2 * M_PI), -7.0 + 2 * M_PI},
+                      AngleCase{"same_position_keeps_heading", 10.0, 0, 0, 0, 0, 10.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoardOGeometry, AngleToSurvivesAbsurdHeadings) {
+    BoardO me, other;
+    other.x = 1;
+    me.heading = 1e30;  // stepping by 2 pi would never get anywhere
+    float a = me.angle_to(&other, -kPi);
+    EXPECT_GE(a, -kPi);
+    EXPECT_LE(a, kPi);
+    EXPECT_LE(std::fabs(me.heading), M_PI);
+    me.heading = INFINITY;
+    me.angle_to(&other, 0);  // must return; the result is not meaningful
+    EXPECT_TRUE(std::isnan(me.heading));
+}
+
+Vector ray(float x, float y, float dx, float dy) {
+    Vector v;
+    v.x = x;
+    v.y = y;
+    v.dx = dx;
+    v.dy = dy;
+    return v;
+}
+
+struct CircleCase {
+    const char* name;
+    Vector v;
+    float pad;
+    int result;
+    float dist;  // -1: left unchanged
+};
+
+class CircleSolveTable : public ::testing::TestWithParam<CircleCase> {};
+
+TEST_P(CircleSolveTable, HitsTheCircle) {
+    const CircleCase& c = GetParam();
+    BoardO bo;
+    bo.x = 10;
+    bo.y = 20;
+    float dist = -1;
+    EXPECT_EQ(bo.circle_solve(c.v, &dist, c.pad), c.result);
+    EXPECT_FLOAT_EQ(dist, c.dist);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CircleSolveTable,
+                         ::testing::Values(CircleCase{"from_outside", ray(5, 20, 1, 0), 0, 1, 4},
+                                           CircleCase{"from_inside_far_side", ray(10, 20, 1, 0), 0,
+                                                      1, 1},
+                                           CircleCase{"behind", ray(15, 20, 1, 0), 0, 0, 0},
+                                           CircleCase{"miss", ray(5, 23, 1, 0), 0, 0, -1},
+                                           CircleCase{"padding_widens", ray(5, 21.5f, 1, 0), 1, 1,
+                                                      5 - std::sqrt(4 - 2.25f)},
+                                           CircleCase{"tangent", ray(5, 21, 1, 0), 0, 1, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoardOSolve, BoundingCirclePrecheckOnlyFromFourPoints) {
+    // A line at x = 5 from y = -5 to 5, far outside the bounding circle of radius 2.
+    BoardO bo;
+    bo.glyph.add_point(5, -5, 15);
+    bo.glyph.add_point(5, 5, 12);
+    bo.glyph.add_point(6, 5, 12);
+    Vector past_circle = ray(0, 4, 1, 0);
+    float dist = -1, r = -1, g = -1, b = -1;
+    EXPECT_EQ(bo.solve(past_circle, &dist, &r, &g, &b), 1);
+    EXPECT_FLOAT_EQ(dist, 5.0f);
+    EXPECT_EQ(r, 1.0f);
+    EXPECT_EQ(g, 0.0f);
+
+    bo.glyph.add_point(7, 5, 12);  // four points: the ray misses the circle, no segment test
+    dist = r = g = b = -1;
+    EXPECT_EQ(bo.solve(past_circle, &dist, &r, &g, &b), 0);
+    EXPECT_EQ(dist, 10000000.0f);
+    EXPECT_EQ(r, -1.0f);
+    EXPECT_EQ(g, -1.0f);
+    EXPECT_EQ(b, -1.0f);
+
+    // Inside the circle the drawing decides, placed at the object's position and heading.
+    bo.x = 100;
+    bo.heading = M_PI;
+    bo.default_color = 9;
+    bo.glyph.colors[1] = -2;
+    bo.radi = 4;
+    EXPECT_EQ(bo.solve(ray(100, 3, -1, 0), &dist, &r, &g, &b), 1);
+    EXPECT_NEAR(dist, 5.0f, 1e-5f);
+    EXPECT_EQ(b, 1.0f);  // default colour 9, light blue
+    EXPECT_EQ(r, 0.0f);
+}
+
+TEST(BoardOSolve, MissInsideCircleIsBlackAtTenMillion) {
+    BoardO bo;
+    bo.glyph.add_point(1, -1, 15);
+    bo.glyph.add_point(1, 1, 12);
+    float dist = -1, r = -1, g = -1, b = -1;
+    EXPECT_EQ(bo.solve(ray(0, 5, 1, 0), &dist, &r, &g, &b), 0);
+    EXPECT_EQ(dist, 10000000.0f);
+    EXPECT_EQ(r, 0.0f);
+    EXPECT_EQ(g, 0.0f);
+    EXPECT_EQ(b, 0.0f);
+}
+
+}  // namespace

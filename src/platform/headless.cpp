@@ -252,7 +252,10 @@ bool HeadlessBackend::script_done() const {
 }
 
 void HeadlessBackend::read_mouse(int& x, int& y, int& buttons) {
-    if (!steps_.empty() && (is_mouse_step(steps_.front()) || quiet_reads_ > 0)) {
+    // Keys typed earlier are taken before the pointer moves on, unless the screen reads only
+    // the mouse (it then finds nothing new twice in a row).
+    bool mouse_step_ready = !steps_.empty() && is_mouse_step(steps_.front()) && keys_.empty();
+    if (!steps_.empty() && (mouse_step_ready || quiet_reads_ > 0)) {
         deliver_front(PollKind::Mouse);
     } else {
         if (steps_.empty() && quiet_reads_ > 0) ended();

@@ -15,8 +15,9 @@
 //   shot FILE.png     saves the visible page
 //
 // Delivery. Each poll (a mouse reading or a keyboard test) delivers at most one step:
-//   - a mouse reading delivers the next step at once when it is a mouse change, so a press
-//     and its release are always seen on separate readings;
+//   - a mouse reading delivers the next step at once when it is a mouse change and no key
+//     is left waiting, so a press and its release are always seen on separate readings and
+//     keys typed before a click are taken before it;
 //   - every other step (key, wait, shot) is delivered only while the program is waiting,
 //     that is by a poll whose previous poll of the same kind since the last delivery found
 //     nothing new. So keys are typed while a screen waits for input, never in the instant

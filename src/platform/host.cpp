@@ -1,8 +1,9 @@
 #include "platform/host.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <utility>
 
 #include "platform/headless.h"
@@ -26,12 +27,20 @@ std::string env_or_empty(const char* name) {
 }
 
 std::string read_script_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path + ": cannot open the input script");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error(path + ": cannot read the input script");
-    return text.str();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) {
+        throw std::runtime_error(path + ": cannot open the input script: " + std::strerror(errno));
+    }
+    std::string text;
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
+    // A directory opens but cannot be read; that must not pass for an empty script.
+    if (std::ferror(file.get())) {
+        throw std::runtime_error(path + ": cannot read the input script: " + std::strerror(errno));
+    }
+    return text;
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ inline constexpr const char* DEFAULT_MAINDIR = "c:\\VORLAN";
 /// Exit statuses of the program.
 enum {
     EXIT_OK = 0,
-    EXIT_FATAL = 1,       // graphics failure, out of memory, unusable settings
-    EXIT_BAD_SCRIPT = 2,  // VORLAN_SCRIPT missing or malformed
-    EXIT_SCRIPT_ENDED = 3 // the input script ran out while a screen still polled
+    EXIT_FATAL = 1,        // graphics failure, out of memory, unusable settings
+    EXIT_BAD_SCRIPT = 2,   // VORLAN_SCRIPT missing or malformed
+    EXIT_SCRIPT_ENDED = 3  // the input script ran out while a screen still polled
 };
 
 /// Makes the windowed backend; on failure returns nullptr and describes why in `error`.

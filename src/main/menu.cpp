@@ -61,17 +61,25 @@ void mode_not_available(const char* mode_name) {
 
 }  // namespace
 
-void edit_drawing_proc() { mode_not_available("Edit Drawing"); }
+void edit_drawing_proc() {
+    mode_not_available("Edit Drawing");
+}
 
-void edit_scenario_proc() { mode_not_available("Edit/Run Scenario"); }
+void edit_scenario_proc() {
+    mode_not_available("Edit/Run Scenario");
+}
 
-void edit_beast_proc() { mode_not_available("Edit Beast"); }
+void edit_beast_proc() {
+    mode_not_available("Edit Beast");
+}
 
 void main_loop() {
     Button quit, drawing, scenario, beast;
     GBoxList menu;
-    menu.start(&quit, getmaxx() - BUTTON_W - 5, getmaxy() - BUTTON_H - 5, BUTTON_W, BUTTON_H,
-               "Quit");
+    // Five pixels free between Quit and the right and bottom screen edges: the screen is
+    // getmaxx() + 1 pixels wide, so on 640 x 350 Quit stands at (495, 305).
+    menu.start(&quit, getmaxx() + 1 - BUTTON_W - 5, getmaxy() + 1 - BUTTON_H - 5, BUTTON_W,
+               BUTTON_H, "Quit");
     menu.add(&drawing, FIRST_X, FIRST_Y, BUTTON_W, BUTTON_H, "Edit Drawing");
     menu.right_of(&scenario, BUTTON_W, BUTTON_H, "Edit/Run Scenario", BUTTON_GAP, 0);
     menu.right_of(&beast, BUTTON_W, BUTTON_H, "Edit Beast", BUTTON_GAP, 0);

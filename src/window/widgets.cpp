@@ -201,15 +201,18 @@ void CheckBox::draw() {
 }
 
 int CheckBox::process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag) {
+    // A press counts only where it begins: a button pressed elsewhere and dragged over the
+    // box must not arm it.
+    const bool press_begins = mb != 0 && last_mb_ == 0;
+    last_mb_ = mb;
     if (!try_click(xx, yy)) {
         mdown = 0;
         return 0;
     }
     if (GBox::take_character(c) == 2) *redraw_flag = 3;
     if (mb) {
-        mdown = 1;
+        if (press_begins) mdown = 1;
     } else {
-        // Only a release that follows a press over the box toggles it.
         if (mdown) set_state(state == 0 ? 1 : 0);
         mdown = 0;
     }

@@ -59,6 +59,10 @@ class CheckBox : public Button {
     int convert() override;
 
     int mdown = 0;
+
+  private:
+    /// Button mask of the previous reading, so only a press that begins over the box counts.
+    int last_mb_ = 0;
 };
 
 class TextI : public GBox {

@@ -1,6 +1,8 @@
 // BoardGlyph storage, editing, queries and its drawing file format.
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "boardo/boardo.h"
@@ -282,6 +284,39 @@ float BoardGlyph::dist(float xx, float yy) const {
     return best;
 }
 
+void BoardGlyph::turn(double ang, double& c, double& s) const {
+    // Every eye of every beast casts its rays at an object while the object keeps its heading,
+    // so the sine and cosine of the last angle are kept.
+    // Compared bit for bit: -0.0 has a sine of its own, and NaN never equals itself.
+    if (std::bit_cast<std::uint64_t>(ang) != std::bit_cast<std::uint64_t>(trig_ang_)) {
+        trig_ang_ = ang;
+        trig_cos_ = std::cos(ang);
+        trig_sin_ = std::sin(ang);
+    }
+    c = trig_cos_;
+    s = trig_sin_;
+}
+
+namespace {
+
+/// Whether the line parameter u = num / den of Vector::solve lies in (0, 1], where `den` is its
+/// float denominator and `num` its double numerator. Most lines fail because u <= 0 or u > 2;
+/// one comparison catches both (which lines fail is unpredictable, so one branch instead of
+/// two). It may let a few failing lines through, never a passing one: with den turned
+/// positive, |num - |den|| <= |den| holds for every 0 < num <= 2 |den| however the subtraction
+/// rounds. The division, with the rounding of Vector::solve, decides the rest; a zero or NaN
+/// denominator never passes, as the negative sentinel or NaN of Vector::solve would not.
+inline bool crossing_in_line(double num, float den) {
+    const double ad = std::fabs(double(den));
+    const double r = num * std::copysign(1.0, double(den));
+    if (!(std::fabs(r - ad) <= ad)) return false;
+    if (den == 0.0f) return false;
+    const float u = static_cast<float>(num / den);
+    return u > 0.0f && u <= 1.0f;
+}
+
+}  // namespace
+
 int BoardGlyph::solve(float cx, float cy, double ang, int default_color, const Vector& v,
                       float& dist, float& red, float& green, float& blue) const {
     if (num_points < 2) return 0;
@@ -289,24 +324,33 @@ int BoardGlyph::solve(float cx, float cy, double ang, int default_color, const V
     int hit = 0;
     int code = 0;
 
-    const double c = std::cos(ang);
-    const double s = std::sin(ang);
-    float px = static_cast<float>(points[0] * c - points[1] * s + cx);
-    float py = static_cast<float>(points[0] * s + points[1] * c + cy);
+    double c, s;
+    turn(ang, c, s);
+    // The ray's terms of Vector::solve(line, ray), widened once.
+    const double vx = v.x, vy = v.y, vdx = v.dx, vdy = v.dy;
+
+    const float* pt = points;
+    const int* codes = colors;
+    float px = static_cast<float>(pt[0] * c - pt[1] * s + cx);
+    float py = static_cast<float>(pt[0] * s + pt[1] * c + cy);
     for (int i = 1; i < num_points; ++i) {
-        const float lx = points[2 * i];
-        const float ly = points[2 * i + 1];
+        const float lx = pt[2 * i];
+        const float ly = pt[2 * i + 1];
         const float qx = static_cast<float>(lx * c - ly * s + cx);
         const float qy = static_cast<float>(lx * s + ly * c + cy);
-        const int line_code = colors[i];
+        const int line_code = codes[i];
         if (line_code != PEN_UP) {
-            Vector seg;
-            seg.x = px;
-            seg.y = py;
-            seg.dx = qx - px;
-            seg.dy = qy - py;
-            const float u = seg.solve(v);
-            if (u > 0.0f && u <= 1.0f) {
+            const float ldx = qx - px;
+            const float ldy = qy - py;
+            // u: where the ray's line crosses this line, as Vector::solve(line, ray) gives it.
+            const float den = static_cast<float>(double(ldx) * vdy - double(ldy) * vdx);
+            const double num = (double(py) - vy) * vdx + vdy * (vx - double(px));
+            if (crossing_in_line(num, den)) {
+                Vector seg;
+                seg.x = px;
+                seg.y = py;
+                seg.dx = ldx;
+                seg.dy = ldy;
                 const float t = v.solve(seg);
                 if (t < dist) {
                     dist = t;

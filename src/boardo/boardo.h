@@ -139,6 +139,12 @@ class BoardGlyph {
   private:
     /// Frees both arrays; the file name stays.
     void free_points();
+    /// Cosine and sine of `ang`, remembered for the next call with the same angle.
+    void turn(double ang, double& c, double& s) const;
+
+    mutable double trig_ang_ = 0.0;
+    mutable double trig_cos_ = 1.0;
+    mutable double trig_sin_ = 0.0;
 };
 
 /// One thing on the board: an obstacle or prop, and the base of Beast.

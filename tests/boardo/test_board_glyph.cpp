@@ -516,9 +516,17 @@ TEST(BoardGlyphSolve, MatchesPlainReferenceBitForBit) {
         }
         float cx = unit() * 50, cy = unit() * 50;
         double ang = unit() * 7.0 - 3.5;
-        for (int k = 0; k < 20; ++k) {
+        for (int k = 0; k < 20 + n; ++k) {
             float a = unit() * 6.2831853f;
             Vector v = ray(cx + unit() * 10 - 5, cy + unit() * 10 - 5, std::cos(a), std::sin(a));
+            if (k >= 20) {
+                // Aimed at a vertex: the crossing falls on a line's end or start, where the
+                // rounding of u decides between hit and miss.
+                int i = k - 20;
+                float x = g.points[2 * i], y = g.points[2 * i + 1];
+                v.dx = static_cast<float>(x * std::cos(ang) - y * std::sin(ang) + cx) - v.x;
+                v.dy = static_cast<float>(x * std::sin(ang) + y * std::cos(ang) + cy) - v.y;
+            }
             float dist = 0, r, gr, b, ref_dist;
             int ref_code;
             int hit = g.solve(cx, cy, ang, 5, v, dist, r, gr, b);

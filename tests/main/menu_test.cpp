@@ -1,6 +1,7 @@
 // The title screen and the mode menu, driven by scripted mouse and keys.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,7 +142,14 @@ TEST_P(ModeButton, ShowsNotAvailableThenTheMenuReturns) {
 INSTANTIATE_TEST_SUITE_P(Menu, ModeButton,
                          testing::Values(ModeCase{"Edit Drawing", "click 170 120\n"},
                                          ModeCase{"Edit/Run Scenario", "click 320 120\n"},
-                                         ModeCase{"Edit Beast", "click 470 120\n"}));
+                                         ModeCase{"Edit Beast", "click 470 120\n"}),
+                         [](const testing::TestParamInfo<ModeCase>& info) {
+                             std::string name = info.param.label;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
 
 struct InertCase {
     const char* name;

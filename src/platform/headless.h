@@ -17,7 +17,8 @@
 // Delivery. Each poll (a mouse reading or a keyboard test) delivers at most one step:
 //   - a mouse reading delivers the next step at once when it is a mouse change and no key
 //     is left waiting, so a press and its release are always seen on separate readings and
-//     keys typed before a click are taken before it;
+//     keys typed before a click are taken before it (a screen that reads only the mouse
+//     gets the change on its next reading, as under the next rule);
 //   - every other step (key, wait, shot) is delivered only while the program is waiting,
 //     that is by a poll whose previous poll of the same kind since the last delivery found
 //     nothing new. So keys are typed while a screen waits for input, never in the instant

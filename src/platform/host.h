@@ -45,7 +45,7 @@ class Backend {
 
     /// Shows the visual page now (windowed backends); called after page flips.
     virtual void present() {}
-    /// True once the user asked to close the window; cleared by take_close_request.
+    /// True once the user asked to close the window; cleared by clear_close_request.
     virtual bool close_requested() { return false; }
     virtual void clear_close_request() {}
 };

@@ -707,6 +707,9 @@ TEST(BoardGlyphFile, ReadByNameChecksHeaderAndOpen) {
     }
     BoardGlyph g = make(kTwoSegs);
     EXPECT_EQ(g.read_file((dir + "/missing.gly").c_str()), 1);
+    // Only regular files: a device would feed the word reader forever.
+    EXPECT_EQ(g.read_file("/dev/zero"), 1);
+    EXPECT_EQ(g.read_file(dir.c_str()), 1);
     EXPECT_EQ(contents(g), kTwoSegs);  // a file that cannot be opened changes nothing
 }
 

@@ -194,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadBody{"drawing_with_odd_end", "glyph np 1 xyc 0 0 15 endboardo",
                 "BoardGlyph::read_file: (odd end tag): Bad command [endboardo]\n", true},
         BadBody{"missing_drawing_file", "glyphfile /no/such/drawing.gly endboardo", "", true},
+        BadBody{"drawing_file_is_a_device", "glyphfile /dev/zero endboardo", "", true},
         BadBody{"drawing_file_name_missing", "glyphfile", "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -212,6 +213,7 @@ TEST(BoardOFile, StandAloneFile) {
 
     BoardO missing;
     EXPECT_EQ(missing.read_file((dir + "/none.bo").c_str()), 1);
+    EXPECT_EQ(missing.read_file("/dev/zero"), 1);
     EXPECT_STREQ(missing.from_file, "");
 
     for (const char* text : {"glyphfile\nxy 1 1\nendboardo\n", "", "boardofile\nxy 1\n"}) {

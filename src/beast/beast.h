@@ -1,0 +1,169 @@
+// Beasts: board objects that carry a brain. A beast holds a flat array of neurons, the bindings
+// of its sense organs and effectors to neurons of that array, a small physiological state, and
+// the design diagram (neuron groups and connection nets) from which the brain is compiled.
+//
+// The brain and every organ array are single contiguous blocks owned by the beast, so the
+// per-tick passes walk plain arrays. Neuron references (Neuron*) point into `brain` and own
+// nothing; none is kept once the brain is released.
+//
+// The beast file is a keyword text file: "beastfile", then a body of commands ending with
+// "endbeast". Readers return 0 on success, 1 when the file cannot be opened and 3 on bad
+// content; writers 0, 1 when the file cannot be created, 3 on a failed write.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "boardo/boardo.h"
+#include "neuron/stim.h"
+#include "nglyph/nglyph.h"
+
+/// Largest brain a beast file or a design may hold. Real beasts have a few hundred to some
+/// tens of thousands of neurons; a larger count is taken as a damaged file or design rather
+/// than as a request for that much memory.
+inline constexpr std::int32_t BEAST_MAX_NEURONS = 1 << 20;
+/// Largest number of links (stims) in one brain, for the same reason.
+inline constexpr std::int64_t BEAST_MAX_STIMS = std::int64_t(1) << 24;
+/// Largest entry count of an organ array (eyes, whiskers, noses, ...): the counts are 16-bit.
+inline constexpr std::int32_t BEAST_MAX_ORGANS = 32767;
+
+/// One eye: a direction relative to the heading, a field half-width, a neuron and a band.
+class OptAngle {
+  public:
+    double angle = 0.0;    ///< direction relative to the heading, radians
+    double focus = 0.0;    ///< half-width of the field of view, radians
+    Neuron* np = nullptr;  ///< the eye's input neuron (null: an unfilled eye, skipped)
+    std::int8_t band = 0;  ///< 0 grey, 1 red, 2 green, 3 blue
+};
+
+/// A creature: a board object with a brain, organ bindings and a design diagram.
+class Beast : public BoardO {
+  public:
+    Beast();
+    ~Beast() override;
+
+    // Release --------------------------------------------------------------------------------
+
+    /// Releases the brain and every organ binding; leaves the design and the body alone.
+    void deallocate_neurons();
+    /// Destroys every design glyph and forgets the probe group.
+    void deallocate_design();
+    /// Both of the above, `bumper_length` 0.1; with `deep` also the body drawing.
+    void deallocate(int deep);
+
+    // Board-object operations ------------------------------------------------------------------
+
+    /// 1: a beast.
+    int class_type() override;
+    /// The properties dialog: the board-object fields, the body drawing's file and "Done".
+    void win_props() override;
+    /// The board-object widgets, then "Glyph File:" and "Choose Glyph", each ww x hh.
+    void fill_gbox_list(GBoxList& gbl, int xx, int yy, int ww, int hh) override;
+
+    // Queries ----------------------------------------------------------------------------------
+
+    /// 1 when the beast has a design (some neuron group or connection), else 0.
+    int has_design() const;
+    /// 1 when there is a design but no compiled brain.
+    int needs_compile() const;
+    /// Index of `np` in `brain`; 0 with a message when null or not in this brain.
+    std::int32_t nindex(const Neuron* np) const;
+    /// Resets the levels (and learned weights) of every neuron in index order.
+    void reset_all_neurons();
+    /// The first group of `n_design` whose serial is `id`, or null.
+    NGlyph* find_nglyph(long id);
+
+    // Files ------------------------------------------------------------------------------------
+
+    /// Reads a beast file. 0 read; 1 cannot open (beast untouched); 3 bad (beast emptied).
+    int read_file(const char* fname, int foredit);
+    /// Reads one beast body (after "beastfile") up to and including "endbeast": 0 or 3.
+    int read_file(FILE* fp, int foredit);
+    /// Writes a beast file: 0, 1 cannot create, 3 a write failed.
+    int write_file(const char* fname, int dumpit);
+    /// Writes one beast body; `dumpit` embeds the body drawing: 0 or 3.
+    int write_file(FILE* fp, int dumpit);
+
+    // Dialogs: 0 done, 2 cancelled ---------------------------------------------------------------
+
+    /// File chooser for a beast to read, or "New Beast" (empties the beast).
+    int win_load(int foredit);
+    /// File chooser for the file to write the beast to.
+    int win_save(int dumpit);
+
+    // Design compiler: 0 success, 1 failure ------------------------------------------------------
+
+    /// Builds the brain and every organ binding from the design.
+    int compile_design();
+    /// With 1 counts every neuron's links and allocates them; with 0 fills them.
+    int compile_stims(int size_and_allocate);
+    int compile_eyes();
+    int compile_bumpers();
+    int compile_nose();
+    int compile_smell();
+    int compile_left_ear();
+    int compile_right_ear();
+    int compile_voice();
+    int compile_probes();
+    /// Shared compiler of the target-value organs: one entry per group labelled `label`.
+    int compile_varray(int is_out_flag, short& num, const char* label,
+                       std::unique_ptr<Neuron*[]>& a, std::unique_ptr<float[]>& targets);
+    /// Brain index of position (x, y, z) of the group with serial `nglyph_id`; 0 with a
+    /// message when there is no such group or the index lies outside the brain.
+    std::int32_t brain_index(long nglyph_id, int x, int y, int z);
+    /// `compile_index` <- 0 on every neuron.
+    void reset_neuron_compile_offsets();
+
+    // Data -------------------------------------------------------------------------------------
+
+    std::unique_ptr<Neuron[]> brain;  ///< the compiled brain
+    std::int32_t ncount = 0;          ///< neurons in `brain`
+    short num_optical = 0;            ///< eyes
+    std::unique_ptr<OptAngle[]> optical;
+    short num_bumper = 0;               ///< whiskers
+    float bumper_angle = 0.1f;          ///< sector served by one whisker, radians
+    float bumper_length = 0.5f;         ///< whisker reach beyond the body edge
+    std::unique_ptr<Neuron*[]> bumper;  ///< one input neuron per whisker
+    Neuron* jaws = nullptr;             ///< output: bite strength
+    std::unique_ptr<Neuron*[]> probes;  ///< neurons plotted by the run loop's probe chart
+    short num_probes = 0;
+    float jaw_fatigue = 0.0f;
+    Neuron* jaws_tired = nullptr;  ///< input fed with the jaw fatigue
+    Neuron* taste = nullptr;       ///< input: jaws touching another beast
+    Neuron* left_motor = nullptr;  ///< output: left wheel
+    Neuron* right_motor = nullptr;
+    Neuron* pain = nullptr;  ///< input fed with the loss of health
+    std::unique_ptr<float[]> nose_targets;
+    std::unique_ptr<Neuron*[]> nose;  ///< smell sensors
+    short num_nose = 0;
+    std::unique_ptr<Neuron*[]> smell;  ///< scent emitters
+    short num_smell = 0;
+    std::unique_ptr<float[]> smell_targets;
+    float fat = 1.0f;          ///< energy store, 0 starved to 1 full
+    Neuron* hunger = nullptr;  ///< input fed with 1 - fat
+    Neuron* left_wind = nullptr;
+    Neuron* right_wind = nullptr;
+    std::unique_ptr<Neuron*[]> left_ears;
+    short num_left_ears = 0;
+    std::unique_ptr<float[]> left_ear_targets;
+    std::unique_ptr<Neuron*[]> right_ears;
+    short num_right_ears = 0;
+    std::unique_ptr<float[]> right_ear_targets;
+    std::unique_ptr<Neuron*[]> voice;  ///< sound emitters
+    short num_voice = 0;
+    std::unique_ptr<float[]> voice_targets;
+    NGlyph* n_design = nullptr;      ///< neuron groups, owned, linked through `next`
+    CGlyph* c_design = nullptr;      ///< connection nets, owned, linked through `next`
+    NGlyph* probe_nglyph = nullptr;  ///< a group of `n_design` whose neurons are probed
+
+    /// Drops every neuron reference (scalar bindings and organ entries) but keeps the arrays,
+    /// their counts and target values: used when the brain they point into goes away.
+    void drop_neuron_refs();
+};
+
+/// Reads a decimal number of an I/O tag parameter into `v`. Returns the position of the blank
+/// or end of text that ended it, or null for a malformed number.
+const char* beast_dconv(const char* s, double& v);
+/// Reads a 16-bit integer the same way (no fraction; a value beyond 16 bits is malformed).
+const char* beast_iconv(const char* s, int& v);

@@ -1,0 +1,175 @@
+// The beast's load, save and properties dialogs.
+#include <cstring>
+
+#include "beast/beast.h"
+#include "platform/graphics.h"
+#include "window/mouse.h"
+#include "window/window.h"
+
+namespace {
+
+// The chooser may rewrite the ending the user types; each dialog keeps its own for the run.
+char load_filter[80] = "BST";
+char save_filter[80] = "BST";
+char glyph_filter[80] = "GLY";
+
+enum { CHOSEN = 0, CANCELLED = 1, EXTRA_BUTTON = 2 };
+
+/// Runs the chooser from the directory it showed last. The directory is passed as a copy
+/// because the chooser writes its current directory while it reads the one it is given.
+int choose(const char* extra_label, char* filter, char* results, int create) {
+    static char start_dir[HOST_PATH_MAX];
+    std::memcpy(start_dir, dirpop.load_dir_name, sizeof start_dir);
+    start_dir[sizeof start_dir - 1] = '\0';
+    return dirpop.choose_file(start_dir, extra_label, filter, results, create);
+}
+
+/// Frees the dialog's widgets however the dialog ends (a scripted test may end it by throwing).
+struct OwnedWidgets {
+    GBoxList& list;
+    ~OwnedWidgets() { list.deallocate_gboxes(); }
+};
+
+void draw_props_screen(GBoxList& list) {
+    mouse_off();
+    setactivepage(0);
+    setvisualpage(0);
+    const int maxx = getmaxx();
+    const int maxy = getmaxy();
+    setviewport(0, 0, maxx, maxy, 1);
+    setfillstyle(SOLID_FILL, BLUE);
+    bar(0, 0, maxx, maxy);
+    setcolor(LIGHTBLUE);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    rectangle(0, 0, maxx, maxy);
+    rectangle(2, 2, maxx - 2, maxy - 2);
+    list.draw();
+}
+
+/// The two widgets the beast adds to the board-object rows: the first one built is the
+/// "Glyph File:" field, the list's head afterwards is "Choose Glyph".
+struct GlyphRows {
+    TextI* file = nullptr;
+    Button* choose = nullptr;
+};
+
+GlyphRows glyph_rows(GBoxList& list) {
+    GlyphRows rows;
+    rows.choose = dynamic_cast<Button*>(list.list);
+    if (rows.choose != nullptr) rows.file = dynamic_cast<TextI*>(rows.choose->next);
+    return rows;
+}
+
+/// Lets the user pick a drawing file; on a good one it becomes the body drawing.
+void choose_body_drawing(Beast& b, TextI& field) {
+    static char name[HOST_PATH_MAX];
+    name[0] = '\0';
+    if (choose(nullptr, glyph_filter, name, 0) != CHOSEN) return;
+    BoardGlyph scratch;
+    if (scratch.read_file(name) == 0) {
+        // The drawing just read is the one the user saw in the chooser: take it as it is
+        // rather than reading the file a second time.
+        b.glyph = scratch;
+        field.set_data(b.glyph.from_file);
+    } else {
+        warnpop.popup(name, "Not a Glyph File.", nullptr, "OK - Revert to Original");
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Load and save
+
+int Beast::win_load(int foredit) {
+    static char name[HOST_PATH_MAX];
+    for (;;) {
+        name[0] = '\0';
+        const int r = choose("New Beast", load_filter, name, 1);
+        if (r == CANCELLED) return 2;
+        if (r == EXTRA_BUTTON) {
+            deallocate(0);
+            return 0;
+        }
+        if (r != CHOSEN) continue;
+        if (read_file(name, foredit) == 0) return 0;
+        warnpop.popup("Unable to read the file", name, "(Not a Beast file?)");
+    }
+}
+
+int Beast::win_save(int dumpit) {
+    static char name[HOST_PATH_MAX];
+    for (;;) {
+        name[0] = '\0';
+        const int r = choose(nullptr, save_filter, name, 1);
+        if (r == CANCELLED) return 2;
+        if (r != CHOSEN) continue;
+        if (write_file(name, dumpit) == 0) return 0;
+        warnpop.popup("Unable to write the file", name, "(No such directory?)");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties
+
+void Beast::fill_gbox_list(GBoxList& gbl, int xx, int yy, int ww, int hh) {
+    BoardO::fill_gbox_list(gbl, xx, yy, ww, hh);
+    // The field shows the body drawing's file; it is changed only through "Choose Glyph", so
+    // it is not bound to the name (a long path would not survive the field's short buffer).
+    auto* file = new TextI;
+    file->set_data(glyph.from_file);
+    gbl.under(file, ww, hh, "Glyph File: %s\xB0", 0, 0);
+    gbl.under(new Button, ww, hh, "Choose Glyph", 0, 0);
+}
+
+void Beast::win_props() {
+    GBoxList list;
+    OwnedWidgets owner{list};
+    fill_gbox_list(list, 0, 0, 600, 16);
+    const GlyphRows rows = glyph_rows(list);
+    auto* done = new Button;
+    list.under(done, 600, 20, "Done", 0, 0);
+
+    bool redraw_pending = true;
+    int buttons = 0;
+    bool extended = false;
+    for (;;) {
+        if (redraw_pending) draw_props_screen(list);
+        redraw_pending = false;
+        restrict_mouse(0, getmaxx(), 0, getmaxy());
+        mouse_on();
+        const int previous = buttons;
+        int mx, my;
+        mouse_pos(&mx, &my, &buttons);
+        const unsigned char c = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
+        int redraw = 0;
+        GBox* hit = list.process_mouse(mx, my, buttons, c, &redraw);
+        if (redraw) redraw_pending = true;
+
+        const bool released = previous != 0 && buttons == 0;
+        if (hit != nullptr && (released || c != NO_KEY)) {
+            if (hit == done) {
+                list.give_all_cr();
+                return;  // the widgets are freed by `owner`
+            }
+            if (hit == rows.choose && rows.file != nullptr) {
+                choose_body_drawing(*this, *rows.file);
+                redraw_pending = true;
+            } else if (hit == rows.file) {
+                warnpop.popup("One must use the Choose Glyph", "Button to change the glyph file",
+                              nullptr, "OK");
+                rows.file->set_data(glyph.from_file);
+                // Nothing typed there would be kept: the field gives up the keyboard.
+                if (GBox_has_keyboard == rows.file) GBox_has_keyboard = nullptr;
+                redraw_pending = true;
+            }
+        }
+        if (c != NO_KEY) {
+            if (extended && c == static_cast<unsigned char>(KEY_F1)) {
+                help("beast");
+                redraw_pending = true;
+            }
+            extended = c == 0 && !extended;
+        }
+    }
+}

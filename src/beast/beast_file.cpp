@@ -1,0 +1,552 @@
+// The beast file: its reader and writer.
+#include <cstdarg>
+#include <cstring>
+
+#include "beast/beast.h"
+#include "platform/paths.h"
+#include "window/tstamp.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+/// One of the five organs whose entries pair a neuron with a target value.
+struct TargetOrgan {
+    const char* count_word;
+    const char* entry_word;
+    short Beast::*num;
+    std::unique_ptr<Neuron*[]> Beast::*refs;
+    std::unique_ptr<float[]> Beast::*targets;
+};
+
+constexpr TargetOrgan target_organs[] = {
+    {"num_nose", "nose", &Beast::num_nose, &Beast::nose, &Beast::nose_targets},
+    {"num_smell", "smell", &Beast::num_smell, &Beast::smell, &Beast::smell_targets},
+    {"num_left_ears", "left_ear", &Beast::num_left_ears, &Beast::left_ears,
+     &Beast::left_ear_targets},
+    {"num_right_ears", "right_ear", &Beast::num_right_ears, &Beast::right_ears,
+     &Beast::right_ear_targets},
+    {"num_voice", "voice", &Beast::num_voice, &Beast::voice, &Beast::voice_targets},
+};
+constexpr int TARGET_ORGANS = sizeof target_organs / sizeof target_organs[0];
+
+/// A binding to one neuron, with the output mark the reader gives it (-1: left alone).
+struct ScalarBinding {
+    const char* word;
+    Neuron* Beast::*ref;
+    int is_out;
+};
+
+constexpr ScalarBinding scalar_bindings[] = {
+    {"left_motor", &Beast::left_motor, 1},
+    {"right_motor", &Beast::right_motor, 1},
+    {"jaws", &Beast::jaws, 1},
+    {"taste", &Beast::taste, 0},
+    {"jaws_tired", &Beast::jaws_tired, -1},
+    {"pain", &Beast::pain, -1},
+    {"hunger", &Beast::hunger, -1},
+    {"left_wind", &Beast::left_wind, -1},
+    {"right_wind", &Beast::right_wind, -1},
+};
+
+bool is_word(const char* word, const char* keyword) {
+    return std::strcmp(word, keyword) == 0;
+}
+
+/// Reads one beast body. Keeps the running state of the element commands.
+class BodyReader {
+  public:
+    BodyReader(Beast& beast, FILE* fp) : b_(beast), fp_(fp) {}
+
+    /// 0 read; 3 failed (beast emptied); 3 after an unknown word (beast left as it is).
+    int run();
+
+  private:
+    enum class Step { Ok, Fail, BadWord };
+
+    Step command(const char* word);
+    bool read_word() { return bo_read_word(fp_, word_, sizeof word_) != 0; }
+    bool read_long(long& v) { return std::fscanf(fp_, "%ld", &v) == 1; }
+    bool read_float(float& v) { return std::fscanf(fp_, "%g", &v) == 1; }
+    void skip_line();
+
+    /// The neuron with index `index`, or null after a message naming `keyword` and `index`.
+    Neuron* neuron_at(const char* keyword, long index);
+    /// False after a message when `n` is not a count from 0 to `max`.
+    bool count_ok(const char* keyword, long n, long max);
+
+    bool num_neurons();
+    bool num_stims();
+    bool connect();
+    bool neuron_param(float Neuron::*field);
+    bool num_optical();
+    bool optical();
+    bool num_bumper();
+    bool bumper();
+    bool num_probes();
+    bool probe();
+    bool num_target_organ(int k);
+    bool target_organ_entry(int k);
+    bool scalar_binding(const ScalarBinding& s);
+    bool n_design();
+    bool c_design();
+    bool probe_nglyph();
+
+    Beast& b_;
+    FILE* fp_;
+    char word_[HOST_PATH_MAX];
+    double angle_factor_ = PI / 180.0;
+    Neuron* current_ = nullptr;
+    std::int32_t stim_index_ = 0;
+    std::int64_t total_stims_ = 0;
+    int eye_index_ = 0;
+    int bumper_index_ = 0;
+    int probe_index_ = 0;
+    int organ_index_[TARGET_ORGANS] = {};
+};
+
+int BodyReader::run() {
+    b_.deallocate(1);
+    for (;;) {
+        if (!read_word()) {
+            b_.deallocate(1);
+            return 3;
+        }
+        if (is_word(word_, "endbeast")) return 0;
+        const Step step = command(word_);
+        if (step == Step::BadWord) return 3;
+        if (step == Step::Fail) {
+            b_.deallocate(1);
+            return 3;
+        }
+    }
+}
+
+BodyReader::Step BodyReader::command(const char* w) {
+    auto ok = [](bool good) { return good ? Step::Ok : Step::Fail; };
+    if (is_word(w, "#") || is_word(w, "//")) {
+        skip_line();
+        return Step::Ok;
+    }
+    if (is_word(w, "boardo")) return ok(b_.BoardO::read_file(fp_) == 0);
+    if (is_word(w, "degrees")) {
+        angle_factor_ = PI / 180.0;
+        return Step::Ok;
+    }
+    if (is_word(w, "radians")) {
+        angle_factor_ = 1.0;
+        return Step::Ok;
+    }
+    if (is_word(w, "num_neurons")) return ok(num_neurons());
+    if (is_word(w, "neuron")) {
+        long i;
+        if (!read_long(i)) return Step::Fail;
+        current_ = neuron_at("neuron", i);
+        return ok(current_ != nullptr);
+    }
+    if (is_word(w, "num_stims")) return ok(num_stims());
+    if (is_word(w, "connect")) return ok(connect());
+    if (is_word(w, "stimin_leak")) return ok(neuron_param(&Neuron::stimin_leak));
+    if (is_word(w, "stimin_seek")) return ok(neuron_param(&Neuron::stimin_seek));
+    if (is_word(w, "charge_sustain")) return ok(neuron_param(&Neuron::charge_sustain));
+    if (is_word(w, "num_optical")) return ok(num_optical());
+    if (is_word(w, "optical")) return ok(optical());
+    if (is_word(w, "num_bumper")) return ok(num_bumper());
+    if (is_word(w, "bumper")) return ok(bumper());
+    if (is_word(w, "bumper_length")) return ok(read_float(b_.bumper_length));
+    for (int k = 0; k < TARGET_ORGANS; ++k) {
+        if (is_word(w, target_organs[k].count_word)) return ok(num_target_organ(k));
+        if (is_word(w, target_organs[k].entry_word)) return ok(target_organ_entry(k));
+    }
+    if (is_word(w, "num_probes")) return ok(num_probes());
+    if (is_word(w, "probe")) return ok(probe());
+    for (const ScalarBinding& s : scalar_bindings) {
+        if (is_word(w, s.word)) return ok(scalar_binding(s));
+    }
+    if (is_word(w, "jaw_fatigue")) return ok(read_float(b_.jaw_fatigue));
+    if (is_word(w, "fat")) return ok(read_float(b_.fat));
+    if (is_word(w, "glyphfile")) return ok(read_word() && b_.glyph.read_file(word_) == 0);
+    if (is_word(w, "glyph")) return ok(b_.glyph.read_file(fp_) == 0);
+    if (is_word(w, "n_design")) return ok(n_design());
+    if (is_word(w, "c_design")) return ok(c_design());
+    if (std::strncmp(w, "ProbeNGlyph", 11) == 0) return ok(probe_nglyph());
+    if (std::strncmp(w, "end", 3) == 0) {
+        std::fprintf(stderr, "%s: Bad command [%s]\n", "Beast::read_file: (odd end tag)", w);
+        return Step::BadWord;
+    }
+    std::fprintf(stderr, "%s: Bad command [%s]\n", "Beast::read_file:", w);
+    return Step::BadWord;
+}
+
+void BodyReader::skip_line() {
+    int c;
+    do {
+        c = std::fgetc(fp_);
+    } while (c != EOF && c != '\n');
+}
+
+Neuron* BodyReader::neuron_at(const char* keyword, long index) {
+    if (!b_.brain) {
+        std::fprintf(stderr, "\aBeast::read_file: [%s %ld] names a neuron before num_neurons\n",
+                     keyword, index);
+        return nullptr;
+    }
+    if (index < 0 || index >= b_.ncount) {
+        std::fprintf(stderr, "\aBeast::read_file: [%s %ld] names a neuron outside 0 .. %ld\n",
+                     keyword, index, static_cast<long>(b_.ncount) - 1);
+        return nullptr;
+    }
+    return &b_.brain[index];
+}
+
+bool BodyReader::count_ok(const char* keyword, long n, long max) {
+    if (n >= 0 && n <= max) return true;
+    std::fprintf(stderr, "\aBeast::read_file: [%s %ld] is not a count from 0 to %ld\n", keyword, n,
+                 max);
+    return false;
+}
+
+bool BodyReader::num_neurons() {
+    long n;
+    if (!read_long(n) || !count_ok("num_neurons", n, BEAST_MAX_NEURONS)) return false;
+    // The old brain goes, and with it every reference into it.
+    b_.drop_neuron_refs();
+    current_ = nullptr;
+    total_stims_ = 0;
+    b_.brain.reset();
+    b_.ncount = static_cast<std::int32_t>(n);
+    if (n > 0) b_.brain = std::make_unique<Neuron[]>(static_cast<std::size_t>(n));
+    return true;
+}
+
+bool BodyReader::num_stims() {
+    long n;
+    if (!read_long(n) || !b_.brain || current_ == nullptr) return false;
+    if (!count_ok("num_stims", n, BEAST_MAX_STIMS)) return false;
+    const std::int64_t total = total_stims_ - current_->nstims + n;
+    if (total > BEAST_MAX_STIMS) {
+        std::fprintf(stderr, "\aBeast::read_file: [num_stims %ld] makes more than %lld links\n", n,
+                     static_cast<long long>(BEAST_MAX_STIMS));
+        return false;
+    }
+    total_stims_ = total;
+    current_->allocate_stims(static_cast<std::int32_t>(n));
+    stim_index_ = 0;
+    return true;
+}
+
+bool BodyReader::connect() {
+    long target;
+    float w, learn, forget;
+    if (std::fscanf(fp_, "%ld %g %g %g", &target, &w, &learn, &forget) != 4) return false;
+    if (!b_.brain || current_ == nullptr || stim_index_ >= current_->nstims) return false;
+    Neuron* np = neuron_at("connect", target);
+    if (np == nullptr) return false;
+    Stim& st = current_->s[stim_index_];
+    st.ptr = np;
+    st.w = w;
+    st.set_rates(learn, forget == 0.0f ? 10000.0f : forget);
+    ++stim_index_;
+    return true;
+}
+
+bool BodyReader::neuron_param(float Neuron::*field) {
+    float v;
+    if (!read_float(v) || !b_.brain || current_ == nullptr) return false;
+    current_->*field = v;
+    return true;
+}
+
+bool BodyReader::num_optical() {
+    long n;
+    if (!read_long(n) || !count_ok("num_optical", n, BEAST_MAX_ORGANS)) return false;
+    b_.optical.reset();
+    if (n > 0) b_.optical = std::make_unique<OptAngle[]>(static_cast<std::size_t>(n));
+    b_.num_optical = static_cast<short>(n);
+    eye_index_ = 0;
+    return true;
+}
+
+bool BodyReader::optical() {
+    int band;
+    double angle, focus;
+    long index;
+    if (std::fscanf(fp_, "%d %lf %lf %ld", &band, &angle, &focus, &index) != 4) return false;
+    if (!b_.optical || eye_index_ >= b_.num_optical) return false;
+    Neuron* np = neuron_at("optical", index);
+    if (np == nullptr) return false;
+    OptAngle& eye = b_.optical[eye_index_++];
+    eye.np = np;
+    eye.angle = angle * angle_factor_;
+    eye.focus = focus * angle_factor_;
+    eye.band = static_cast<std::int8_t>(band);
+    return true;
+}
+
+bool BodyReader::num_bumper() {
+    long n;
+    if (!read_long(n) || !count_ok("num_bumper", n, BEAST_MAX_ORGANS)) return false;
+    b_.bumper.reset();
+    b_.num_bumper = static_cast<short>(n);
+    if (n > 0) {
+        b_.bumper = std::make_unique<Neuron*[]>(static_cast<std::size_t>(n));
+        b_.bumper_angle = static_cast<float>(2.0 * PI / static_cast<double>(n));
+        bumper_index_ = 0;
+    } else {
+        b_.bumper_angle = 0.1f;
+    }
+    return true;
+}
+
+bool BodyReader::bumper() {
+    long index;
+    if (!read_long(index) || !b_.bumper || bumper_index_ >= b_.num_bumper) return false;
+    Neuron* np = neuron_at("bumper", index);
+    if (np == nullptr) return false;
+    b_.bumper[bumper_index_++] = np;
+    return true;
+}
+
+bool BodyReader::num_probes() {
+    long n;
+    if (!read_long(n) || !count_ok("num_probes", n, BEAST_MAX_ORGANS)) return false;
+    b_.probes.reset();
+    b_.num_probes = static_cast<short>(n);
+    probe_index_ = 0;
+    if (n > 0) b_.probes = std::make_unique<Neuron*[]>(static_cast<std::size_t>(n));
+    return true;
+}
+
+bool BodyReader::probe() {
+    long index;
+    if (!read_long(index) || !b_.probes || probe_index_ >= b_.num_probes) return false;
+    Neuron* np = neuron_at("probe", index);
+    if (np == nullptr) return false;
+    b_.probes[probe_index_++] = np;
+    return true;
+}
+
+bool BodyReader::num_target_organ(int k) {
+    const TargetOrgan& organ = target_organs[k];
+    long n;
+    if (!read_long(n) || !count_ok(organ.count_word, n, BEAST_MAX_ORGANS)) return false;
+    (b_.*organ.refs).reset();
+    (b_.*organ.targets).reset();
+    b_.*organ.num = static_cast<short>(n);
+    organ_index_[k] = 0;
+    if (n > 0) {
+        b_.*organ.refs = std::make_unique<Neuron*[]>(static_cast<std::size_t>(n));
+        b_.*organ.targets = std::make_unique<float[]>(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool BodyReader::target_organ_entry(int k) {
+    const TargetOrgan& organ = target_organs[k];
+    long index;
+    float target;
+    if (!read_long(index) || !read_float(target)) return false;
+    int& at = organ_index_[k];
+    if (!(b_.*organ.refs) || at >= b_.*organ.num) return false;
+    Neuron* np = neuron_at(organ.entry_word, index);
+    if (np == nullptr) return false;
+    (b_.*organ.refs)[at] = np;
+    (b_.*organ.targets)[at] = target;
+    ++at;
+    return true;
+}
+
+bool BodyReader::scalar_binding(const ScalarBinding& s) {
+    long index;
+    if (!read_long(index)) return false;
+    Neuron* np = neuron_at(s.word, index);
+    if (np == nullptr) return false;
+    b_.*s.ref = np;
+    if (s.is_out >= 0) np->is_out = static_cast<std::int16_t>(s.is_out);
+    return true;
+}
+
+bool BodyReader::n_design() {
+    // The word between sections is "NGlyph" in written files; it is not examined. A group
+    // whose own section is damaged is kept as far as it was read.
+    if (!read_word()) return false;
+    while (!is_word(word_, "end_n_design")) {
+        auto* g = new NGlyph;
+        g->read_file(fp_);
+        g->next = b_.n_design;
+        b_.n_design = g;
+        if (!read_word()) return false;
+    }
+    return true;
+}
+
+bool BodyReader::c_design() {
+    if (!read_word()) return false;
+    while (!is_word(word_, "end_c_design")) {
+        auto g = std::make_unique<CGlyph>();
+        if (g->read_file(fp_) != 0) return false;
+        g->next = b_.c_design;
+        b_.c_design = g.release();
+        if (!read_word()) return false;
+    }
+    return true;
+}
+
+bool BodyReader::probe_nglyph() {
+    long serial;
+    if (!read_long(serial)) return false;
+    b_.probe_nglyph = b_.find_nglyph(serial);
+    if (b_.probe_nglyph == nullptr) {
+        std::fputs("Warning -- probe NGlyph not found\n", stderr);
+        sleep_seconds(2);
+    }
+    return true;
+}
+
+/// fprintf that reports whether the write succeeded.
+__attribute__((format(printf, 2, 3))) bool out(FILE* fp, const char* fmt, ...) {
+    std::va_list args;
+    va_start(args, fmt);
+    const int r = std::vfprintf(fp, fmt, args);
+    va_end(args);
+    return r >= 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+int Beast::read_file(FILE* fp, int) {
+    return BodyReader(*this, fp).run();
+}
+
+int Beast::read_file(const char* fname, int foredit) {
+    FILE* fp = paths::open_file(fname, "r");
+    if (fp == nullptr) return 1;
+    char word[64];
+    int result = 0;
+    if (!bo_read_word(fp, word, sizeof word)) {
+        result = 3;
+    } else if (!is_word(word, "beastfile")) {
+        std::fprintf(stderr, "file %s is not a beast file\n", fname);
+        result = 3;
+    } else if (read_file(fp, foredit) != 0) {
+        result = 3;
+    }
+    if (result != 0) deallocate(1);
+    std::fclose(fp);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+/// Writes the "num_..." line and one entry line per filled entry of a target-value organ.
+bool write_target_organ(Beast& b, FILE* fp, const TargetOrgan& organ) {
+    const short n = b.*organ.num;
+    if (n < 1) return true;
+    if (!out(fp, "%s %d\n", organ.count_word, n)) return false;
+    const std::unique_ptr<Neuron*[]>& refs = b.*organ.refs;
+    const std::unique_ptr<float[]>& targets = b.*organ.targets;
+    for (int i = 0; i < n; ++i) {
+        if (refs[i] == nullptr) continue;
+        if (!out(fp, "    %s %ld %g\n", organ.entry_word, static_cast<long>(b.nindex(refs[i])),
+                 static_cast<double>(targets[i])))
+            return false;
+    }
+    return true;
+}
+
+/// Writes "`keyword` index" when `np` is set.
+bool write_binding(Beast& b, FILE* fp, const char* fmt, const Neuron* np) {
+    if (np == nullptr) return true;
+    return out(fp, fmt, static_cast<long>(b.nindex(np)));
+}
+
+}  // namespace
+
+int Beast::write_file(FILE* fp, int dumpit) {
+    if (!out(fp, "boardo\n") || BoardO::write_file(fp, dumpit) != 0) return 3;
+    if (!out(fp, "radians\n")) return 3;
+    if (!out(fp, "num_neurons %ld\n", static_cast<long>(ncount))) return 3;
+    for (std::int32_t i = 0; i < ncount; ++i) {
+        const Neuron& n = brain[i];
+        if (!out(fp, "neuron %ld\n", static_cast<long>(i)) ||
+            !out(fp, "stimin_leak %g\n", static_cast<double>(n.stimin_leak)) ||
+            !out(fp, "stimin_seek %g\n", static_cast<double>(n.stimin_seek)) ||
+            !out(fp, "charge_sustain %g\n", static_cast<double>(n.charge_sustain)) ||
+            !out(fp, "num_stims %ld\n", static_cast<long>(n.nstims)))
+            return 3;
+        for (const Stim& st : n) {
+            if (!out(fp, "connect %ld %g %g %g\n", static_cast<long>(nindex(st.ptr)),
+                     static_cast<double>(st.w), static_cast<double>(st.learn_rate),
+                     static_cast<double>(st.forget_rate)))
+                return 3;
+        }
+    }
+    if (left_motor && !out(fp, "left_motor %d\n", nindex(left_motor))) return 3;
+    if (right_motor && !out(fp, "right_motor %d\n", nindex(right_motor))) return 3;
+    if (num_optical >= 1) {
+        if (!out(fp, "num_optical %d\n", num_optical)) return 3;
+        for (int i = 0; i < num_optical; ++i) {
+            const OptAngle& eye = optical[i];
+            if (eye.np == nullptr) continue;
+            if (!out(fp, "    optical %d %lf %lf %ld\n", eye.band, eye.angle, eye.focus,
+                     static_cast<long>(nindex(eye.np))))
+                return 3;
+        }
+    }
+    for (const TargetOrgan& organ : target_organs) {
+        if (!write_target_organ(*this, fp, organ)) return 3;
+    }
+    if (num_bumper >= 1) {
+        if (!out(fp, "num_bumper %d\n", num_bumper)) return 3;
+        for (int i = 0; i < num_bumper; ++i) {
+            if (!write_binding(*this, fp, "    bumper %ld\n", bumper[i])) return 3;
+        }
+    }
+    if (num_probes >= 1) {
+        if (!out(fp, "num_probes %d\n", num_probes)) return 3;
+        for (int i = 0; i < num_probes; ++i) {
+            if (!write_binding(*this, fp, "    probe %ld\n", probes[i])) return 3;
+        }
+    }
+    if (!out(fp, "bumper_length %g\n", static_cast<double>(bumper_length))) return 3;
+    if (!write_binding(*this, fp, "jaws %ld\n", jaws) ||
+        !write_binding(*this, fp, "taste %ld\n", taste) ||
+        !write_binding(*this, fp, "jaws_tired %ld\n", jaws_tired))
+        return 3;
+    if (jaw_fatigue > 0.0f && !out(fp, "jaw_fatigue %g\n", static_cast<double>(jaw_fatigue)))
+        return 3;
+    if (!write_binding(*this, fp, "pain %ld\n", pain) ||
+        !write_binding(*this, fp, "hunger %ld\n", hunger) ||
+        !write_binding(*this, fp, "left_wind %ld\n", left_wind) ||
+        !write_binding(*this, fp, "right_wind %ld\n", right_wind))
+        return 3;
+    if (!out(fp, "fat %g\n", static_cast<double>(fat))) return 3;
+    if (!out(fp, "n_design\n")) return 3;
+    for (DGlyph* g = n_design; g; g = g->next) {
+        if (!out(fp, "NGlyph\n") || g->write_file(fp) != 0) return 3;
+    }
+    if (!out(fp, "end_n_design\n") || !out(fp, "c_design\n")) return 3;
+    for (DGlyph* g = c_design; g; g = g->next) {
+        if (!out(fp, "CGlyph\n") || g->write_file(fp) != 0) return 3;
+    }
+    if (!out(fp, "end_c_design\n")) return 3;
+    if (probe_nglyph && !out(fp, "ProbeNGlyph %ld\n", probe_nglyph->serial)) return 3;
+    if (!out(fp, "endbeast\n")) return 3;
+    return 0;
+}
+
+int Beast::write_file(const char* fname, int dumpit) {
+    FILE* fp = paths::open_file(fname, "w");
+    if (fp == nullptr) return 1;
+    int result = 0;
+    if (!out(fp, "beastfile\n") || write_file(fp, dumpit) != 0) result = 3;
+    // Buffered output fails only when it reaches the disk: a full disk is not a saved beast.
+    if (std::fclose(fp) != 0) result = 3;
+    return result;
+}

@@ -205,10 +205,9 @@ void Installer::choose_drive() {
 }
 
 bool Installer::make_dir(const char* shown) {
-    std::optional<std::string> host = paths::to_host(shown);
-    if (!host) return false;  // unmapped drive: as a missing drive
-    std::error_code ec;
-    return fs::create_directory(*host, ec) && !ec;
+    // Fails when the directory exists, the drive is unmapped (a missing drive) or the host
+    // refuses; each is only a warning, as the copy that follows reports what it cannot do.
+    return paths::make_directory(shown);
 }
 
 CopyResult Installer::copy_into(const fs::path& from, const char* shown) {

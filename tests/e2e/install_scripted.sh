@@ -4,7 +4,7 @@
 set -uo pipefail
 
 build_dir=${1:?build directory}
-installer="$build_dir/src/install"
+installer="$(cd "$build_dir" && pwd)/src/install"
 [[ -x "$installer" ]] || { echo "FAIL: no installer at $installer"; exit 1; }
 
 work=$(mktemp -d)

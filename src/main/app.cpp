@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "nglyph/nglyph.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "window/global.h"
@@ -182,7 +183,7 @@ int run_program(int argc, char** argv, WindowBackendMaker make_window) {
 
 int vorlan_main(int argc, char** argv, WindowBackendMaker make_window) {
     install_traps();
-    // The design-glyph serial counter starts at 1 once design glyphs are part of the program.
+    DGlyph::unique = 1;
     record_current_dir();
     if (!set_maindir(std::getenv("VORLAN"))) {
         std::fprintf(stderr, "vorlan: the directory in VORLAN is too long (at most %d bytes)\n",

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "main/app.h"
+#include "nglyph/nglyph.h"
 #include "platform/graphics.h"
 #include "support/test_support.h"
 #include "window/global.h"
@@ -41,7 +42,9 @@ std::unique_ptr<host::Backend> no_window(std::string& error) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    DGlyph::unique = 77;  // as if an earlier run had handed out serials
     const int status = vorlan_main(static_cast<int>(args.size()), argv.data(), maker);
+    std::fprintf(stderr, "serial counter %ld\n", DGlyph::unique);
     // Not exit(): the child's static clean-up would remove the parent's temporary directory.
     std::fflush(nullptr);
     std::_Exit(status);
@@ -91,7 +94,8 @@ Image read_png(const std::string& path) {
 TEST_F(Program, HeadlessRunReachesTheMenuAndQuitsWithZero) {
     const std::string shot = dir + "/menu.png";
     const std::string file = script("shot " + shot + "\nclick 560 325\n");
-    EXPECT_EXIT(run(dir, file, {}), testing::ExitedWithCode(EXIT_OK), "");
+    // Start-up also restarts the design-glyph serial numbers at 1.
+    EXPECT_EXIT(run(dir, file, {}), testing::ExitedWithCode(EXIT_OK), "serial counter 1\n");
 
     // The shot was taken while the menu polled for input.
     const Image png = read_png(shot);

@@ -114,11 +114,21 @@ TEST_F(Program, HeadlessRunReachesTheMenuAndQuitsWithZero) {
     }
 }
 
-TEST_F(Program, HelpTopicArgumentShowsThatPageOnlyAndExitsZero) {
+class ProgramHelp : public Program, public testing::WithParamInterface<bool> {};
+
+TEST_P(ProgramHelp, HelpTopicArgumentShowsThatPageOnlyAndExitsZero) {
+    // A main directory far longer than the old 63-character limit must work as well.
+    std::string main_dir = dir;
+    if (GetParam()) {
+        main_dir += "/" + std::string(120, 'a') + "/" + std::string(120, 'b');
+        std::filesystem::create_directories(main_dir + "/help");
+        std::filesystem::copy_file(dir + "/help/main", main_dir + "/help/main");
+    }
     const std::string shot = dir + "/page.png";
     // Extra arguments are ignored; [Done] ends the viewer and the program.
     const std::string file = script("wait 1\nshot " + shot + "\nclick 590 338\n");
-    EXPECT_EXIT(run(dir, file, {"main", "ignored"}), testing::ExitedWithCode(EXIT_OK), "");
+    EXPECT_EXIT(run(main_dir, file, {"main", "ignored"}), testing::ExitedWithCode(EXIT_OK),
+                "serial counter 1\n");
     const Image png = read_png(shot);
     ASSERT_EQ(png.width, 640u);
     // The help page (blue ground, green text at the top left), not the title or the menu.
@@ -130,6 +140,11 @@ TEST_F(Program, HelpTopicArgumentShowsThatPageOnlyAndExitsZero) {
     }
     EXPECT_TRUE(green);
 }
+
+INSTANTIATE_TEST_SUITE_P(Program, ProgramHelp, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "long_main_dir" : "short_main_dir";
+                         });
 
 struct StatusCase {
     const char* name;

@@ -23,8 +23,8 @@
 /// tens of thousands of neurons; a larger count is taken as a damaged file or design rather
 /// than as a request for that much memory.
 inline constexpr std::int32_t BEAST_MAX_NEURONS = 1 << 20;
-/// Largest number of links (stims) in one brain, for the same reason.
-inline constexpr std::int64_t BEAST_MAX_STIMS = std::int64_t(1) << 24;
+/// Largest number of links (stims) in one brain, for the same reason (about 100 MB).
+inline constexpr std::int64_t BEAST_MAX_STIMS = std::int64_t(1) << 22;
 /// Largest entry count of an organ array (eyes, whiskers, noses, ...): the counts are 16-bit.
 inline constexpr std::int32_t BEAST_MAX_ORGANS = 32767;
 

@@ -252,10 +252,7 @@ bool HeadlessBackend::script_done() const {
 }
 
 void HeadlessBackend::read_mouse(int& x, int& y, int& buttons) {
-    // Keys typed earlier are taken before the pointer moves on, unless the screen reads only
-    // the mouse (it then finds nothing new twice in a row).
-    bool mouse_step_ready = !steps_.empty() && is_mouse_step(steps_.front()) && keys_.empty();
-    if (!steps_.empty() && (mouse_step_ready || quiet_reads_ > 0)) {
+    if (ready_for_mouse_read()) {
         deliver_front(PollKind::Mouse);
     } else {
         if (steps_.empty() && quiet_reads_ > 0) ended();
@@ -267,6 +264,14 @@ void HeadlessBackend::read_mouse(int& x, int& y, int& buttons) {
     buttons = buttons_;
 }
 
+bool HeadlessBackend::ready_for_mouse_read() const {
+    if (steps_.empty()) return false;
+    // Keys typed earlier are taken before the pointer moves on, unless the screen reads only
+    // the mouse (it then finds nothing new twice in a row).
+    if (is_mouse_step(steps_.front())) return keys_.empty() || quiet_reads_ > 0;
+    return quiet_reads_ >= kMouseOnlyPatience;
+}
+
 bool HeadlessBackend::key_waiting() {
     if (!keys_.empty()) return true;
     if (steps_.empty()) {
@@ -274,7 +279,13 @@ bool HeadlessBackend::key_waiting() {
         ++quiet_tests_;
         return false;
     }
-    bool waiting = quiet_tests_ > 0;
+    // Waiting: the previous keyboard test found nothing and the screen has stood still since
+    // (a new screen drawn in between has not begun to wait yet). A screen that draws on every
+    // pass waits once two keyboard tests in a row found nothing.
+    std::uint64_t serial = gfx::frame_serial();
+    bool drawn = serial != serial_at_test_;
+    serial_at_test_ = serial;
+    bool waiting = quiet_tests_ >= (drawn ? 2 : 1);
     bool mouse_step = is_mouse_step(steps_.front());
     if (waiting && (!mouse_step || !mouse_read_since_delivery_)) {
         deliver_front(PollKind::Keyboard);

@@ -19,11 +19,14 @@
 //     is left waiting, so a press and its release are always seen on separate readings and
 //     keys typed before a click are taken before it (a screen that reads only the mouse
 //     gets the change on its next reading, as under the next rule);
-//   - every other step (key, wait, shot) is delivered only while the program is waiting,
-//     that is by a poll whose previous poll of the same kind since the last delivery found
-//     nothing new. So keys are typed while a screen waits for input, never in the instant
-//     between its first mouse reading and its first keyboard test (where a screen may
-//     discard keys typed ahead), and a shot is taken once the screen is drawn and polling;
+//   - every other step (key, wait, shot) is delivered while the program waits for input:
+//     by a keyboard test whose previous keyboard test since the last delivery found nothing
+//     new, with nothing drawn in between (or, for a screen that draws on every pass, two
+//     such tests in a row). So keys are typed while a screen's poll loop runs, never during
+//     the mouse readings and the first keyboard test with which a freshly drawn screen
+//     starts (where it may discard keys typed ahead), and a shot is taken once the screen
+//     is drawn and polling. A screen that reads only the mouse gets such a step after
+//     kMouseOnlyPatience quiet readings;
 //   - a keyboard test that finds the program waiting and no mouse reading since the last
 //     delivery also lets the next mouse change happen (the user moves the mouse while a
 //     screen reads only the keyboard), so the script never stalls;
@@ -90,8 +93,14 @@ class HeadlessBackend : public Backend {
     /// Number of key bytes waiting.
     std::size_t keys_waiting() const { return keys_.size(); }
 
+    /// Quiet mouse readings after which a screen that reads only the mouse gets the next
+    /// key, wait or shot step (far more readings than any screen makes before it polls).
+    static constexpr int kMouseOnlyPatience = 100;
+
   private:
     enum class PollKind { Mouse, Keyboard, Blocking };
+    /// Whether a mouse reading now delivers the next step.
+    bool ready_for_mouse_read() const;
     /// Takes the first step off the script and applies it; `by` starts a new quiet period.
     void deliver_front(PollKind by);
     void apply(const ScriptStep& step);
@@ -111,6 +120,8 @@ class HeadlessBackend : public Backend {
     int quiet_tests_ = 0;
     // Whether the mouse was read since the last delivery (including the delivering read).
     bool mouse_read_since_delivery_ = false;
+    // Frame serial at the previous keyboard test: drawing since then means a new screen.
+    std::uint64_t serial_at_test_ = 0;
 };
 
 }  // namespace host

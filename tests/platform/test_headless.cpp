@@ -267,6 +267,35 @@ TEST(HeadlessDelivery, KeysTypedAheadAreDiscardedButScriptedKeysArriveLater) {
     EXPECT_EQ(key, 'y');
 }
 
+TEST(HeadlessDelivery, KeyAfterAPopUpSurvivesTheNextScreensDiscard) {
+    // A pop-up closes on a click and waits for the release once more; the screen below is
+    // drawn, waits for the release again, throws away keys typed ahead, then polls.
+    HeadlessBackend& b = vtest::headless("click 5 5\nkey y");
+    int x, y, buttons;
+    for (int i = 0; i < 3; ++i) poll_pass(b);  // move, press, release
+    b.read_mouse(x, y, buttons);               // the pop-up's release wait
+    setfillstyle(SOLID_FILL, BLUE);
+    bar(0, 0, 639, 349);          // the screen below comes back
+    b.read_mouse(x, y, buttons);  // its release wait
+    std::string discarded;
+    while (b.key_waiting()) discarded += static_cast<char>(b.read_key());
+    EXPECT_EQ(discarded, "");
+    int key = -1;
+    for (int i = 0; i < 10 && key < 0; ++i) key = poll_pass(b).key;
+    EXPECT_EQ(key, 'y');
+}
+
+TEST(HeadlessDelivery, LoopThatDrawsEveryPassStillGetsKeys) {
+    HeadlessBackend& b = vtest::headless("key a\nkey b");
+    std::string keys;
+    for (int pass = 0; pass < 20 && keys.size() < 2; ++pass) {
+        int key = poll_pass(b).key;
+        if (key >= 0) keys += static_cast<char>(key);
+        putpixel(pass, 0, pass % 16 + 1);  // a frame of an animation
+    }
+    EXPECT_EQ(keys, "ab");
+}
+
 TEST(HeadlessDelivery, KeyboardOnlyLoopGetsPastMouseSteps) {
     HeadlessBackend b;
     b.add_script("click 5 6\nkey q");
@@ -284,7 +313,7 @@ TEST(HeadlessDelivery, MouseOnlyLoopGetsPastKeySteps) {
     int x, y, buttons = 0, polls = 0;
     do {
         b.read_mouse(x, y, buttons);
-        ASSERT_LT(++polls, 50) << "mouse loop stalled";
+        ASSERT_LT(++polls, 3 * HeadlessBackend::kMouseOnlyPatience + 10) << "mouse loop stalled";
     } while (buttons == 0);
     EXPECT_EQ(b.keys_waiting(), 1u);
     EXPECT_EQ(b.read_key(), 'a');

@@ -188,7 +188,7 @@ void draw_ellipse(long long cx, long long cy, long long rx, long long ry, int co
     const Wide rx2 = static_cast<Wide>(rx) * rx, ry2 = static_cast<Wide>(ry) * ry;
     long long x = 0, y = ry;
     Wide d1 = 4 * ry2 - 4 * rx2 * ry + rx2;
-    while (ry2 * x <= rx2 * y) {
+    while (ry2 * x < rx2 * y) {
         plot_quadrants(cx, cy, x, y, color);
         if (d1 >= 0) {
             --y;
@@ -356,10 +356,7 @@ void getviewsettings(viewporttype* vp) {
 
 void clearviewport() {
     const viewporttype& v = g_state.view;
-    const int saved_clip = g_state.view.clip;
-    g_state.view.clip = 1;  // the clearing never spills outside the viewport
     fill_absolute(v.left, v.top, v.right, v.bottom, BLACK);
-    g_state.view.clip = saved_clip;
     g_state.cur_x = 0;
     g_state.cur_y = 0;
     touched();

@@ -3,6 +3,8 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -55,12 +57,15 @@ bool save_page_png(int page, const char* path) {
     std::vector<png_bytep> rows(SCREEN_H);
     for (int y = 0; y < SCREEN_H; ++y) rows[y] = &rgb[static_cast<std::size_t>(y) * SCREEN_W * 3];
 
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(path, ec);
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return false;
     bool ok = write_png(file, rows.data());
     // A full disk may only show when the buffered tail is flushed.
     if (std::fclose(file) != 0) ok = false;
-    if (!ok) std::remove(path);
+    // Take back a half-written picture, but never remove what was there before (a device).
+    if (!ok && !existed) std::filesystem::remove(path, ec);
     return ok;
 }
 

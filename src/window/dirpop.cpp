@@ -450,6 +450,9 @@ std::optional<int> Chooser::on_list_press(int mx, int my) {
 
 int DirPop::choose_file(const char* ddir, const char* special_label, char* filter, char* results,
                         int create) {
+    // Without a caller's buffer the ending typed in the chooser lives for this call only.
+    char own_filter[4] = "";
+    if (!filter) filter = own_filter;
     Chooser chooser(*this, special_label, filter, results, create);
     return chooser.run(ddir);
 }

@@ -296,6 +296,12 @@ TEST_F(Chooser, EmptyEndingListsEverything) {
     EXPECT_EQ(results(), in_root("readme"));
 }
 
+TEST_F(Chooser, NullFilterListsEverything) {
+    backend_ = &vtest::headless(click_entry(7));
+    EXPECT_EQ(dirpop.choose_file(root_.c_str(), nullptr, nullptr, results_.data(), 0), 0);
+    EXPECT_EQ(results(), in_root("readme"));
+}
+
 TEST_F(Chooser, CancelAndExtraButton) {
     EXPECT_EQ(choose(root_, CANCEL, 0, "New"), 1);
     EXPECT_EQ(choose(root_, EXTRA, 0, "New"), 2);

@@ -61,6 +61,24 @@ class Beast : public BoardO {
     /// The board-object widgets, then "Glyph File:" and "Choose Glyph", each ww x hh.
     void fill_gbox_list(GBoxList& gbl, int xx, int yy, int ww, int hh) override;
 
+    // Running in a scene (defined with the body step, beast_act*.cpp) -------------------------
+
+    /// One body step: eat, upkeep, heal, move by the wheels, run the organs, pain, hunger,
+    /// wind, starvation and body scent.
+    void act(Scenario* sc, Canvas& can) override;
+    /// The neural passes over the brain in index order; nothing once the beast is dead.
+    void cycle() override;
+    void fire() override;
+    void learn();
+    /// Draws the body, the collision circles and the status mark as the flags ask.
+    void draw(Canvas& can, DispFlags& df) override;
+    void process_bumpers(Scenario* sc);
+    void process_eyes(Scenario* sc, Canvas& can);
+    void process_jaws(Scenario* sc);
+    void process_nose(Scenario* sc);
+    void process_smell(Scenario* sc);
+    void process_voice(Scenario* sc);
+
     // Queries ----------------------------------------------------------------------------------
 
     /// 1 when the beast has a design (some neuron group or connection), else 0.

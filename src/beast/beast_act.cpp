@@ -1,0 +1,319 @@
+// A beast's body during a run: the neural passes, the body step with its organs, and drawing.
+//
+// Every quantity kept is a 32-bit float (positions, fat, health, neuron inputs); expressions
+// of more than one operation are evaluated in double and narrowed once when stored, so the
+// results are the same on every build.
+#include <cmath>
+
+#include "beast/beast.h"
+#include "boardo/vector.h"
+#include "platform/graphics.h"
+#include "scena/scena.h"
+#include "window/window.h"
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double TWO_PI = 2.0 * PI;
+
+/// Most rays one eye casts per step. Only a scene whose optical_min_angle is a tiny fraction
+/// of a degree (or 0) comes near it; without a limit such a file would stall the run.
+constexpr double MAX_EYE_RAYS = 10000.0;
+
+inline Beast* next_beast(BoardO* b) {
+    return static_cast<Beast*>(b->next);
+}
+
+/// `v` limited to lo .. hi.
+inline float clamp_level(float v, float lo, float hi) {
+    if (v > hi) return hi;
+    if (v < lo) return lo;
+    return v;
+}
+
+/// Adds `v` to a neuron's input.
+inline void add_input(Neuron* np, double v) {
+    np->stimin = static_cast<float>(np->stimin + v);
+}
+
+/// A wall bearing brought into 0 .. 2 pi.
+double wall_bearing(double a) {
+    // A heading far from the origin (steering never wraps it) is reduced in one step first.
+    if (!(std::fabs(a) <= 64.0 * TWO_PI)) a = std::isfinite(a) ? std::fmod(a, TWO_PI) : 0.0;
+    while (a > TWO_PI) a -= TWO_PI;
+    while (a < 0.0) a += TWO_PI;
+    return a;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Neural passes
+
+void Beast::fire() {
+    if (!(dammage > 0.0f)) return;
+    fire_neurons(brain.get(), ncount);
+}
+
+void Beast::cycle() {
+    if (!(dammage > 0.0f)) return;
+    cycle_neurons(brain.get(), ncount);
+}
+
+void Beast::learn() {
+    if (!(dammage > 0.0f)) return;
+    learn_neurons(brain.get(), ncount);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The body step
+
+void Beast::act(Scenario* sc, Canvas& can) {
+    // Eating and upkeep happen even to a dead beast.
+    fat = static_cast<float>(fat + sc->compute_fat(x, y, radi));
+    if (fat > 1.0f) fat = 1.0f;
+    fat = static_cast<float>(fat - 0.0001);
+    fat = static_cast<float>(fat - num_optical * 0.0000001);
+    if (!(dammage > 0.0f)) return;
+
+    if (dammage < 1.0f) dammage = static_cast<float>(dammage + 0.0001);
+
+    // Wheels: motor activity adds its magnitude to the store.
+    const float left = left_motor ? clamp_level(left_motor->charge, -1.0f, 1.0f) : 0.0f;
+    const float right = right_motor ? clamp_level(right_motor->charge, -1.0f, 1.0f) : 0.0f;
+    fat = static_cast<float>(left > 0.0f ? fat + left * 0.0001 : fat - left * 0.0001);
+    fat = static_cast<float>(right > 0.0f ? fat + right * 0.0001 : fat - right * 0.0001);
+
+    const double forward = (left + right) / 10.0;
+    const double turn = 0.03 * (left - right);
+    heading += turn;
+    const float c = static_cast<float>(std::cos(heading));
+    const float s = static_cast<float>(std::sin(heading));
+    const float nx = static_cast<float>(x + forward * c);
+    const float ny = static_cast<float>(y + forward * s);
+    if (sc->ok_move(nx, ny, this)) {
+        x = nx;
+        y = ny;
+    }
+
+    process_bumpers(sc);
+    process_eyes(sc, can);
+    process_jaws(sc);
+    process_nose(sc);
+    process_smell(sc);
+    process_voice(sc);
+
+    if (pain) add_input(pain, 1.0 - dammage);
+    if (hunger) {
+        if (fat > 1.0f) fat = 1.0f;
+        hunger->stimin = 1.0f - fat;
+    }
+    if (left_wind || right_wind) {
+        const double w = (std::sin(sc->wind_dir - heading) + 1.0) / 2.0;
+        if (right_wind) add_input(right_wind, w);
+        if (left_wind) add_input(left_wind, 1.0 - w);
+    }
+    if (!(fat > 0.0f)) {
+        fat = 0.0f;
+        dammage = -1.0f;
+    }
+    if (random(25) == 0) {
+        sc->add_smell(x - c * 1.5 * radi, y - s * 1.5 * radi, 0.1f);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whiskers
+
+void Beast::process_bumpers(Scenario* sc) {
+    if (!bumper || num_bumper < 1) return;
+
+    auto feel = [this](double d, auto bearing) {
+        if (!(bumper_length > d)) return;
+        if (d < 0.0) d = 0.0;
+        const double a = bearing();
+        // A sector width of 0 would put every bearing beyond any whisker: it goes to the last.
+        double q = a / bumper_angle;
+        if (!(std::fabs(q) < 1e9)) q = q < 0.0 ? -1.0 : 1e9;
+        long w = static_cast<long>(q) % num_bumper;
+        if (w < 0) w = 0;
+        if (w >= num_bumper) w = num_bumper - 1;
+        Neuron* np = bumper[w];
+        if (np == nullptr) return;
+        // Reach 0 lets only overlapping bodies through (d counted as 0); they read 1.0 rather
+        // than the infinity the division would give.
+        const double reading = bumper_length != 0.0f ? (1.0 - d) / bumper_length : 1.0;
+        add_input(np, reading);
+    };
+
+    // The bearing is taken only for what lies within reach: it costs an arc tangent.
+    for (Beast* b = sc->beasts; b != nullptr; b = next_beast(b)) {
+        if (b == this || !b->can_collide) continue;
+        feel(edge_gap(b), [&] { return static_cast<double>(angle_to(b, 0.0f)); });
+    }
+    for (BoardO* o = sc->boardos; o != nullptr; o = o->next) {
+        if (!o->can_collide) continue;
+        feel(edge_gap(o), [&] { return static_cast<double>(angle_to(o, 0.0f)); });
+    }
+    const double h = heading;
+    feel(static_cast<float>(x - radi), [&] { return wall_bearing(PI - h); });
+    feel(static_cast<float>(y - radi), [&] { return wall_bearing(-PI / 2.0 - h); });
+    feel(static_cast<float>(sc->xmax - x - radi), [&] { return wall_bearing(-h); });
+    feel(static_cast<float>(sc->ymax - y - radi), [&] { return wall_bearing(PI / 2.0 - h); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Eyes
+
+void Beast::process_eyes(Scenario* sc, Canvas& can) {
+    for (int i = 0; i < num_optical; ++i) {
+        const OptAngle& eye = optical[i];
+        if (eye.np == nullptr || eye.np->nstims == 0) continue;
+        const double centre = eye.angle + heading;
+        const double spread = eye.focus;
+        double q = spread / sc->optical_min_angle;
+        if (!(q >= 1.0)) q = 1.0;
+        if (q > MAX_EYE_RAYS) q = MAX_EYE_RAYS;
+        const int rays = static_cast<int>(q);
+        for (int r = 0; r < rays; ++r) {
+            const int k = random(10000);
+            const double dir = centre + (1.0 - k / 5000.0) * spread;
+            add_input(eye.np, sc->solve_brightness(this, dir, eye.band, can));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Jaws, taste and jaw fatigue
+
+void Beast::process_jaws(Scenario* sc) {
+    if (jaws_tired) add_input(jaws_tired, jaw_fatigue);
+
+    // Another beast is in the jaws when it nearly touches and lies within 0.3 rad of ahead.
+    auto in_jaws = [this](Beast* b, float& a) {
+        if (b == this || !(edge_gap(b) < 0.2f)) return false;
+        a = angle_to(b, static_cast<float>(-PI));
+        return a > -0.3f && a < 0.3f;
+    };
+
+    if (jaws) {
+        float bite = clamp_level(jaws->charge, 0.0f, 1.0f);
+        if (bite > 1.0f - jaw_fatigue) bite = 1.0f - jaw_fatigue;
+        jaws->charge = bite;
+        fat = static_cast<float>(fat - bite * 0.0001);
+        if (bite > 0.0f) {
+            jaw_fatigue = jaw_fatigue + bite;
+            for (Beast* b = sc->beasts; b != nullptr; b = next_beast(b)) {
+                float a;
+                if (!in_jaws(b, a)) continue;
+                heading += a / 2.0;
+                const float harm = bite - b->armor;
+                if (harm > 0.0f) b->dammage = b->dammage - harm;
+            }
+        }
+    }
+    if (taste) {
+        for (Beast* b = sc->beasts; b != nullptr; b = next_beast(b)) {
+            float a;
+            if (in_jaws(b, a)) add_input(taste, 1.0);
+        }
+    }
+    if (jaw_fatigue > 0.0f) jaw_fatigue = static_cast<float>(jaw_fatigue - 0.05);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Nose, scent glands and voice
+
+void Beast::process_nose(Scenario* sc) {
+    for (int i = 0; i < num_nose; ++i) {
+        if (nose[i] == nullptr) continue;
+        add_input(nose[i], sc->compute_smell(x, y, radi, nose_targets[i]));
+    }
+}
+
+void Beast::process_smell(Scenario* sc) {
+    if (num_smell < 1) return;
+    const double c = std::cos(heading);
+    const double s = std::sin(heading);
+    for (int i = 0; i < num_smell; ++i) {
+        const Neuron* np = smell[i];
+        if (np == nullptr || !(np->charge > 0.0f)) continue;
+        if (np->charge > random(1000) / 1000.0) {
+            sc->add_smell(x - c * 1.5 * radi, y - s * 1.5 * radi, smell_targets[i]);
+        }
+    }
+}
+
+void Beast::process_voice(Scenario* sc) {
+    bool sounding = false;
+    for (int i = 0; i < num_voice && !sounding; ++i) {
+        sounding = voice[i] != nullptr && voice[i]->charge > 0.0f;
+    }
+    if (!sounding) return;  // a silent speaker changes nothing in any listener
+
+    for (Beast* l = sc->beasts; l != nullptr; l = next_beast(l)) {
+        if (l == this || (l->num_left_ears < 1 && l->num_right_ears < 1)) continue;
+        const double dx = x - l->x;
+        const double dy = y - l->y;
+        double d = (std::sqrt(dx * dx + dy * dy) - 2.0) / 4.0;
+        if (d < 1.0) d = 1.0;
+        const double a = std::atan2(dy, dx) - l->heading;
+        double right = (std::sin(a) + 1.0) / 2.0;
+        double left = 1.0 - right;
+        right = right / d;
+        left = left / d;
+        for (int v = 0; v < num_voice; ++v) {
+            if (voice[v] == nullptr || !(voice[v]->charge > 0.0f)) continue;
+            for (int e = 0; e < l->num_right_ears; ++e) {
+                if (l->right_ears[e]) add_input(l->right_ears[e], right);
+            }
+            for (int e = 0; e < l->num_left_ears; ++e) {
+                if (l->left_ears[e]) add_input(l->left_ears[e], left);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void Beast::draw(Canvas& can, DispFlags& df) {
+    int cx, cy;
+    can.world_to_pix(x, y, cx, cy);
+    if (hide_it || glyph.num_points < 2) return;
+
+    const float jaw = jaws ? clamp_level(jaws->charge, 0.0f, 1.0f) : -1.0f;
+    glyph.draw(can, x, y, heading, default_color, jaw);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    setwritemode(COPY_PUT);
+
+    if (df.show_circles) {
+        setcolor(RED);
+        circle(cx, cy, static_cast<int>(radi * can.scale));
+        setcolor(LIGHTRED);
+        circle(cx, cy, static_cast<int>((radi + bumper_length) * can.scale));
+    }
+    if (!df.show_status) return;
+
+    setcolor(LIGHTGRAY);
+    rectangle(cx - 6, cy - 6, cx + 6, cy + 6);
+    setcolor(RED);
+    if (dammage <= 0.0f) {
+        line(cx - 2, cy - 2, cx + 2, cy + 2);
+        line(cx - 2, cy + 2, cx + 2, cy - 2);
+    } else if (dammage <= 0.25f) {
+        line(cx - 2, cy - 2, cx + 2, cy + 2);
+        line(cx - 2, cy + 2, cx, cy);
+    } else if (dammage <= 0.5f) {
+        line(cx - 2, cy - 2, cx + 2, cy + 2);
+    } else if (dammage <= 0.75f) {
+        line(cx - 2, cy - 2, cx, cy);
+    }
+    // The fat bar: green for what is stored, red for what is missing.
+    const float fb = clamp_level(fat, -1.0f, 2.0f) * 8.0f;
+    const int f = static_cast<int>(fb);
+    setcolor(LIGHTGREEN);
+    line(cx - 4, cy - 4, cx + f - 4, cy - 4);
+    setcolor(RED);
+    line(cx + f - 4, cy - 4, cx + 4, cy - 4);
+}

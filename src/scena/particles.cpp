@@ -1,0 +1,210 @@
+// Smell and fat particles, the wind, and the two field measurements a beast takes of them.
+#include <cmath>
+
+#include "boardo/vector.h"
+#include "platform/graphics.h"
+#include "scena/scena.h"
+#include "window/window.h"
+
+// ---------------------------------------------------------------------------------------------
+// Particle storage
+
+void ParticleStore::relink(std::size_t from) {
+    LinkFloat* base = nodes.data();
+    const std::size_t n = nodes.size();
+    for (std::size_t i = from; i < n; ++i) base[i].next = i == 0 ? nullptr : &base[i - 1];
+}
+
+LinkFloat* ParticleStore::head() {
+    return nodes.empty() ? nullptr : &nodes.back();
+}
+
+LinkFloat* ParticleStore::push(float xx, float yy, float vv) {
+    const LinkFloat* old_data = nodes.data();
+    LinkFloat lf;
+    lf.x = xx;
+    lf.y = yy;
+    lf.v = vv;
+    nodes.push_back(lf);
+    // A grown array moved every node: the chain is rebuilt, otherwise only the new link is set.
+    relink(nodes.data() == old_data ? nodes.size() - 1 : 0);
+    return head();
+}
+
+std::ptrdiff_t ParticleStore::index_of(const LinkFloat* lfp) const {
+    if (nodes.empty() || lfp < nodes.data() || lfp >= nodes.data() + nodes.size()) return -1;
+    return lfp - nodes.data();
+}
+
+LinkFloat* ParticleStore::erase(std::size_t index) {
+    if (index >= nodes.size()) return head();
+    nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(index));
+    relink(index);
+    return head();
+}
+
+void ParticleStore::clear() {
+    nodes.clear();
+    nodes.shrink_to_fit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// List operations
+
+ParticleStore* Scenario::store_for(LinkFloat*& head) {
+    if (&head == &smells) return &smell_store;
+    if (&head == &fat) return &fat_store;
+    return nullptr;
+}
+
+void Scenario::add_lf(LinkFloat*& head, int& num, float xx, float yy, float vv) {
+    if (ParticleStore* store = store_for(head)) {
+        head = store->push(xx, yy, vv);
+    } else {
+        auto* lf = new LinkFloat;
+        lf->x = xx;
+        lf->y = yy;
+        lf->v = vv;
+        lf->next = head;
+        head = lf;
+    }
+    ++num;
+}
+
+void Scenario::remove_lf(LinkFloat*& head, int& num, LinkFloat* lfp) {
+    if (lfp == nullptr) return;
+    if (ParticleStore* store = store_for(head)) {
+        const std::ptrdiff_t i = store->index_of(lfp);
+        if (i < 0) return;
+        head = store->erase(static_cast<std::size_t>(i));
+        --num;
+        return;
+    }
+    for (LinkFloat** link = &head; *link != nullptr; link = &(*link)->next) {
+        if (*link != lfp) continue;
+        *link = lfp->next;
+        delete lfp;
+        --num;
+        return;
+    }
+}
+
+void Scenario::clear_lf(LinkFloat*& head, int& num) {
+    if (ParticleStore* store = store_for(head)) {
+        store->clear();
+    } else {
+        while (head != nullptr) {
+            LinkFloat* next = head->next;
+            delete head;
+            head = next;
+        }
+    }
+    head = nullptr;
+    num = 0;
+}
+
+void Scenario::add_smell(double xx, double yy, float value) {
+    add_lf(smells, num_smells, static_cast<float>(xx), static_cast<float>(yy), value);
+}
+
+void Scenario::add_fat(double xx, double yy, float value) {
+    add_lf(fat, num_fat, static_cast<float>(xx), static_cast<float>(yy), value);
+}
+
+void Scenario::reap_fat(LinkFloat* lfp) {
+    remove_lf(fat, num_fat, lfp);
+}
+
+void Scenario::reset_smells() {
+    clear_lf(smells, num_smells);
+}
+
+void Scenario::reset_fats() {
+    clear_lf(fat, num_fat);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drift, wind and measurements
+
+void Scenario::move_smells() {
+    const double dx = smell_cos;
+    const double dy = smell_sin;
+    const double right = xmax;
+    const double bottom = ymax;
+    // Every particle moves before any is dropped, which the list walk does as well: a removal
+    // never changes how another particle moves.
+    smells = smell_store.erase_if([=](LinkFloat& lf) {
+        lf.x = static_cast<float>(lf.x + dx);
+        lf.y = static_cast<float>(lf.y + dy);
+        return lf.x < 0.0f || lf.y < 0.0f || lf.x > right || lf.y > bottom;
+    });
+    num_smells = static_cast<int>(smell_store.nodes.size());
+}
+
+void Scenario::do_wind(int force) {
+    if (force == 0 && random(100) != 0) return;
+    const int a = random(10000);
+    wind_dir += (1.0 - a / 5000.0) * 0.1;
+    wind_cos = std::cos(wind_dir);
+    wind_sin = std::sin(wind_dir);
+    smell_cos = wind_cos * 0.02;
+    smell_sin = wind_sin * 0.02;
+}
+
+float Scenario::compute_smell(double xx, double yy, double rr, float targ) {
+    float sum = 0.0f;
+    const double r2 = rr * rr;
+    const std::vector<LinkFloat>& nodes = smell_store.nodes;
+    // List order is newest first: the array is walked from its end so the sum adds up in the
+    // same order as a walk along `next`.
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+        const LinkFloat& lf = nodes[i];
+        const double dx = xx - lf.x;
+        const double dy = yy - lf.y;
+        if (!(r2 > dx * dx + dy * dy)) continue;
+        const double d = std::fabs(targ - lf.v) * 10.0;
+        const double w = 1.0 - d;
+        if (w > 0.0) sum = static_cast<float>(sum + w * 0.1);
+    }
+    return sum;
+}
+
+float Scenario::compute_fat(double xx, double yy, double rr) {
+    const double r2 = rr * rr;
+    std::vector<LinkFloat>& nodes = fat_store.nodes;
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+        const double dx = xx - nodes[i].x;
+        const double dy = yy - nodes[i].y;
+        if (!(r2 > dx * dx + dy * dy)) continue;
+        const float v = nodes[i].v;
+        reap_fat(&nodes[i]);
+        return v;
+    }
+    return 0.0f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void Scenario::draw_smells(Canvas& can) {
+    if (!dispflags.show_smell) return;
+    for (LinkFloat* lf = smells; lf != nullptr; lf = lf->next) {
+        int px, py;
+        can.world_to_pix(lf->x, lf->y, px, py);
+        // Clamped before the conversion, so no value (however odd) is cast out of range.
+        const double cv = lf->v * 5.0;
+        const int c = !(cv >= 1.0) ? 1 : cv >= 5.0 ? 5 : static_cast<int>(cv);
+        setcolor(c);
+        line(px, py, px + 1, py + 1);
+    }
+}
+
+void Scenario::draw_fat(Canvas& can) {
+    if (!dispflags.show_fat) return;
+    setcolor(GREEN);
+    for (LinkFloat* lf = fat; lf != nullptr; lf = lf->next) {
+        int px, py;
+        can.world_to_pix(lf->x, lf->y, px, py);
+        rectangle(px - 1, py - 1, px + 1, py + 1);
+    }
+}

@@ -1,0 +1,196 @@
+// The world: a board with its board objects and beasts, food and scent particles, the wind,
+// and the display switches (DispFlags, declared with the board objects). The scenario owns
+// everything it lists. One simulation tick is fire, act, post_process, cycle and learn; the
+// beasts call back into the scenario while they act (ok_move, solve_brightness, compute_fat,
+// compute_smell, add_smell).
+//
+// The scenario file is a keyword text file: "scenariofile", settings, then board objects and
+// beasts by reference ("boardofile NAME", "beastfile NAME") or embedded ("boardo ...",
+// "beast ..."), ending with "endscenario". Readers return 0 on success, 1 when the file cannot
+// be opened and 3 on bad content; writers 0, 1 when the file cannot be created, 3 on a failed
+// write.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "beast/beast.h"
+#include "boardo/boardo.h"
+
+class Canvas;
+
+/// One particle, a node of a singly linked particle list.
+class LinkFloat {
+  public:
+    LinkFloat* next = nullptr;  ///< next (older) particle
+    float x = 0.0f;             ///< position, world units
+    float y = 0.0f;
+    float v = 0.0f;  ///< scent value (smell) or food amount (fat)
+};
+
+/// Storage behind one of the scenario's particle lists. The nodes lie in one array in the
+/// order they were added (oldest first) and are chained newest to oldest, so the list seen
+/// through `next` grows at its head while scans run over contiguous memory.
+class ParticleStore {
+  public:
+    /// Adds a particle at the head; returns the new head.
+    LinkFloat* push(float xx, float yy, float vv);
+    /// Removes the node at `index`; returns the new head.
+    LinkFloat* erase(std::size_t index);
+    /// Index of `lfp` in the array, or -1 when it is not one of the nodes.
+    std::ptrdiff_t index_of(const LinkFloat* lfp) const;
+    /// Removes every node for which `gone` is true, keeping the order; returns the new head.
+    template <class Pred>
+    LinkFloat* erase_if(Pred gone);
+    /// Frees every node.
+    void clear();
+    /// The head node (the newest) or null.
+    LinkFloat* head();
+
+    std::vector<LinkFloat> nodes;  ///< oldest first
+
+  private:
+    void relink(std::size_t from);
+};
+
+template <class Pred>
+LinkFloat* ParticleStore::erase_if(Pred gone) {
+    std::size_t out = 0;
+    const std::size_t n = nodes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (gone(nodes[i])) continue;
+        if (out != i) nodes[out] = nodes[i];
+        ++out;
+    }
+    if (out == n) return head();
+    nodes.resize(out);
+    relink(0);
+    return head();
+}
+
+/// The world a scene runs in.
+class Scenario {
+  public:
+    Scenario();
+    ~Scenario();
+    Scenario(const Scenario&) = delete;
+    Scenario& operator=(const Scenario&) = delete;
+
+    // Contents ---------------------------------------------------------------------------------
+
+    /// Destroys every board object and beast and every particle; settings stay.
+    void deallocate(int deep);
+    /// Unlinks `bo` from whichever list holds it and destroys it; nothing when it is in neither.
+    void remove(BoardO* bo);
+    /// The board object nearest (x, y) by drawing distance; the head when none is nearer than
+    /// 50000; null for an empty list.
+    BoardO* nearest_boardo(float x, float y);
+    /// The same over the beasts.
+    Beast* nearest_beast(float x, float y);
+    /// The nearer of the two; ties go to the beast.
+    BoardO* nearest(float x, float y);
+    /// Resets the neurons of every beast.
+    void reset_all_neurons();
+
+    // Files ------------------------------------------------------------------------------------
+
+    /// Reads a scenario file: 0, 1 cannot open, 3 bad content (the scenario is left empty).
+    int read_file(const char* fname);
+    /// Reads a scenario body up to "endscenario": 0 or 3.
+    int read_file(FILE* fp);
+    /// Writes a scenario file: 0, 1 cannot create, 3 a write failed.
+    int write_file(const char* fname, int dumpit);
+    /// Writes a scenario body; `dumpit` embeds every object: 0 or 3.
+    int write_file(FILE* fp, int dumpit);
+
+    // Dialogs ----------------------------------------------------------------------------------
+
+    /// File chooser, then load (or "New Scenario"): 0 loaded or new, 2 cancelled.
+    int win_load();
+    /// File chooser, then save: 0 saved, 2 cancelled.
+    int win_save(int dumpit);
+    /// The scene-properties dialog.
+    void win_props();
+    /// File chooser, then add a board object (`do_beast` 0) or a beast at (px, py):
+    /// 0 added, 1 failed, 2 cancelled.
+    int pop_add_BoardO(float px, float py, int do_beast);
+
+    // The tick ---------------------------------------------------------------------------------
+
+    /// Every board object's fire, then every beast's.
+    void fire();
+    /// Every board object's act, then every beast's, then the scent drifts.
+    void act(Canvas& can);
+    /// At most one dead beast becomes food; otherwise food decays and gives off scent.
+    void post_process();
+    /// Every board object's cycle, then every beast's.
+    void cycle();
+    /// Every beast's learn.
+    void learn();
+    /// 1 when `bo` may stand at (x, y): no overlap with a collidable object, inside the board.
+    int ok_move(float x, float y, BoardO* bo);
+    /// Pushes every beast back inside the board.
+    void check_all_beasts_in_bounds();
+    /// Brightness seen from `bop` along the absolute direction `oa` in colour band `band`.
+    float solve_brightness(BoardO* bop, double oa, int band, Canvas& can);
+    /// Draws the whole scene; drawing is also the tick of the wind.
+    void draw(Canvas& can);
+    /// Draws the scene without `blink_bo` and without turning the wind.
+    void draw2(Canvas& can, BoardO* blink_bo);
+
+    // Particles and wind -----------------------------------------------------------------------
+
+    /// New particle at the head of a list; `num` + 1.
+    void add_lf(LinkFloat*& head, int& num, float xx, float yy, float vv);
+    /// Unlinks and frees `lfp`; `num` - 1; nothing when it is not in the list.
+    void remove_lf(LinkFloat*& head, int& num, LinkFloat* lfp);
+    /// Frees every particle of a list; `num` 0.
+    void clear_lf(LinkFloat*& head, int& num);
+    void add_smell(double xx, double yy, float value);
+    void add_fat(double xx, double yy, float value);
+    /// Removes one fat particle.
+    void reap_fat(LinkFloat* lfp);
+    void reset_smells();
+    void reset_fats();
+    /// Drift of every smell particle with the wind; those leaving the board vanish.
+    void move_smells();
+    /// Turns the wind: always when `force` is set, else once in about 100 calls.
+    void do_wind(int force);
+    /// Scent strength within radius `rr` of (xx, yy) for a nose tuned to `targ`.
+    float compute_smell(double xx, double yy, double rr, float targ);
+    /// Eats the newest fat particle strictly within `rr` of (xx, yy); its value, or 0.
+    float compute_fat(double xx, double yy, double rr);
+    void draw_smells(Canvas& can);
+    void draw_fat(Canvas& can);
+
+    // Data -------------------------------------------------------------------------------------
+
+    BoardO* boardos = nullptr;  ///< plain board objects, owned, linked through `next`
+    Beast* beasts = nullptr;    ///< beasts, owned, linked through `next`
+    int back_color = 0;
+    double optical_min_angle = 0.08726646259971647;  ///< angular resolution of every eye
+    double xmax = 1000.0;
+    double ymax = 1000.0;
+    LinkFloat* smells = nullptr;  ///< smell particles, newest first
+    int num_smells = 0;
+    LinkFloat* fat = nullptr;  ///< fat (food) particles, newest first
+    int num_fat = 0;
+    double wind_dir = 0.0;
+    double wind_cos = 1.0;
+    double wind_sin = 0.0;
+    double smell_cos = 0.02;  ///< per-tick drift of smell particles
+    double smell_sin = 0.0;
+    DispFlags dispflags;
+
+    /// The nodes behind `smells` and `fat`: change the particles only through the functions
+    /// above, which keep list and storage in step.
+    ParticleStore smell_store;
+    ParticleStore fat_store;
+
+  private:
+    /// The storage of the list whose head is `head`, or null for a list the scenario does not
+    /// hold (such lists are made of separately allocated nodes).
+    ParticleStore* store_for(LinkFloat*& head);
+    void draw_objects(Canvas& can, BoardO* skip);
+};

@@ -1,0 +1,313 @@
+// Scenario: construction, contents, nearest-object searches and the scenario file.
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#include "boardo/vector.h"
+#include "platform/paths.h"
+#include "scena/scena.h"
+
+namespace {
+
+constexpr double TWO_PI = 2.0 * 3.141592653589793;
+
+bool is_word(const char* word, const char* keyword) {
+    return std::strcmp(word, keyword) == 0;
+}
+
+/// fprintf that reports whether the write succeeded.
+__attribute__((format(printf, 2, 3))) bool out(FILE* fp, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    const int r = std::vfprintf(fp, fmt, args);
+    va_end(args);
+    return r >= 0;
+}
+
+/// Destroys a list of objects linked through `next`.
+template <class T>
+void destroy_list(T*& head) {
+    while (head != nullptr) {
+        T* next = static_cast<T*>(head->next);
+        delete head;
+        head = next;
+    }
+}
+
+/// Unlinks `bo` from the list at `head`; true when it was there.
+template <class T>
+bool unlink(T*& head, BoardO* bo) {
+    for (BoardO** link = reinterpret_cast<BoardO**>(&head); *link != nullptr;
+         link = &(*link)->next) {
+        if (*link != bo) continue;
+        *link = bo->next;
+        bo->next = nullptr;
+        return true;
+    }
+    return false;
+}
+
+/// Scales an object's drawing by 1 / radi for writing and back afterwards, however the
+/// write ends.
+class UnitScale {
+  public:
+    // A radius of 0 would turn every point into NaN in memory: such a drawing is written as
+    // it stands.
+    explicit UnitScale(BoardO& bo) : bo_(bo), active_(bo.radi != 0.0f) {
+        if (active_) bo_.glyph.scale(1.0f / bo_.radi);
+    }
+    ~UnitScale() {
+        if (active_) bo_.glyph.scale(bo_.radi);
+    }
+    UnitScale(const UnitScale&) = delete;
+    UnitScale& operator=(const UnitScale&) = delete;
+
+  private:
+    BoardO& bo_;
+    bool active_;
+};
+
+}  // namespace
+
+Scenario::Scenario() {
+    wind_dir = random(100) * TWO_PI / 100.0;
+    do_wind(1);
+}
+
+Scenario::~Scenario() {
+    deallocate(0);
+}
+
+void Scenario::deallocate(int) {
+    destroy_list(boardos);
+    destroy_list(beasts);
+    reset_smells();
+    reset_fats();
+}
+
+void Scenario::remove(BoardO* bo) {
+    if (bo == nullptr) return;
+    if (unlink(boardos, bo) || unlink(beasts, bo)) delete bo;
+}
+
+BoardO* Scenario::nearest_boardo(float x, float y) {
+    float best = 50000.0f;
+    BoardO* result = boardos;
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) {
+        const float d = bo->dist(x, y);
+        if (d < best) {
+            best = d;
+            result = bo;
+        }
+    }
+    return result;
+}
+
+Beast* Scenario::nearest_beast(float x, float y) {
+    float best = 50000.0f;
+    Beast* result = beasts;
+    for (Beast* b = beasts; b != nullptr; b = static_cast<Beast*>(b->next)) {
+        const float d = b->dist(x, y);
+        if (d < best) {
+            best = d;
+            result = b;
+        }
+    }
+    return result;
+}
+
+BoardO* Scenario::nearest(float x, float y) {
+    BoardO* b = nearest_boardo(x, y);
+    Beast* e = nearest_beast(x, y);
+    float db = 50000.0f;
+    float de = 50000.0f;
+    if (b != nullptr) db = b->dist(x, y);
+    if (e != nullptr) de = e->dist(x, y);
+    if (de > db) return b;
+    return e;
+}
+
+void Scenario::reset_all_neurons() {
+    for (Beast* b = beasts; b != nullptr; b = static_cast<Beast*>(b->next)) b->reset_all_neurons();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+/// Reads one object of a scenario body: `by_name` takes a file name from the stream.
+template <class T>
+std::unique_ptr<T> read_object(FILE* fp, bool by_name, char* word, int size) {
+    auto obj = std::make_unique<T>();
+    int r;
+    if (by_name) {
+        if (!bo_read_word(fp, word, size)) return nullptr;
+        if constexpr (std::is_same_v<T, Beast>) {
+            r = obj->read_file(word, 0);
+        } else {
+            r = obj->read_file(word);
+        }
+        if (r != 0) {
+            std::fprintf(stderr, "Scenario::read_file: cannot read %s file %s\n",
+                         std::is_same_v<T, Beast> ? "beast" : "board-object", word);
+            return nullptr;
+        }
+    } else {
+        if constexpr (std::is_same_v<T, Beast>) {
+            r = obj->read_file(fp, 0);
+        } else {
+            r = obj->read_file(fp);
+        }
+        if (r != 0) return nullptr;
+    }
+    obj->glyph.scale(obj->radi);
+    return obj;
+}
+
+}  // namespace
+
+int Scenario::read_file(FILE* fp) {
+    deallocate(0);
+    char word[HOST_PATH_MAX];
+    BoardO* last_boardo = nullptr;
+    Beast* last_beast = nullptr;
+
+    auto fail = [this]() {
+        deallocate(1);
+        return 3;
+    };
+    auto read_int = [fp](int& v) { return std::fscanf(fp, "%d", &v) == 1; };
+    auto read_double = [fp](double& v) { return std::fscanf(fp, "%lf", &v) == 1; };
+
+    struct IntSetting {
+        const char* word;
+        int* value;
+    };
+    const IntSetting ints[] = {
+        {"back_color", &back_color},
+        {"show_circles", &dispflags.show_circles},
+        {"show_smell", &dispflags.show_smell},
+        {"show_fat", &dispflags.show_fat},
+        {"show_status", &dispflags.show_status},
+        {"show_sound", &dispflags.show_sound},
+        {"show_sight", &dispflags.show_sight},
+        {"show_probes", &dispflags.show_probes},
+        {"hear_sound", &dispflags.hear_sound},
+    };
+
+    for (;;) {
+        if (!bo_read_word(fp, word, sizeof word)) return fail();
+        if (is_word(word, "endscenario")) return 0;
+
+        const bool boardo_by_name = is_word(word, "boardofile");
+        const bool beast_by_name = is_word(word, "beastfile");
+        if (boardo_by_name || is_word(word, "boardo")) {
+            auto bo = read_object<BoardO>(fp, boardo_by_name, word, sizeof word);
+            if (!bo) return fail();
+            bo->next = boardos;
+            boardos = bo.release();
+            last_boardo = boardos;
+            continue;
+        }
+        if (beast_by_name || is_word(word, "beast")) {
+            auto b = read_object<Beast>(fp, beast_by_name, word, sizeof word);
+            if (!b) return fail();
+            b->next = beasts;
+            beasts = b.release();
+            last_beast = beasts;
+            continue;
+        }
+
+        bool ok = true;
+        bool known = false;
+        for (const IntSetting& s : ints) {
+            if (!is_word(word, s.word)) continue;
+            ok = read_int(*s.value);
+            known = true;
+            break;
+        }
+        if (known) {
+            if (!ok) return fail();
+            continue;
+        }
+        if (is_word(word, "optical_min_angle")) {
+            ok = read_double(optical_min_angle);
+        } else if (is_word(word, "max")) {
+            ok = read_double(xmax) && read_double(ymax);
+        } else if (is_word(word, "boardoxy") || is_word(word, "beastxy")) {
+            // A position for an object not read yet has nothing to move: it is read and dropped.
+            float px, py;
+            ok = std::fscanf(fp, "%f %f", &px, &py) == 2;
+            BoardO* target = is_word(word, "boardoxy") ? last_boardo : last_beast;
+            if (ok && target != nullptr) {
+                target->x = px;
+                target->y = py;
+            }
+        }
+        // Any other word is skipped: files from newer versions still load.
+        if (!ok) return fail();
+    }
+}
+
+int Scenario::read_file(const char* fname) {
+    // Only a regular file: a name that leads to a device or a pipe would never end a word.
+    FILE* fp = bo_open_regular(fname);
+    if (fp == nullptr) return 1;
+    char word[32];
+    int result = 0;
+    if (!bo_read_word(fp, word, sizeof word) || !is_word(word, "scenariofile") ||
+        read_file(fp) != 0) {
+        deallocate(1);
+        result = 3;
+    }
+    std::fclose(fp);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+int Scenario::write_file(FILE* fp, int dumpit) {
+    if (!out(fp, "back_color %d\n", back_color)) return 3;
+    if (!out(fp, "optical_min_angle %lf\n", optical_min_angle)) return 3;
+    if (!out(fp, "max %lf %lf\n", xmax, ymax)) return 3;
+    const DispFlags& f = dispflags;
+    if (!out(fp, "show_circles %d\n", f.show_circles) ||
+        !out(fp, "show_smell %d\n", f.show_smell) || !out(fp, "show_fat %d\n", f.show_fat) ||
+        !out(fp, "show_status %d\n", f.show_status) || !out(fp, "show_sound %d\n", f.show_sound) ||
+        !out(fp, "hear_sound %d\n", f.hear_sound) || !out(fp, "show_sight %d\n", f.show_sight) ||
+        !out(fp, "show_probes %d\n", f.show_probes))
+        return 3;
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) {
+        if (bo->from_file[0] != '\0' && dumpit == 0) {
+            if (!out(fp, "boardofile %s\n", bo->from_file)) return 3;
+            continue;
+        }
+        if (!out(fp, "boardo\n")) return 3;
+        UnitScale unit(*bo);
+        if (bo->write_file(fp, dumpit) != 0) return 3;
+    }
+    for (Beast* b = beasts; b != nullptr; b = static_cast<Beast*>(b->next)) {
+        if (b->from_file[0] != '\0' && dumpit == 0) {
+            if (!out(fp, "beastfile %s\n", b->from_file)) return 3;
+            continue;
+        }
+        if (!out(fp, "beast\n")) return 3;
+        UnitScale unit(*b);
+        if (b->write_file(fp, dumpit) != 0) return 3;
+    }
+    if (!out(fp, "endscenario\n")) return 3;
+    return 0;
+}
+
+int Scenario::write_file(const char* fname, int dumpit) {
+    FILE* fp = paths::open_file(fname, "w+");
+    if (fp == nullptr) return 1;
+    std::fputs("scenariofile\n", fp);
+    int result = write_file(fp, dumpit);
+    // Buffered output fails only when it reaches the disk: a full disk is not a saved scene.
+    if (std::fclose(fp) != 0) result = 3;
+    return result;
+}

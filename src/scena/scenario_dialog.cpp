@@ -1,0 +1,282 @@
+// The scenario's dialogs: load, save, add an object from a file, scene properties and
+// display flags.
+#include <cstring>
+#include <memory>
+
+#include "platform/graphics.h"
+#include "platform/paths.h"
+#include "scena/scena.h"
+#include "window/mouse.h"
+#include "window/window.h"
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+
+// The chooser may rewrite the ending the user types; each dialog keeps its own for the run.
+char load_filter[80] = "SCN";
+char save_filter[80] = "SCN";
+char beast_filter[80] = "BST";
+char glyph_filter[80] = "GLY";
+
+enum { CHOSEN = 0, CANCELLED = 1, EXTRA_BUTTON = 2 };
+
+/// Runs the chooser from the directory it showed last. The directory is passed as a copy
+/// because the chooser writes its current directory while it reads the one it is given.
+int choose(const char* extra_label, char* filter, char* results) {
+    static char start_dir[HOST_PATH_MAX];
+    std::memcpy(start_dir, dirpop.load_dir_name, sizeof start_dir);
+    start_dir[sizeof start_dir - 1] = '\0';
+    return dirpop.choose_file(start_dir, extra_label, filter, results, 1);
+}
+
+/// Frees the dialog's widgets however the dialog ends (a scripted test may end it by throwing).
+struct OwnedWidgets {
+    GBoxList& list;
+    ~OwnedWidgets() { list.deallocate_gboxes(); }
+};
+
+void draw_dialog(GBoxList& list) {
+    mouse_off();
+    setactivepage(0);
+    setvisualpage(0);
+    const int maxx = getmaxx();
+    const int maxy = getmaxy();
+    setviewport(0, 0, maxx, maxy, 1);
+    setfillstyle(SOLID_FILL, BLUE);
+    bar(0, 0, maxx, maxy);
+    setcolor(LIGHTBLUE);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    rectangle(0, 0, maxx, maxy);
+    rectangle(2, 2, maxx - 2, maxy - 2);
+    list.draw();
+}
+
+/// One reading of the mouse and the keyboard, as every dialog poll takes it.
+struct Poll {
+    int mx = 0, my = 0, buttons = 0, previous = 0;
+    unsigned char key = NO_KEY;
+    bool extended = false;  ///< the previous key was 0: this one is a scan code
+    bool f1 = false;
+
+    void read() {
+        restrict_mouse(0, getmaxx(), 0, getmaxy());
+        mouse_on();
+        previous = buttons;
+        mouse_pos(&mx, &my, &buttons);
+        key = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
+        f1 = false;
+        if (key != NO_KEY) {
+            f1 = extended && key == static_cast<unsigned char>(KEY_F1);
+            extended = key == 0 && !extended;
+        }
+    }
+    bool released() const { return previous != 0 && buttons == 0; }
+};
+
+CheckBox* bound_check_box(int& member) {
+    auto* box = new CheckBox;
+    box->state = member;
+    box->datap = reinterpret_cast<char*>(&member);
+    return box;
+}
+
+DoubleI* double_field(double value, double* bound) {
+    auto* field = new DoubleI;
+    field->set_value(value);
+    field->datap = reinterpret_cast<char*>(bound);
+    return field;
+}
+
+constexpr int ROW_W = 600;
+constexpr int ROW_H = 20;
+
+/// Adds the "Quit" button at the foot of the screen.
+Button* add_quit(GBoxList& list) {
+    auto* quit = new Button;
+    list.add(quit, 3, getmaxy() - 23, ROW_W, ROW_H, "Quit");
+    return quit;
+}
+
+/// Reads the first word of a file; empty when it cannot be opened.
+bool first_word(const char* name, char* word, int size) {
+    FILE* fp = bo_open_regular(name);
+    if (fp == nullptr) return false;
+    word[0] = '\0';
+    bo_read_word(fp, word, size);
+    std::fclose(fp);
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Display flags
+
+void DispFlags::win_props() {
+    GBoxList list;
+    OwnedWidgets owner{list};
+    struct Row {
+        int* flag;
+        const char* label;
+    };
+    const Row rows[] = {
+        {&show_circles, "Show Circles: "},   {&show_smell, "Show Smell Particles: "},
+        {&show_fat, "Show Fat Particles: "}, {&show_status, "Show Beast's Status: "},
+        {&show_sound, "Show Sound: "},       {&hear_sound, "Hear Sound: "},
+        {&show_sight, "Show Sight Lines: "}, {&show_probes, "Show Probe Info: "},
+    };
+    list.start(bound_check_box(*rows[0].flag), 3, 3, ROW_W, ROW_H, rows[0].label);
+    for (std::size_t i = 1; i < std::size(rows); ++i) {
+        list.under(bound_check_box(*rows[i].flag), ROW_W, ROW_H, rows[i].label, 0, 0);
+    }
+    Button* quit = add_quit(list);
+
+    draw_dialog(list);
+    Poll poll;
+    for (;;) {
+        poll.read();
+        int redraw = 0;
+        GBox* hit = list.process_mouse(poll.mx, poll.my, poll.buttons, poll.key, &redraw);
+        if (poll.f1) {
+            help("scnflg");
+            redraw = 1;
+        }
+        if (poll.released() && hit == quit) {
+            list.give_all_cr();
+            return;
+        }
+        if (redraw) draw_dialog(list);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene properties
+
+void Scenario::win_props() {
+    GBoxList list;
+    OwnedWidgets owner{list};
+    DoubleI* radians = double_field(optical_min_angle, &optical_min_angle);
+    list.start(radians, 3, 3, ROW_W, ROW_H, "Optical Min Angle(radians): %s\xB0");
+    DoubleI* degrees = double_field(optical_min_angle * 180.0 / PI, nullptr);
+    list.under(degrees, ROW_W, ROW_H, "Optical Min Angle(degrees): %s\xB0", 0, 0);
+    list.under(double_field(xmax, &xmax), ROW_W, ROW_H, "X Max: %s\xB0", 0, 0);
+    list.under(double_field(ymax, &ymax), ROW_W, ROW_H, "Y Max: %s\xB0", 0, 0);
+    auto* flags = new Button;
+    list.under(flags, ROW_W, ROW_H, "Edit Scene Properties List", 0, 0);
+    Button* quit = add_quit(list);
+
+    draw_dialog(list);
+    Poll poll;
+    for (;;) {
+        poll.read();
+        int redraw = 0;
+        GBox* hit = list.process_mouse(poll.mx, poll.my, poll.buttons, poll.key, &redraw);
+        if (poll.f1) {
+            help("scnprp");
+            redraw = 1;
+        }
+        if (hit == radians) {
+            degrees->set_value(optical_min_angle * 180.0 / PI);
+            redraw = 1;
+        } else if (hit == degrees) {
+            optical_min_angle = degrees->d * PI / 180.0;
+            radians->set_value(optical_min_angle);
+            redraw = 1;
+        } else if (poll.released() && hit == quit) {
+            list.give_all_cr();
+            return;
+        } else if (poll.released() && hit == flags) {
+            dispflags.win_props();
+            redraw = 1;
+        }
+        if (redraw) draw_dialog(list);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load and save
+
+int Scenario::win_load() {
+    static char name[HOST_PATH_MAX];
+    for (;;) {
+        name[0] = '\0';
+        const int r = choose("New Scenario", load_filter, name);
+        if (r == CANCELLED) return 2;
+        if (r == EXTRA_BUTTON) {
+            deallocate(0);
+            return 0;
+        }
+        if (r != CHOSEN) continue;
+        deallocate(0);
+        if (read_file(name) == 0) return 0;
+        warnpop.popup("Unable to read the file", name, "(Not a Scenario file?)");
+    }
+}
+
+int Scenario::win_save(int dumpit) {
+    static char name[HOST_PATH_MAX];
+    for (;;) {
+        name[0] = '\0';
+        const int r = choose(nullptr, save_filter, name);
+        if (r == CANCELLED) return 2;
+        if (r != CHOSEN) continue;
+        if (write_file(name, dumpit) == 0) return 0;
+        warnpop.popup("Unable to write the file", name, "(No such directory?)");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding an object from a file
+
+int Scenario::pop_add_BoardO(float px, float py, int do_beast) {
+    static char name[HOST_PATH_MAX];
+    for (;;) {
+        name[0] = '\0';
+        const int r = choose(nullptr, do_beast ? beast_filter : glyph_filter, name);
+        if (r == CANCELLED) return 2;
+        if (r == EXTRA_BUTTON) return 0;
+        if (r != CHOSEN) continue;
+
+        char word[32];
+        if (!first_word(name, word, sizeof word)) {
+            warnpop.popup("Unable to read the file", name);
+            continue;
+        }
+        if (do_beast == 0 && std::strcmp(word, "glyphfile") != 0) {
+            warnpop.popup("The file", name, "is not a glyph file.");
+            continue;
+        }
+        if (do_beast == 1 && std::strcmp(word, "beastfile") != 0) {
+            warnpop.popup("The file", name, "is not a beast file.");
+            continue;
+        }
+        break;
+    }
+
+    if (do_beast == 0) {
+        auto bo = std::make_unique<BoardO>();
+        if (bo->glyph.read_file(name) != 0) {
+            warnpop.popup("Load of BoardO Glyph", name, "failed.");
+            return 1;
+        }
+        bo->x = px;
+        bo->y = py;
+        bo->radi = 1.0f;
+        bo->next = boardos;
+        boardos = bo.release();
+        return 0;
+    }
+    auto b = std::make_unique<Beast>();
+    if (b->read_file(name, 0) != 0) {
+        warnpop.popup("Load of Beast", name, "failed.");
+        return 1;
+    }
+    b->x = px;
+    b->y = py;
+    b->radi = 1.0f;
+    b->next = beasts;
+    beasts = b.release();
+    check_all_beasts_in_bounds();
+    return 0;
+}

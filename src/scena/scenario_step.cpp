@@ -1,0 +1,181 @@
+// One simulation tick, and the services the scenario offers its beasts while they act:
+// movement checks, board bounds and sight.
+#include <cmath>
+
+#include "boardo/vector.h"
+#include "platform/graphics.h"
+#include "scena/scena.h"
+#include "window/window.h"
+
+namespace {
+
+inline Beast* next_beast(Beast* b) {
+    return static_cast<Beast*>(b->next);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The tick
+
+void Scenario::fire() {
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->fire();
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->fire();
+}
+
+void Scenario::act(Canvas& can) {
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->act(this, can);
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->act(this, can);
+    move_smells();
+}
+
+void Scenario::post_process() {
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        if (b->dammage > 0.0f) continue;
+        const float xx = b->x;
+        const float yy = b->y;
+        remove(b);
+        for (int i = 0; i < 20; ++i) {
+            const int r1 = random(90);
+            const int r2 = random(90);
+            add_fat(xx + r2 / 15.0 - 2.0, yy + r1 / 15.0 - 2.0, 0.1f);
+        }
+        return;  // one death per tick
+    }
+    if (random(2000) == 0 && fat != nullptr) reap_fat(fat);
+    // Scent added here goes to the smell list only, so the fat list is stable during the walk.
+    for (LinkFloat* lf = fat; lf != nullptr; lf = lf->next) {
+        if (random(500) == 0) add_smell(lf->x, lf->y, 1.0f);
+    }
+}
+
+void Scenario::cycle() {
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->cycle();
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->cycle();
+}
+
+void Scenario::learn() {
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->learn();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Movement
+
+int Scenario::ok_move(float x, float y, BoardO* bo) {
+    const float old_x = bo->x;
+    const float old_y = bo->y;
+    bo->x = x;
+    bo->y = y;
+    auto blocked = [bo](BoardO* other) {
+        return other != bo && other->can_collide && bo->edge_gap(other) < 0.0f;
+    };
+    bool hit = false;
+    for (BoardO* o = boardos; o != nullptr && !hit; o = o->next) hit = blocked(o);
+    for (Beast* b = beasts; b != nullptr && !hit; b = next_beast(b)) hit = blocked(b);
+    bo->x = old_x;
+    bo->y = old_y;
+    if (hit) return 0;
+    const float r = bo->radi;
+    if (x - r < 0 || y - r < 0 || x + r > xmax || y + r > ymax) return 0;
+    return 1;
+}
+
+void Scenario::check_all_beasts_in_bounds() {
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        if (b->x - b->radi < 0) b->x = b->radi;
+        if (b->y - b->radi < 0) b->y = b->radi;
+        if (b->x + b->radi > xmax) b->x = static_cast<float>(xmax - b->radi);
+        if (b->y + b->radi > ymax) b->y = static_cast<float>(ymax - b->radi);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sight
+
+namespace {
+
+/// Colour of a sight line for each band.
+int sight_color(int band) {
+    switch (band) {
+        case 0:
+            return LIGHTGRAY;
+        case 1:
+            return RED;
+        case 2:
+            return GREEN;
+        case 3:
+            return BLUE;
+        default:
+            return YELLOW;
+    }
+}
+
+}  // namespace
+
+float Scenario::solve_brightness(BoardO* bop, double oa, int band, Canvas& can) {
+    float dist = 1000000.0f;
+    float red = 0.0f, green = 0.0f, blue = 0.0f;
+    Vector ray;
+    ray.x = bop->x;
+    ray.y = bop->y;
+    ray.dx = static_cast<float>(std::cos(oa));
+    ray.dy = static_cast<float>(std::sin(oa));
+
+    auto look = [&](BoardO* o) {
+        if (o == bop || !o->can_collide) return;
+        float d, r, g, b;
+        if (o->solve(ray, &d, &r, &g, &b) && d > 0.0f && d < dist) {
+            dist = d;
+            red = r;
+            green = g;
+            blue = b;
+        }
+    };
+    for (BoardO* o = boardos; o != nullptr; o = o->next) look(o);
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) look(b);
+
+    if (dispflags.show_sight) {
+        const float len = dist < 100.0f ? dist : 100.0f;
+        int x1, y1, x2, y2;
+        can.world_to_pix(ray.x, ray.y, x1, y1);
+        can.world_to_pix(ray.x + len * ray.dx, ray.y + len * ray.dy, x2, y2);
+        setcolor(sight_color(band));
+        line(x1, y1, x2, y2);
+    }
+
+    switch (band) {
+        case 0:
+            return static_cast<float>((red + green + blue) / 3.0);
+        case 1:
+            return red;
+        case 2:
+            return green;
+        case 3:
+            return blue;
+        default:
+            return 0.0f;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void Scenario::draw_objects(Canvas& can, BoardO* skip) {
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) {
+        if (bo != skip) bo->draw(can, dispflags);
+    }
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        if (b != skip) b->draw(can, dispflags);
+    }
+    draw_smells(can);
+    draw_fat(can);
+}
+
+void Scenario::draw(Canvas& can) {
+    draw_objects(can, nullptr);
+    do_wind(0);
+}
+
+void Scenario::draw2(Canvas& can, BoardO* blink_bo) {
+    draw_objects(can, blink_bo);
+}

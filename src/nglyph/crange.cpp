@@ -11,22 +11,26 @@ namespace {
 /// The float nearest to 0.999999.
 constexpr float default_forget_rate = 0.999999f;
 
-/// Appends formatted text to a buffer of CRANGE_STR_MAX characters, never past its end.
+/// Appends formatted text to a buffer of `n` characters, never past its end.
 class TextAppender {
   public:
-    explicit TextAppender(char* s) : s_(s) { s_[0] = '\0'; }
+    TextAppender(char* s, std::size_t n) : s_(s), n_(n) {
+        if (n_ > 0) s_[0] = '\0';
+    }
 
     void add(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        if (n_ == 0) return;
         const std::size_t used = std::strlen(s_);
-        if (used + 1 >= CRANGE_STR_MAX) return;
+        if (used + 1 >= n_) return;
         va_list ap;
         va_start(ap, fmt);
-        std::vsnprintf(s_ + used, CRANGE_STR_MAX - used, fmt, ap);
+        std::vsnprintf(s_ + used, n_ - used, fmt, ap);
         va_end(ap);
     }
 
   private:
     char* s_;
+    std::size_t n_;
 };
 
 /// Writes one axis: its index group and, when asked, its weight group.
@@ -289,7 +293,11 @@ void CRange::deallocate(int) {
 }
 
 void CRange::to_str(char* s) const {
-    TextAppender out(s);
+    to_str(s, CRANGE_STR_MAX);
+}
+
+void CRange::to_str(char* s, std::size_t n) const {
+    TextAppender out(s, n);
     if (learn_rate != -1.0f) out.add("{%g/%g}", learn_rate, forget_rate);
 
     // An axis is written when it or a later axis differs from the default, so that every

@@ -32,6 +32,8 @@ class CRange {
     void deallocate(int deep);
     /// Writes the text form into `s`, which must hold CRANGE_STR_MAX characters.
     void to_str(char* s) const;
+    /// Writes the text form into `s` of `n` characters, cut short if it does not fit.
+    void to_str(char* s, std::size_t n) const;
     /// Parses the text form into this range: 0 on success, -1 on a syntax error (the range
     /// then holds what the characters before the error set).
     int str_to(const char* s);

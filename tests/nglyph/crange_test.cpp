@@ -239,6 +239,13 @@ TEST(CRange, LongestTextFitsItsBufferAndReadsBack) {
     EXPECT_GT(text.size(), 64u);  // more than the everyday 64 characters
     EXPECT_LT(text.size(), CRANGE_STR_MAX);
     EXPECT_EQ(text.back(), ')');  // nothing was cut off
+    // A caller's smaller buffer gets the text cut short, never written past.
+    char small[64 + 16];
+    std::memset(small, '#', sizeof small);
+    r.to_str(small, 64);
+    EXPECT_EQ(std::string(small), text.substr(0, 63));
+    for (std::size_t i = 64; i < sizeof small; ++i) ASSERT_EQ(small[i], '#');
+
     CRange back;
     ASSERT_EQ(back.str_to(text.c_str()), 0) << text;
     EXPECT_EQ(back.xs, -32768);

@@ -83,6 +83,20 @@ TEST(BoardODraw, CollisionCircleOnlyWhenShownAndCollidable) {
     }
 }
 
+TEST(BoardODraw, AbsurdRadiusDrawsNoCircleOnScreen) {
+    for (float radi : {1e30f, -5.0f, NAN, INFINITY}) {
+        Canvas can = fresh_screen(10);
+        BoardO bo;
+        make_stick(bo);
+        bo.radi = radi;
+        DispFlags flags;
+        flags.show_circles = 1;
+        bo.draw(can, flags);
+        EXPECT_EQ(count_color(RED), 0) << radi;
+        EXPECT_EQ(px(205, 100), 14) << radi;
+    }
+}
+
 TEST(BoardODraw, NoDrawingNoCircle) {
     Canvas can = fresh_screen(10);
     BoardO bo;

@@ -1,0 +1,88 @@
+// Helpers for the scenario tests: objects and beasts built in code, scene text streams.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "beast/beast.h"
+#include "scena/scena.h"
+
+namespace stest {
+
+/// An open stream over `text` (closed by the returned holder).
+struct Stream {
+    explicit Stream(const std::string& text) {
+        fp = std::tmpfile();
+        std::fputs(text.c_str(), fp);
+        std::rewind(fp);
+    }
+    ~Stream() {
+        if (fp) std::fclose(fp);
+    }
+    FILE* fp = nullptr;
+};
+
+/// Everything written to a stream by `write`.
+template <class Write>
+std::string written(Write write) {
+    FILE* fp = std::tmpfile();
+    write(fp);
+    std::string text;
+    std::rewind(fp);
+    int c;
+    while ((c = std::fgetc(fp)) != EOF) text.push_back(static_cast<char>(c));
+    std::fclose(fp);
+    return text;
+}
+
+/// A square drawing of half-width `h` (4 sides) in colour `c`.
+inline void square_drawing(BoardGlyph& g, float h, int c) {
+    g.add_point(-h, -h, c);
+    g.add_point(h, -h, c);
+    g.add_point(h, h, c);
+    g.add_point(-h, h, c);
+    g.add_point(-h, -h, c);
+}
+
+/// A plain board object at (x, y), put at the head of the scene's list.
+inline BoardO* add_boardo(Scenario& sc, float x, float y, float radi = 1.0f) {
+    auto* bo = new BoardO;
+    bo->x = x;
+    bo->y = y;
+    bo->radi = radi;
+    bo->next = sc.boardos;
+    sc.boardos = bo;
+    return bo;
+}
+
+/// A beast with `n` neurons (no links) at (x, y), put at the head of the scene's list.
+inline Beast* add_beast(Scenario& sc, float x, float y, int n = 0, float radi = 1.0f) {
+    auto* b = new Beast;
+    b->x = x;
+    b->y = y;
+    b->radi = radi;
+    if (n > 0) {
+        b->brain = std::make_unique<Neuron[]>(static_cast<std::size_t>(n));
+        b->ncount = n;
+    }
+    b->next = sc.beasts;
+    sc.beasts = b;
+    return b;
+}
+
+/// Number of objects in a list.
+inline int count(const BoardO* head) {
+    int n = 0;
+    for (; head != nullptr; head = head->next) ++n;
+    return n;
+}
+
+/// An empty scene with no particles; the wind as constructed.
+inline std::unique_ptr<Scenario> empty_scene() {
+    return std::make_unique<Scenario>();
+}
+
+}  // namespace stest

@@ -431,7 +431,10 @@ void circle(int x, int y, int radius) {
     if (rx == ry) {
         draw_round(x, y, rx, g_state.color);
     } else if (ry == 0) {
-        for (long long dx = -rx; dx <= rx; ++dx) plot(x + dx, y, g_state.color, Put::Copy);
+        // Flattened to a horizontal stroke; only its on-screen part is walked.
+        const long long ax = x + static_cast<long long>(g_state.view.left);
+        const long long from = std::max(-rx, -ax), to = std::min(rx, SCREEN_W - 1 - ax);
+        for (long long dx = from; dx <= to; ++dx) plot(x + dx, y, g_state.color, Put::Copy);
     } else {
         draw_ellipse(x, y, rx, ry, g_state.color);
     }

@@ -580,6 +580,18 @@ TEST_F(GraphicsTest, AspectRatioScalesTheVerticalRadius) {
     }
 }
 
+TEST_F(GraphicsTest, FlattenedCircleIsAHorizontalStroke) {
+    setaspectratio(1, 3);  // y radius 2 * 1 / 3 = 0
+    circle(10, 10, 2);
+    EXPECT_EQ(lit(0), picture({"#####"}, 8, 10));
+    enter_graphics();
+    setaspectratio(1, INT_MAX);  // y radius 0 for any smaller x radius
+    circle(10, 10, INT_MAX / 2);
+    PixelSet row;
+    for (int x = 0; x < SCREEN_W; ++x) row.insert({x, 10});
+    EXPECT_EQ(lit(0), row);
+}
+
 TEST_F(GraphicsTest, HugeCirclesClipWithoutOverflow) {
     // The whole screen lies inside, or the circle lies far away: nothing to draw.
     circle(320, 175, INT_MAX);

@@ -132,10 +132,9 @@ void Beast::process_bumpers(Scenario* sc) {
         if (!(bumper_length > d)) return;
         if (d < 0.0) d = 0.0;
         const double a = bearing();
-        // A sector width of 0 would put every bearing beyond any whisker: it goes to the last.
-        double q = a / bumper_angle;
-        if (!(std::fabs(q) < 1e9)) q = q < 0.0 ? -1.0 : 1e9;
-        long w = static_cast<long>(q) % num_bumper;
+        // A sector width of 0 gives no whisker number at all: whisker 0 takes such a touch.
+        const double q = a / bumper_angle;
+        long w = std::fabs(q) < 1e9 ? static_cast<long>(q) % num_bumper : 0;
         if (w < 0) w = 0;
         if (w >= num_bumper) w = num_bumper - 1;
         Neuron* np = bumper[w];

@@ -112,7 +112,12 @@ int BodyReader::run() {
             b_.deallocate(1);
             return 3;
         }
-        if (is_word(word_, "endbeast")) return 0;
+        if (is_word(word_, "endbeast")) {
+            // The links keep their learning rates in the file; which neurons have learning
+            // links follows from them, so a brain read back learns as it did when written.
+            for (std::int32_t i = 0; i < b_.ncount; ++i) b_.brain[i].set_has_learn();
+            return 0;
+        }
         const Step step = command(word_);
         if (step == Step::BadWord) return 3;
         if (step == Step::Fail) {

@@ -207,7 +207,8 @@ TEST(BeastRead, HandBuiltBeastComesBackField_by_field) {
     EXPECT_EQ(n[0].s[1].learn_rate, 0.01f);
     EXPECT_EQ(n[0].s[1].forget_rate, 0.5f);
     EXPECT_EQ(n[0].s[1].forget_factor, 0.98f);
-    EXPECT_EQ(n[0].has_learn, 0);  // learning marks are not carried by the file
+    EXPECT_EQ(n[0].has_learn, 1);  // from its learning link
+    EXPECT_EQ(n[2].has_learn, 0);
     EXPECT_EQ(n[1].nstims, 0);
     EXPECT_EQ(n[1].stimin_leak, 0.5f);
     EXPECT_EQ(n[1].stimin_seek, 0.25f);
@@ -340,11 +341,13 @@ TEST(BeastRead, CompiledBeastRoundTripKeepsBrainBindingsAndDesign) {
             EXPECT_EQ(y.s[k].forget_rate, x.s[k].forget_rate);
             EXPECT_EQ(y.s[k].forget_factor, x.s[k].forget_factor);
         }
-        // Not carried: which neurons learn, and the marks of emitters and voices.
-        EXPECT_EQ(y.has_learn, 0);
+        // Which neurons learn follows from the links; the marks of emitters and voices are
+        // not carried.
+        EXPECT_EQ(y.has_learn, x.has_learn) << i;
         const bool marked_by_reader = (&x == b.left_motor || &x == b.right_motor || &x == b.jaws);
         EXPECT_EQ(y.is_out, marked_by_reader ? 1 : 0) << i;
     }
+    EXPECT_EQ(r.brain[0].has_learn, 1);  // an eye neuron, source of a learning net
     EXPECT_EQ(b.brain[b.nindex(b.smell[0])].is_out, 1);
     ASSERT_EQ(r.num_optical, 3);
     for (int e = 0; e < 3; ++e) {

@@ -55,7 +55,9 @@ TEST(BeastSamples, LoadCleanlyAndCompileAgain) {
         ASSERT_NE(b.probe_nglyph, nullptr);
         const auto from_file = organs(b);
         for (const auto& [name, bound] : from_file) {
-            if (s.every_organ) EXPECT_TRUE(bound) << name;
+            if (s.every_organ) {
+                EXPECT_TRUE(bound) << name;
+            }
         }
         const int neurons = b.ncount;
         const long links = total_links(b);

@@ -1,0 +1,145 @@
+// Generated scenes for benchmarks and determinism tests.
+#include "scena/bench_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace bench_scene {
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+
+/// The generator's own sequence (a 32-bit xorshift), independent of the program's.
+class Seq {
+  public:
+    explicit Seq(unsigned seed) : s_(seed * 2654435761u + 12345u) {
+        if (s_ == 0) s_ = 1;
+    }
+    std::uint32_t next() {
+        s_ ^= s_ << 13;
+        s_ ^= s_ >> 17;
+        s_ ^= s_ << 5;
+        return s_;
+    }
+    /// 0 .. n-1.
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+
+  private:
+    std::uint32_t s_;
+};
+
+/// `v` rounded to a multiple of 1/64: such values survive the file's six decimals exactly.
+float grid64(double v) {
+    return static_cast<float>(std::round(v * 64.0) / 64.0);
+}
+
+void organ_array(std::unique_ptr<Neuron*[]>& refs, std::unique_ptr<float[]>& targets, short& num,
+                 Neuron* np, float target) {
+    num = 1;
+    refs = std::make_unique<Neuron*[]>(1);
+    targets = std::make_unique<float[]>(1);
+    refs[0] = np;
+    targets[0] = target;
+}
+
+}  // namespace
+
+std::unique_ptr<Beast> make_beast(const Spec& spec, unsigned seed) {
+    Seq seq(seed);
+    auto b = std::make_unique<Beast>();
+    const int n = spec.neurons < 20 ? 20 : spec.neurons;
+    b->brain = std::make_unique<Neuron[]>(static_cast<std::size_t>(n));
+    b->ncount = n;
+
+    // Neurons 0-5 eyes, 6-13 whiskers, 14 nose; the last three jaws and the two wheels.
+    const int jaws = n - 3, left = n - 2, right = n - 1;
+    for (int i = 0; i < n; ++i) {
+        Neuron& nr = b->brain[i];
+        nr.stimin_leak = 0.5f;
+        nr.charge_sustain = 0.9375f;
+        nr.allocate_stims(spec.links);
+        const bool learning = i % 4 == 0;
+        for (Stim& st : nr) {
+            st.ptr = &b->brain[seq.below(n)];
+            st.w = static_cast<float>(seq.below(97) - 32) / 64.0f;  // -0.5 .. 1.0
+            if (learning) st.set_rates(0.0078125f, 10000.0f);
+        }
+        nr.set_has_learn();
+    }
+    for (int i : {jaws, left, right}) b->brain[i].is_out = 1;
+    // The wheels idle forward so the beasts roam.
+    b->brain[left].stimin_seek = 0.125f;
+    b->brain[right].stimin_seek = 0.125f;
+    b->jaws = &b->brain[jaws];
+    b->left_motor = &b->brain[left];
+    b->right_motor = &b->brain[right];
+
+    b->num_optical = 6;
+    b->optical = std::make_unique<OptAngle[]>(6);
+    const double angles[6] = {-1.05, -0.63, -0.21, 0.21, 0.63, 1.05};  // 120 degrees
+    for (int i = 0; i < 6; ++i) {
+        b->optical[i] =
+            OptAngle{angles[i], 0.174533, &b->brain[i], static_cast<std::int8_t>(i % 4)};
+    }
+    b->num_bumper = 8;
+    b->bumper = std::make_unique<Neuron*[]>(8);
+    for (int i = 0; i < 8; ++i) b->bumper[i] = &b->brain[6 + i];
+    b->bumper_angle = static_cast<float>(2.0 * PI / 8.0);
+    b->bumper_length = 0.5f;
+    organ_array(b->nose, b->nose_targets, b->num_nose, &b->brain[14], 0.1f);
+
+    // The body: an arrow of five points, as the sample beasts have.
+    const float body[5][2] = {
+        {1, 0}, {-0.6875f, 0.59375f}, {-0.40625f, 0}, {-0.6875f, -0.59375f}, {1, 0}};
+    for (const auto& p : body) b->glyph.add_point(p[0], p[1], -2);
+    b->default_color = 9 + static_cast<int>(seed % 6);
+    return b;
+}
+
+std::unique_ptr<BoardO> make_object(int segments, float x, float y) {
+    auto bo = std::make_unique<BoardO>();
+    bo->x = x;
+    bo->y = y;
+    bo->radi = 8.0f;
+    bo->default_color = 1 + (static_cast<int>(x + y) % 15);
+    for (int i = 0; i <= segments; ++i) {
+        const double a = 2.0 * PI * i / segments;
+        // Multiples of 1/8 at radius 8 are multiples of 1/64 at unit scale.
+        bo->glyph.add_point(grid64(8.0 * std::cos(a) / 8.0) * 8.0f,
+                            grid64(8.0 * std::sin(a) / 8.0) * 8.0f, -2);
+    }
+    return bo;
+}
+
+void fill(Scenario& sc, const Spec& spec) {
+    sc.deallocate(0);
+    Seq seq(spec.seed);
+    // Room for every beast on a grid of 40-unit cells, and never less than 400 x 400.
+    int side = 1;
+    while (side * side < spec.beasts) ++side;
+    const double size = std::max(400.0, side * 40.0 + 40.0);
+    sc.xmax = size;
+    sc.ymax = size;
+
+    // Objects sit at the centres between four beast places, clear of every beast.
+    const int cells = std::max(1, static_cast<int>((size - 80.0) / 40.0));
+    for (int i = 0; i < spec.objects; ++i) {
+        const float x = static_cast<float>(60 + 40 * seq.below(cells));
+        const float y = static_cast<float>(60 + 40 * seq.below(cells));
+        auto bo = make_object(spec.segments, x, y);
+        bo->next = sc.boardos;
+        sc.boardos = bo.release();
+    }
+    for (int i = 0; i < spec.beasts; ++i) {
+        auto b = make_beast(spec, spec.seed * 1000u + static_cast<unsigned>(i));
+        b->x = static_cast<float>(40 + (i % side) * 40);
+        b->y = static_cast<float>(40 + (i / side) * 40);
+        b->heading = 0.125 * seq.below(50);
+        b->next = sc.beasts;
+        sc.beasts = b.release();
+    }
+}
+
+}  // namespace bench_scene

@@ -1,0 +1,74 @@
+// A fixed scene stepped a fixed number of ticks always ends in the same state, and a scene
+// saved and read back runs exactly as the one in memory.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "scena/bench_scene.h"
+#include "scena/sim.h"
+#include "scena_test_util.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr std::uint32_t kStart = 1;  // the random source's state when the program starts
+
+bench_scene::Spec small_spec() {
+    bench_scene::Spec spec;
+    spec.beasts = 6;
+    spec.objects = 6;
+    spec.neurons = 40;
+    spec.links = 10;
+    spec.seed = 3;
+    return spec;
+}
+
+std::uint64_t run(Scenario& sc, int ticks) {
+    Canvas can = sim::run_canvas();
+    set_random_state(kStart);
+    for (int t = 0; t < ticks; ++t) sim::step(sc, can);
+    return sim::state_hash(sc);
+}
+
+TEST(Determinism, FixedSceneGivesAFixedHash) {
+    set_random_state(kStart);
+    Scenario a;
+    bench_scene::fill(a, small_spec());
+    const std::uint64_t ha = run(a, 400);
+
+    set_random_state(kStart);
+    Scenario b;
+    bench_scene::fill(b, small_spec());
+    EXPECT_EQ(run(b, 400), ha);
+
+    // Recorded from this scene; any change in what a tick computes, draws from the random
+    // source or keeps in its lists changes it.
+    EXPECT_EQ(ha, 0x4b568e6331aad294ull) << std::hex << ha;
+    // The run did something: beasts moved and particles piled up.
+    EXPECT_GT(a.num_smells, 0);
+}
+
+TEST(Determinism, SavedAndReloadedSceneRunsTheSame) {
+    const std::string dir = vtest::temp_dir();
+    set_random_state(kStart);
+    Scenario a;
+    bench_scene::fill(a, small_spec());
+    // Each load reverses the lists, so the scene goes through the file twice.
+    ASSERT_EQ(a.write_file((dir + "/ONE.SCN").c_str(), 1), 0);
+    const std::uint64_t ha = run(a, 300);
+
+    set_random_state(kStart);
+    Scenario b;
+    ASSERT_EQ(b.read_file((dir + "/ONE.SCN").c_str()), 0);
+    ASSERT_EQ(b.write_file((dir + "/TWO.SCN").c_str(), 1), 0);
+    set_random_state(kStart);
+    Scenario c;
+    ASSERT_EQ(c.read_file((dir + "/TWO.SCN").c_str()), 0);
+    EXPECT_EQ(run(c, 300), ha);
+
+    // And the once-reversed scene differs: the order of the lists is part of the result.
+    EXPECT_NE(run(b, 300), ha);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// vorlan-sim: arguments, errors, the report and the trace.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "boardo/vector.h"
+#include "scena/bench_scene.h"
+#include "scena/sim.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(FILE* fp) {
+    std::string s;
+    std::rewind(fp);
+    int c;
+    while ((c = std::fgetc(fp)) != EOF) s.push_back(static_cast<char>(c));
+    std::fclose(fp);
+    return s;
+}
+
+Result run_sim(std::vector<std::string> args) {
+    args.insert(args.begin(), "vorlan-sim");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    Result r;
+    // Every run starts from the program's initial random state, as a fresh process does.
+    set_random_state(1);
+    r.status = sim::run(static_cast<int>(argv.size()), argv.data(), out, err);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+/// A small generated scene written to `dir`.
+std::string scene_file(const std::string& dir) {
+    bench_scene::Spec spec;
+    spec.beasts = 3;
+    spec.objects = 4;
+    spec.neurons = 30;
+    spec.links = 8;
+    Scenario sc;
+    bench_scene::fill(sc, spec);
+    const std::string path = dir + "/SMALL.SCN";
+    EXPECT_EQ(sc.write_file(path.c_str(), 1), 0);
+    return path;
+}
+
+TEST(Sim, ArgumentErrorsTable) {
+    const std::string dir = vtest::temp_dir();
+    const std::string scene = scene_file(dir);
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{}, "no scene file"},
+        {{scene, "--ticks"}, "--ticks needs a value"},
+        {{scene, "--ticks", "ten"}, "--ticks"},
+        {{scene, "--ticks", "-5"}, "--ticks"},
+        {{scene, "--every", "0"}, "--every"},
+        {{scene, "--frobnicate"}, "unknown option --frobnicate"},
+        {{scene, scene}, "more than one scene file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Result r = run_sim(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: vorlan-sim"), std::string::npos);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(Sim, HelpExplainsEverything) {
+    const Result r = run_sim({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : {"--ticks", "--trace", "--every",
+                             "tick,index,x,y,heading,fat,dammage,"
+                             "jaw_fatigue",
+                             "Exit status", "current directory"}) {
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(Sim, BadScenesExitWithTwo) {
+    const std::string dir = vtest::temp_dir();
+    vtest::write_text(dir + "/NOTSCENE.SCN", "beastfile endbeast\n");
+    vtest::write_text(dir + "/TRUNC.SCN", "scenariofile max 10 10\n");
+    vtest::write_text(dir + "/MISSREF.SCN", "scenariofile beastfile NOPE.BST endscenario\n");
+    const struct {
+        std::string file;
+        const char* message;
+    } cases[] = {
+        {dir + "/ABSENT.SCN", "cannot open the scene file"},
+        {dir, "cannot open the scene file"},
+        {dir + "/NOTSCENE.SCN", "is not a readable scenario file"},
+        {dir + "/TRUNC.SCN", "is not a readable scenario file"},
+        // The reader names the missing file on the error stream itself.
+        {dir + "/MISSREF.SCN", "is not a readable scenario file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Result r = run_sim({c.file, "--ticks", "3"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(Sim, ReportAndIdenticalTraces) {
+    const std::string dir = vtest::temp_dir();
+    const std::string scene = scene_file(dir);
+    const Result a = run_sim({scene, "--ticks", "50", "--trace", dir + "/a.csv", "--every", "10"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    for (const char* line : {"ticks: 50\n", "ticks per second: ", "beasts alive: 3\n", "mean fat: ",
+                             "mean health: ", "smell particles: ", "fat particles: 0\n"}) {
+        EXPECT_NE(a.out.find(line), std::string::npos) << line << "\n" << a.out;
+    }
+    const Result b = run_sim({scene, "--ticks", "50", "--trace", dir + "/b.csv", "--every", "10"});
+    ASSERT_EQ(b.status, 0);
+    const std::string ta = vtest::read_text(dir + "/a.csv");
+    EXPECT_EQ(ta, vtest::read_text(dir + "/b.csv"));
+
+    // Header, then 3 beasts at ticks 0, 10, 20, 30, 40 and 50.
+    std::istringstream lines(ta);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "tick,index,x,y,heading,fat,dammage,jaw_fatigue");
+    int rows = 0;
+    long last_tick = -1;
+    while (std::getline(lines, line)) {
+        ++rows;
+        int fields = 1;
+        for (char ch : line) fields += ch == ',';
+        EXPECT_EQ(fields, 8) << line;
+        last_tick = std::stol(line.substr(0, line.find(',')));
+        EXPECT_EQ(last_tick % 10, 0);
+    }
+    EXPECT_EQ(rows, 18);
+    EXPECT_EQ(last_tick, 50);
+    EXPECT_NE(ta.find("\n0,2,"), std::string::npos);
+
+    // The state after 50 ticks is what the scene reaches when stepped in-process.
+    set_random_state(1);
+    Scenario fresh;
+    ASSERT_EQ(fresh.read_file(scene.c_str()), 0);
+    fresh.check_all_beasts_in_bounds();
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < 50; ++t) sim::step(fresh, can);
+    char row[200];
+    std::snprintf(row, sizeof row, "50,0,%.9g,%.9g,", static_cast<double>(fresh.beasts->x),
+                  static_cast<double>(fresh.beasts->y));
+    EXPECT_NE(ta.find(row), std::string::npos) << row;
+}
+
+TEST(Sim, UnwritableTraceIsAnError) {
+    const std::string dir = vtest::temp_dir();
+    const std::string scene = scene_file(dir);
+    const Result r = run_sim({scene, "--ticks", "2", "--trace", dir + "/no/such/t.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot create the trace file"), std::string::npos);
+}
+
+TEST(Sim, RelativeReferencesResolveFromTheCurrentDirectory) {
+    const std::string dir = vtest::temp_dir();
+    std::filesystem::copy_file(std::string(VORLAN_DIST_DIR) + "/SEEKER.BST", dir + "/SEEKER.BST");
+    vtest::write_text(dir + "/REF.SCN",
+                      "scenariofile max 100 100 beastfile SEEKER.BST beastxy 50 50 endscenario\n");
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const Result r = run_sim({"REF.SCN", "--ticks", "5"});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("beasts alive: 1\n"), std::string::npos) << r.out;
+
+    const Result elsewhere = run_sim({dir + "/REF.SCN", "--ticks", "5"});
+    EXPECT_EQ(elsewhere.status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Scripting helpers for the drawing editor tests: where the editor's widgets are, how a
+// drawing point maps to the mouse in the first view, and a runner that watches the screen.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "boardo/boardo.h"
+#include "main/app.h"
+#include "main/edit_drawing.h"
+#include "menu_support.h"
+#include "platform/graphics.h"
+#include "support/test_support.h"
+#include "window/global.h"
+#include "window/window.h"
+
+namespace edtest {
+
+// The panel: one column at x = 516, 120 wide; buttons 20 high, check boxes and the Grid
+// field 15 high, stacked from y = 3; Quit at the bottom. Each value is a row's middle.
+constexpr int PANEL_X = 576;
+constexpr int LOAD = 12, SAVE = 32, DEF_COLOR = 52, BACK_COLOR = 72, DRAW_COLOR = 92;
+constexpr int SHOW_RADIUS = 110, GRID_FIELD = 125, SHOW_GRID = 140, SNAP = 155;
+constexpr int PICK_SEG = 170, PICK_PT = 185, NEW_PT = 200;
+constexpr int DELETE = 217, ROTATE = 237, SCALE_FIELD = 257, SCALE = 277, QUIT = 335;
+
+// The file chooser: "New Drawing" left of Cancel at the bottom right. The editor reads the
+// mouse once as it starts; the wait keeps a following press from arriving with that reading.
+constexpr const char* NEW_DRAWING = "click 450 335\nwait 1\n";
+constexpr const char* CANCEL_CHOOSER = "click 570 335\n";
+
+// The warning box is centred: 300 x 70 at (169, 139), lines 15 apart from y = 159; with
+// buttons it grows to 100 and holds them side by side from x = 172 at y = 209.
+constexpr int WARN_X = 169, WARN_Y = 139;
+constexpr const char* WARN_FIRST = "click 245 220\n";   // left of two buttons
+constexpr const char* WARN_SECOND = "click 392 220\n";  // right of two buttons
+constexpr const char* WARN_OK = "click 320 220\n";      // the only button
+constexpr const char* WARN_ANY = "click 320 170\n";     // a warning without buttons
+
+inline std::string click(int x, int y, int button = 1) {
+    return "click " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(button) +
+           "\n";
+}
+
+inline std::string panel(int row) {
+    return click(PANEL_X, row);
+}
+
+/// Mouse position of drawing point (x, y) in the first view: the drawing area starts 3 pixels
+/// into a canvas 512 pixels wide at 128 pixels a unit, centred on the origin.
+inline int mouse_x(double x) {
+    return 3 + static_cast<int>((x + 2.0) * 128.0);
+}
+inline int mouse_y(double y) {
+    return 3 + static_cast<int>((y + 174.0 / 128.0) * 128.0);
+}
+inline std::string at(double x, double y) {
+    return std::to_string(mouse_x(x)) + " " + std::to_string(mouse_y(y));
+}
+inline std::string click_at(double x, double y, int button = 1) {
+    return "click " + at(x, y) + " " + std::to_string(button) + "\n";
+}
+/// A right-button drag between two drawing points, passing half way; the wait keeps the next
+/// mouse step from arriving with the editor's reading after the drag.
+inline std::string drag(double x0, double y0, double x1, double y1) {
+    return "move " + at(x0, y0) + "\npress 2\nmove " + at((x0 + x1) / 2, (y0 + y1) / 2) +
+           "\nmove " + at(x1, y1) + "\nrelease 2\nwait 1\n";
+}
+
+/// The colour chooser's cell for a colour code (-1 Clear, -2 Default): 34-pixel cells from 5.
+inline std::string color_cell(int code) {
+    const int cell = code == -1 ? 16 : code == -2 ? 17 : code;
+    return click(5 + cell * 34 + 17, 150);
+}
+
+/// Clicks (x, y) and types `text` there one key per poll, the pointer kept in place;
+/// '\n' is Enter and '\b' Backspace.
+inline std::string type_at(int x, int y, const std::string& text) {
+    const std::string pos = std::to_string(x) + " " + std::to_string(y) + "\n";
+    std::string script = "click " + pos;
+    for (char c : text) {
+        const std::string k = c == '\n' ? "\\n" : c == '\b' ? "\\x08" : std::string(1, c);
+        script += "key " + k + "\nmove " + pos;
+    }
+    return script;
+}
+
+/// Replaces a number field's text: clears its (at most 12) characters, types, Enter.
+inline std::string set_field(int row, const std::string& text) {
+    return type_at(PANEL_X, row, std::string(12, '\b') + text + "\n");
+}
+
+/// True while page 0 shows the warning box.
+inline bool warning_shown(const menutest::Frame& f) {
+    return menutest::pixel(f, WARN_X, WARN_Y) == BLACK &&
+           menutest::pixel(f, WARN_X + 1, WARN_Y + 1) == YELLOW;
+}
+/// Line `n` (0-2) of a shown warning reads `text`.
+inline bool warning_line(const menutest::Frame& f, int n, const char* text) {
+    return menutest::text_at(f, WARN_X + 10, WARN_Y + 15 * (n + 1) + 5, text, BLACK);
+}
+
+/// Runs the editor on scripted input, keeping the warnings it shows and letting a test look
+/// at every screen the editor polls on.
+class EditorRun {
+  public:
+    EditorRun() {
+        dir = vtest::temp_dir();
+        std::snprintf(dirpop.load_dir_name, sizeof dirpop.load_dir_name, "%s", dir.c_str());
+        std::snprintf(maindir, HOST_PATH_MAX, "%s", VORLAN_DIST_DIR);
+        unsaved_work = 0;
+    }
+    ~EditorRun() { maindir[0] = '\0'; }
+
+    /// True when the editor returned, false when the script ran out while it still polled.
+    bool run(BoardGlyph& bg, const std::string& script) {
+        probe = &menutest::start_probe(script);
+        probe->on_read = [this] { watch_screen(); };
+        try {
+            edit_board_glyph_loop(bg);
+        } catch (const host::ScriptEnded&) {
+            return false;
+        }
+        return true;
+    }
+
+    /// Writes a drawing file into the test directory; returns its path.
+    std::string drawing_file(const std::string& name, const std::string& section) {
+        const std::string path = dir + "/" + name;
+        vtest::write_text(path, "glyphfile\n" + section);
+        return path;
+    }
+
+    /// The file chooser: NAME.GLY in the test directory, by typing its name.
+    static std::string choose(const std::string& name) {
+        return type_at(300, 8, "/" + name + "\n") + "wait 1\n";
+    }
+
+    std::string dir;
+    menutest::ProbeBackend* probe = nullptr;
+    /// Each warning as first seen, with unsaved_work at that moment.
+    std::vector<menutest::Frame> warnings;
+    std::vector<int> unsaved_at_warning;
+    /// Called on every mouse reading with the visual page.
+    std::function<void(const menutest::Frame&)> on_screen;
+
+  private:
+    void watch_screen() {
+        const menutest::Frame now = menutest::copy_page(getvisualpage());
+        const bool shown = warning_shown(now);
+        if (shown && !in_warning_) {
+            warnings.push_back(now);
+            unsaved_at_warning.push_back(unsaved_work);
+        }
+        in_warning_ = shown;
+        if (on_screen) on_screen(now);
+    }
+    bool in_warning_ = false;
+};
+
+}  // namespace edtest

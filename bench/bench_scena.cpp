@@ -1,0 +1,175 @@
+// The world's work items: neural passes, sight rays against bounding circles and segments,
+// smell particle tests, and whole ticks of generated scenes of 1 to 256 beasts after the
+// particles of 5,000 ticks have built up.
+//
+// Set VORLAN_BENCH_SCENE_DIR to a directory to have the tick rows also write their scenes
+// there (BENCH_<beasts>.SCN), e.g. for timing vorlan-sim on the same scene.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "boardo/vector.h"
+#include "scena/bench_scene.h"
+#include "scena/sim.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Neural passes
+
+/// One bench beast's brain with every neuron firing: the fire pass delivers every link and
+/// the learn pass updates every learning link.
+void BM_NeuralFirePass(benchmark::State& state) {
+    bench_scene::Spec spec;
+    auto b = bench_scene::make_beast(spec, 7);
+    std::int64_t links = 0;
+    for (std::int32_t i = 0; i < b->ncount; ++i) links += b->brain[i].nstims;
+    for (auto _ : state) {
+        for (std::int32_t i = 0; i < b->ncount; ++i) b->brain[i].fired = 1;
+        fire_neurons(b->brain.get(), b->ncount);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * links);
+    state.counters["links"] = static_cast<double>(links);
+}
+BENCHMARK(BM_NeuralFirePass);
+
+void BM_NeuralLearnPass(benchmark::State& state) {
+    bench_scene::Spec spec;
+    auto b = bench_scene::make_beast(spec, 7);
+    std::int64_t links = 0;
+    for (std::int32_t i = 0; i < b->ncount; ++i) {
+        Neuron& n = b->brain[i];
+        for (Stim& st : n) st.set_rates(0.0078125f, 10000.0f);  // every link learns
+        n.set_has_learn();
+        n.fired = static_cast<std::int16_t>(i % 2);
+        links += n.nstims;
+    }
+    for (auto _ : state) {
+        learn_neurons(b->brain.get(), b->ncount);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * links);
+}
+BENCHMARK(BM_NeuralLearnPass);
+
+void BM_NeuralCyclePass(benchmark::State& state) {
+    bench_scene::Spec spec;
+    auto b = bench_scene::make_beast(spec, 7);
+    for (auto _ : state) {
+        cycle_neurons(b->brain.get(), b->ncount);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * b->ncount);
+}
+BENCHMARK(BM_NeuralCyclePass);
+
+// ---------------------------------------------------------------------------------------------
+// Sight rays
+
+/// Rays fanned around a point, each tested against one object's bounding circle.
+void BM_RayBoundingCircle(benchmark::State& state) {
+    auto bo = bench_scene::make_object(20, 50, 50);
+    Vector rays[64];
+    for (int i = 0; i < 64; ++i) {
+        const double a = 2.0 * 3.141592653589793 * i / 64;
+        rays[i] =
+            Vector{10.0f, 10.0f, static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+    }
+    for (auto _ : state) {
+        int hits = 0;
+        for (const Vector& v : rays) {
+            float d;
+            hits += bo->circle_solve(v, &d, bo->radi);
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(BM_RayBoundingCircle);
+
+/// Rays that pass the bounding circle, tested against the 20 segments of the drawing.
+void BM_RaySegments(benchmark::State& state) {
+    auto bo = bench_scene::make_object(20, 50, 50);
+    Vector rays[16];
+    for (int i = 0; i < 16; ++i) {
+        const double a = 0.785 + (i - 8) * 0.01;
+        rays[i] =
+            Vector{10.0f, 10.0f, static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+    }
+    for (auto _ : state) {
+        float total = 0.0f;
+        for (const Vector& v : rays) {
+            float d, r, g, b;
+            if (bo->glyph.solve(bo->x, bo->y, bo->heading, bo->default_color, v, d, r, g, b))
+                total += d;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * 16 * 20);
+}
+BENCHMARK(BM_RaySegments);
+
+// ---------------------------------------------------------------------------------------------
+// Smell
+
+/// One nose reading over a field of scattered smell particles (items: particles tested).
+void BM_SmellParticles(benchmark::State& state) {
+    Scenario sc;
+    const int n = static_cast<int>(state.range(0));
+    std::uint32_t s = 12345;
+    for (int i = 0; i < n; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const float x = static_cast<float>(s % 1000u);
+        s = s * 1664525u + 1013904223u;
+        const float y = static_cast<float>(s % 1000u);
+        sc.add_smell(x, y, 0.1f);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sc.compute_smell(500.0, 500.0, 1.0, 0.1f));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SmellParticles)->Arg(1000)->Arg(13000);
+
+// ---------------------------------------------------------------------------------------------
+// Whole ticks
+
+/// The scenes, built and warmed up once per size (5,000 ticks of particles).
+Scenario& warmed_scene(int beasts) {
+    static std::map<int, std::unique_ptr<Scenario>> scenes;
+    auto& slot = scenes[beasts];
+    if (slot) return *slot;
+    set_random_state(1);
+    slot = std::make_unique<Scenario>();
+    bench_scene::Spec spec;
+    spec.beasts = beasts;
+    bench_scene::fill(*slot, spec);
+    if (const char* dir = std::getenv("VORLAN_BENCH_SCENE_DIR")) {
+        const std::string path = std::string(dir) + "/BENCH_" + std::to_string(beasts) + ".SCN";
+        slot->write_file(path.c_str(), 1);
+    }
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < 5000; ++t) sim::step(*slot, can);
+    return *slot;
+}
+
+void BM_Tick(benchmark::State& state) {
+    const int beasts = static_cast<int>(state.range(0));
+    Scenario& sc = warmed_scene(beasts);
+    Canvas can = sim::run_canvas();
+    for (auto _ : state) sim::step(sc, can);
+    int alive = 0;
+    for (Beast* b = sc.beasts; b != nullptr; b = static_cast<Beast*>(b->next)) ++alive;
+    state.SetItemsProcessed(state.iterations());
+    state.counters["beasts_alive"] = alive;
+    state.counters["smells"] = sc.num_smells;
+    state.counters["fat"] = sc.num_fat;
+}
+BENCHMARK(BM_Tick)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

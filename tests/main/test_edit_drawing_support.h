@@ -33,11 +33,13 @@ constexpr const char* CANCEL_CHOOSER = "click 570 335\n";
 
 // The warning box is centred: 300 x 70 at (169, 139), lines 15 apart from y = 159; with
 // buttons it grows to 100 and holds them side by side from x = 172 at y = 209.
+// Each click waits for the box to be drawn: the box confines the mouse only once it is up,
+// and a pointer moved before that would be held in the range of the screen before it.
 constexpr int WARN_X = 169, WARN_Y = 139;
-constexpr const char* WARN_FIRST = "click 245 220\n";   // left of two buttons
-constexpr const char* WARN_SECOND = "click 392 220\n";  // right of two buttons
-constexpr const char* WARN_OK = "click 320 220\n";      // the only button
-constexpr const char* WARN_ANY = "click 320 170\n";     // a warning without buttons
+constexpr const char* WARN_FIRST = "wait 1\nclick 245 220\n";   // left of two buttons
+constexpr const char* WARN_SECOND = "wait 1\nclick 392 220\n";  // right of two buttons
+constexpr const char* WARN_OK = "wait 1\nclick 320 220\n";      // the only button
+constexpr const char* WARN_ANY = "wait 1\nclick 320 170\n";     // a warning without buttons
 
 inline std::string click(int x, int y, int button = 1) {
     return "click " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(button) +

@@ -2,6 +2,7 @@
 // saved and read back runs exactly as the one in memory.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -69,6 +70,27 @@ TEST(Determinism, SavedAndReloadedSceneRunsTheSame) {
 
     // And the once-reversed scene differs: the order of the lists is part of the result.
     EXPECT_NE(run(b, 300), ha);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShippedScene, DemoLoadsAndRuns) {
+    Scenario sc;
+    ASSERT_EQ(sc.read_file(VORLAN_DIST_DIR "/DEMO.SCN"), 0);
+    EXPECT_EQ(stest::count(sc.boardos), 5);
+    ASSERT_EQ(stest::count(sc.beasts), 5);
+    const float start_x = sc.beasts->x;
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < 500; ++t) sim::step(sc, can);
+    EXPECT_NE(sc.beasts->x, start_x);  // the beasts move
+    for (Beast* b = sc.beasts; b != nullptr; b = static_cast<Beast*>(b->next)) {
+        EXPECT_TRUE(std::isfinite(b->x) && std::isfinite(b->y) && std::isfinite(b->heading));
+        for (std::int32_t i = 0; i < b->ncount; ++i) {
+            ASSERT_TRUE(std::isfinite(b->brain[i].stimin) && std::isfinite(b->brain[i].charge));
+        }
+    }
 }
 
 }  // namespace

@@ -104,6 +104,25 @@ inline bool warning_line(const menutest::Frame& f, int n, const char* text) {
     return menutest::text_at(f, WARN_X + 10, WARN_Y + 15 * (n + 1) + 5, text, BLACK);
 }
 
+/// True when every pixel the font draws for `text` at (x, y) has `color` in the frame (other
+/// pixels of the text's box may hold anything, such as grid dots).
+inline bool ink_at(const menutest::Frame& f, int x, int y, const char* text, int color) {
+    const gfx::SnapshotPtr saved = gfx::take_snapshot();
+    setactivepage(1);
+    setviewport(0, 0, getmaxx(), getmaxy(), 1);
+    setfillstyle(SOLID_FILL, BLACK);
+    bar(x, y, x + textwidth(text) - 1, y + textheight(text) - 1);
+    setcolor(WHITE);
+    outtextxy(x, y, text);
+    bool all = true;
+    for (int yy = y; yy < y + textheight(text); ++yy)
+        for (int xx = x; xx < x + textwidth(text); ++xx)
+            if (gfx::page_pixel(1, xx, yy) == WHITE)
+                all = all && menutest::pixel(f, xx, yy) == color;
+    gfx::restore_snapshot(*saved);
+    return all;
+}
+
 /// Runs the editor on scripted input, keeping the warnings it shows and letting a test look
 /// at every screen the editor polls on.
 class EditorRun {
@@ -120,6 +139,9 @@ class EditorRun {
     bool run(BoardGlyph& bg, const std::string& script) {
         probe = &menutest::start_probe(script);
         probe->on_read = [this] { watch_screen(); };
+        probe->on_delay = [this] {
+            if (on_delay) on_delay();
+        };
         try {
             edit_board_glyph_loop(bg);
         } catch (const host::ScriptEnded&) {
@@ -147,6 +169,8 @@ class EditorRun {
     std::vector<int> unsaved_at_warning;
     /// Called on every mouse reading with the visual page.
     std::function<void(const menutest::Frame&)> on_screen;
+    /// Called on every timed wait of the program.
+    std::function<void()> on_delay;
 
   private:
     void watch_screen() {

@@ -74,15 +74,18 @@ void bo_rubberband(BoardGlyph& bg, Canvas& can, int pt, int seg) {
     // A point index that no longer names a point drags nothing rather than reading past the end.
     const bool drag_point = pt >= 0 && pt < bg.num_points;
     MouseReading now = last;
+    bool segment_shown = false;
     while (now.buttons != 0) {
         if (drag_point) {
             show_point_drag(bg, can, pt, now.x, now.y);
         } else if (seg != -1) {
-            // Erase at the previous offset, then draw at the new one. The first pass draws
-            // twice at offset (0, 0), which leaves the screen as it was.
-            xor_segment(bg, can, seg, fx - origx, fy - origy);
+            // Erase the copy at its previous offset, then draw it at the new one. Only a copy
+            // that is on the screen is erased: drawing one where there is none would invert
+            // the segment at its start and leave that ghost for the rest of the drag.
+            if (segment_shown) xor_segment(bg, can, seg, fx - origx, fy - origy);
             can.mouse_to_world(now.x, now.y, fx, fy);
             xor_segment(bg, can, seg, fx - origx, fy - origy);
+            segment_shown = true;
         }
         now = next_change(last);
         last = now;

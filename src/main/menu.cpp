@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "boardo/boardo.h"
 #include "main/app.h"
+#include "main/edit_drawing.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "window/global.h"
@@ -61,8 +63,11 @@ void mode_not_available(const char* mode_name) {
 
 }  // namespace
 
+BoardGlyph edp_bg;
+
 void edit_drawing_proc() {
-    mode_not_available("Edit Drawing");
+    edit_board_glyph_loop(edp_bg);
+    edp_bg.deallocate(1);
 }
 
 void edit_scenario_proc() {

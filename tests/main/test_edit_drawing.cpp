@@ -363,4 +363,25 @@ TEST(EditDrawingQuit, CancelReturnsToAnIntactEditor) {
     expect_points(bg, TWO_SEGS_SCALED);
 }
 
+// ---------------------------------------------------------------------------------------------
+// From the mode menu
+
+TEST(EditDrawingMenu, EditDrawingRunsTheEditorOnTheProgramsDrawingAndEmptiesIt) {
+    EditorRun ed;
+    std::vector<int> points_seen;
+    ed.on_screen = [&](const Frame&) { points_seen.push_back(edp_bg.num_points); };
+    const char* const EDIT_DRAWING = "click 170 120\n";
+    const char* const MENU_QUIT = "click 560 325\n";
+    std::string s = EDIT_DRAWING + two_segs(ed) + panel(QUIT) + "wait 1\n";
+    // Once more: the drawing starts empty again, and a cancelled chooser goes straight back.
+    s += std::string(EDIT_DRAWING) + CANCEL_CHOOSER + "wait 1\n" + MENU_QUIT;
+    ASSERT_TRUE(ed.run_screen(s, main_loop));
+    EXPECT_TRUE(ed.probe->script_done());
+    EXPECT_NE(std::find(points_seen.begin(), points_seen.end(), 4), points_seen.end());
+    EXPECT_EQ(edp_bg.num_points, 0);
+    EXPECT_STREQ(edp_bg.from_file, "");
+    EXPECT_TRUE(ed.warnings.empty());  // no "not available" warning any more
+    EXPECT_TRUE(text_at(menutest::copy_page(0), 250, 60, "Choose a mode.", LIGHTGRAY));
+}
+
 }  // namespace

@@ -137,13 +137,17 @@ class EditorRun {
 
     /// True when the editor returned, false when the script ran out while it still polled.
     bool run(BoardGlyph& bg, const std::string& script) {
+        return run_screen(script, [&bg] { edit_board_glyph_loop(bg); });
+    }
+    /// The same for any screen of the program, such as the mode menu.
+    bool run_screen(const std::string& script, const std::function<void()>& screen) {
         probe = &menutest::start_probe(script);
         probe->on_read = [this] { watch_screen(); };
         probe->on_delay = [this] {
             if (on_delay) on_delay();
         };
         try {
-            edit_board_glyph_loop(bg);
+            screen();
         } catch (const host::ScriptEnded&) {
             return false;
         }

@@ -1,8 +1,10 @@
 // Beast body reader on arbitrary input, then the design compiler on whatever design it read.
 // No input may crash, hang or touch memory out of bounds. A body that reads must write a text
-// that reads back too; from the second writing on the text is stable over two more cycles
-// (the design lists reverse on every load, and the first writing rounds numbers to their
-// written form and names neuron 0 for links without a target).
+// that reads back too. From the second writing on, the beast's own part of the text (board
+// object, brain and organs, up to the design sections) is stable over two more cycles: the
+// first writing rounds numbers to their written form and names neuron 0 for links without a
+// target. The design sections are the glyph classes' own text, checked by their own target; a
+// damaged group section is kept as far as it was read and need not read back the same way.
 //
 // The reader and the compiler report problems on the error stream, many per input: run with
 // -close_fd_mask=2 to keep the fuzzer's own output readable. Their pauses run on the headless
@@ -39,6 +41,11 @@ std::string write_of(Beast& b) {
     return text;
 }
 
+/// The text before the design sections.
+std::string own_part(const std::string& text) {
+    return text.substr(0, text.find("\nn_design\n"));
+}
+
 /// Reads `text` into a fresh beast (which must succeed) and writes it again.
 std::string cycle(const std::string& text) {
     Beast b;
@@ -64,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string second = cycle(write_of(b));
         const std::string third = cycle(second);
         const std::string fourth = cycle(third);
-        if (fourth != second) std::abort();
+        if (own_part(fourth) != own_part(second)) std::abort();
     }
     // Whatever was read (a failed read may leave a partial design), the compiler must cope.
     const int compiled = b.compile_design();

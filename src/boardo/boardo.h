@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "boardo/vector.h"
 #include "window/global.h"
@@ -149,6 +150,26 @@ class BoardGlyph {
     mutable double trig_ang_ = 0.0;
     mutable double trig_cos_ = 1.0;
     mutable double trig_sin_ = 0.0;
+};
+
+/// A drawing placed at a position and heading: the world-space start point and direction of
+/// every visible line, worked out once with exactly the float operations BoardGlyph::solve
+/// performs per ray, so that a ray test against it gives the same results bit for bit while
+/// many rays share the placing. Lines are kept in drawing order, in contiguous arrays.
+class GlyphWorld {
+  public:
+    /// Places `g` at (cx, cy) turned by `ang`; -2 colour codes become `default_color`.
+    void place(const BoardGlyph& g, float cx, float cy, double ang, int default_color);
+    /// BoardGlyph::solve of the placed drawing: same hit, distance and colour.
+    int solve(const Vector& v, float& dist, float& red, float& green, float& blue) const;
+    /// Visible lines kept.
+    int lines() const { return static_cast<int>(code_.size()); }
+
+  private:
+    int num_points_ = 0;
+    // Start point and direction of each visible line, widened exactly from their floats.
+    std::vector<double> px_, py_, dx_, dy_;
+    std::vector<int> code_;  ///< colour code, -2 already replaced by the default colour
 };
 
 /// One thing on the board: an obstacle or prop, and the base of Beast.

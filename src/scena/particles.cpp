@@ -60,6 +60,8 @@ ParticleStore* Scenario::store_for(LinkFloat*& head) {
 void Scenario::add_lf(LinkFloat*& head, int& num, float xx, float yy, float vv) {
     if (ParticleStore* store = store_for(head)) {
         head = store->push(xx, yy, vv);
+        if (store == &smell_store && smell_grid_.valid())
+            smell_grid_.added(static_cast<std::uint32_t>(store->nodes.size() - 1));
     } else {
         auto* lf = new LinkFloat;
         lf->x = xx;
@@ -77,6 +79,7 @@ void Scenario::remove_lf(LinkFloat*& head, int& num, LinkFloat* lfp) {
         const std::ptrdiff_t i = store->index_of(lfp);
         if (i < 0) return;
         head = store->erase(static_cast<std::size_t>(i));
+        if (store == &smell_store) smells_changed();
         --num;
         return;
     }
@@ -92,6 +95,7 @@ void Scenario::remove_lf(LinkFloat*& head, int& num, LinkFloat* lfp) {
 void Scenario::clear_lf(LinkFloat*& head, int& num) {
     if (ParticleStore* store = store_for(head)) {
         store->clear();
+        if (store == &smell_store) smells_changed();
     } else {
         while (head != nullptr) {
             LinkFloat* next = head->next;
@@ -139,6 +143,13 @@ void Scenario::move_smells() {
         return lf.x < 0.0f || lf.y < 0.0f || lf.x > right || lf.y > bottom;
     });
     num_smells = static_cast<int>(smell_store.nodes.size());
+    smells_changed();
+}
+
+void Scenario::smells_changed() {
+    smell_grid_.invalidate();
+    smell_queries_last_ = smell_queries_;
+    smell_queries_ = 0;
 }
 
 void Scenario::do_wind(int force) {
@@ -151,21 +162,49 @@ void Scenario::do_wind(int force) {
     smell_sin = wind_sin * 0.02;
 }
 
-float Scenario::compute_smell(double xx, double yy, double rr, float targ) {
+namespace {
+
+/// What one smell particle adds to a nose tuned to `targ` at (xx, yy): `sum` plus its part
+/// when it lies strictly within `rr`.
+inline float smell_step(float sum, const LinkFloat& lf, double xx, double yy, double r2,
+                        float targ) {
+    const double dx = xx - lf.x;
+    const double dy = yy - lf.y;
+    if (!(r2 > dx * dx + dy * dy)) return sum;
+    const double d = std::fabs(targ - lf.v) * 10.0;
+    const double w = 1.0 - d;
+    if (w > 0.0) sum = static_cast<float>(sum + w * 0.1);
+    return sum;
+}
+
+/// A grid pays for its build once this many noses read the same field.
+constexpr int GRID_QUERIES = 4;
+
+}  // namespace
+
+float Scenario::compute_smell_all(double xx, double yy, double rr, float targ) const {
     float sum = 0.0f;
     const double r2 = rr * rr;
     const std::vector<LinkFloat>& nodes = smell_store.nodes;
     // List order is newest first: the array is walked from its end so the sum adds up in the
     // same order as a walk along `next`.
-    for (std::size_t i = nodes.size(); i-- > 0;) {
-        const LinkFloat& lf = nodes[i];
-        const double dx = xx - lf.x;
-        const double dy = yy - lf.y;
-        if (!(r2 > dx * dx + dy * dy)) continue;
-        const double d = std::fabs(targ - lf.v) * 10.0;
-        const double w = 1.0 - d;
-        if (w > 0.0) sum = static_cast<float>(sum + w * 0.1);
-    }
+    for (std::size_t i = nodes.size(); i-- > 0;) sum = smell_step(sum, nodes[i], xx, yy, r2, targ);
+    return sum;
+}
+
+float Scenario::compute_smell(double xx, double yy, double rr, float targ) {
+    ++smell_queries_;
+    const std::vector<LinkFloat>& nodes = smell_store.nodes;
+    if (!smell_grid_.valid() &&
+        (smell_queries_last_ >= GRID_QUERIES || smell_queries_ >= GRID_QUERIES))
+        smell_grid_.build(nodes, xmax, ymax);
+    if (!smell_grid_.candidates(xx, yy, rr, smell_near_, nodes))
+        return compute_smell_all(xx, yy, rr, targ);
+    // Only particles that cannot be within reach are left out, and the rest come newest
+    // first, so the float sum is the one the full walk gives.
+    float sum = 0.0f;
+    const double r2 = rr * rr;
+    for (std::uint32_t i : smell_near_) sum = smell_step(sum, nodes[i], xx, yy, r2, targ);
     return sum;
 }
 

@@ -17,6 +17,8 @@
 
 #include "beast/beast.h"
 #include "boardo/boardo.h"
+#include "scena/particle_grid.h"
+#include "scena/sight.h"
 
 class Canvas;
 
@@ -134,6 +136,10 @@ class Scenario {
     void check_all_beasts_in_bounds();
     /// Brightness seen from `bop` along the absolute direction `oa` in colour band `band`.
     float solve_brightness(BoardO* bop, double oa, int band, Canvas& can);
+    /// The nearest hit of `ray` over every collidable object but `bop`, walking the lists and
+    /// calling each object's solve (the plain form of what sight does during an act pass).
+    void look_all(const BoardO* bop, const Vector& ray, float& dist, float& red, float& green,
+                  float& blue);
     /// Draws the whole scene; drawing is also the tick of the wind.
     void draw(Canvas& can);
     /// Draws the scene without `blink_bo` and without turning the wind.
@@ -159,6 +165,8 @@ class Scenario {
     void do_wind(int force);
     /// Scent strength within radius `rr` of (xx, yy) for a nose tuned to `targ`.
     float compute_smell(double xx, double yy, double rr, float targ);
+    /// The same by a walk over every smell particle (what compute_smell does without its grid).
+    float compute_smell_all(double xx, double yy, double rr, float targ) const;
     /// Eats the newest fat particle strictly within `rr` of (xx, yy); its value, or 0.
     float compute_fat(double xx, double yy, double rr);
     void draw_smells(Canvas& can);
@@ -193,4 +201,15 @@ class Scenario {
     /// hold (such lists are made of separately allocated nodes).
     ParticleStore* store_for(LinkFloat*& head);
     void draw_objects(Canvas& can, BoardO* skip);
+
+    /// Placed drawings for the sight rays of one act pass.
+    SightCache sight_;
+    /// Cells over the smell particles, rebuilt lazily after they drift; worth building only
+    /// when several noses read the same field.
+    ParticleGrid smell_grid_;
+    int smell_queries_ = 0;                  ///< since the smell particles last moved
+    int smell_queries_last_ = 0;             ///< in the period before
+    std::vector<std::uint32_t> smell_near_;  ///< scratch: candidates of one query
+    /// The smell particles moved, went or were renumbered.
+    void smells_changed();
 };

@@ -24,8 +24,12 @@ void Scenario::fire() {
 }
 
 void Scenario::act(Canvas& can) {
+    // While the objects act no drawing changes and no object comes or goes, so the sight
+    // rays of every beast share one placing of each drawing.
+    sight_.begin(boardos, beasts);
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->act(this, can);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->act(this, can);
+    sight_.end();
     move_smells();
 }
 
@@ -112,15 +116,8 @@ int sight_color(int band) {
 
 }  // namespace
 
-float Scenario::solve_brightness(BoardO* bop, double oa, int band, Canvas& can) {
-    float dist = 1000000.0f;
-    float red = 0.0f, green = 0.0f, blue = 0.0f;
-    Vector ray;
-    ray.x = bop->x;
-    ray.y = bop->y;
-    ray.dx = static_cast<float>(std::cos(oa));
-    ray.dy = static_cast<float>(std::sin(oa));
-
+void Scenario::look_all(const BoardO* bop, const Vector& ray, float& dist, float& red, float& green,
+                        float& blue) {
     auto look = [&](BoardO* o) {
         if (o == bop || !o->can_collide) return;
         float d, r, g, b;
@@ -133,6 +130,22 @@ float Scenario::solve_brightness(BoardO* bop, double oa, int band, Canvas& can) 
     };
     for (BoardO* o = boardos; o != nullptr; o = o->next) look(o);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) look(b);
+}
+
+float Scenario::solve_brightness(BoardO* bop, double oa, int band, Canvas& can) {
+    float dist = 1000000.0f;
+    float red = 0.0f, green = 0.0f, blue = 0.0f;
+    Vector ray;
+    ray.x = bop->x;
+    ray.y = bop->y;
+    ray.dx = static_cast<float>(std::cos(oa));
+    ray.dy = static_cast<float>(std::sin(oa));
+
+    if (sight_.active()) {
+        sight_.look(bop, ray, dist, red, green, blue);
+    } else {
+        look_all(bop, ray, dist, red, green, blue);
+    }
 
     if (dispflags.show_sight) {
         const float len = dist < 100.0f ? dist : 100.0f;

@@ -1,0 +1,172 @@
+// Sight rays over placed drawings and contiguous bounding circles.
+#include "scena/sight.h"
+
+#include <cmath>
+#include <cstring>
+#include <typeinfo>
+
+#include "beast/beast.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+inline Beast* next_beast(BoardO* b) {
+    return static_cast<Beast*>(b->next);
+}
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+bool SightCache::same_place(const Entry& e) {
+    const BoardO* o = e.obj;
+    return same_bits(e.x, o->x) && same_bits(e.y, o->y) && same_bits(e.radi, o->radi) &&
+           same_bits(e.heading, o->heading) && e.default_color == o->default_color &&
+           e.can_collide == o->can_collide &&
+           static_cast<std::size_t>(o->glyph.num_points) == e.colors.size();
+}
+
+bool SightCache::same_drawing(const Entry& e) {
+    const BoardGlyph& g = e.obj->glyph;
+    const std::size_t n = e.colors.size();
+    if (static_cast<std::size_t>(g.num_points) != n) return false;
+    if (n == 0) return true;
+    return std::memcmp(g.points, e.points.data(), 2 * n * sizeof(float)) == 0 &&
+           std::memcmp(g.colors, e.colors.data(), n * sizeof(int)) == 0;
+}
+
+void SightCache::place(std::size_t i) {
+    Entry& e = entries_[i];
+    const BoardO* o = e.obj;
+    const BoardGlyph& g = o->glyph;
+    e.x = o->x;
+    e.y = o->y;
+    e.radi = o->radi;
+    e.heading = o->heading;
+    e.default_color = o->default_color;
+    e.can_collide = o->can_collide;
+    const std::size_t n = g.num_points > 0 ? static_cast<std::size_t>(g.num_points) : 0;
+    e.points.assign(g.points, g.points + 2 * n);
+    e.colors.assign(g.colors, g.colors + n);
+    e.circle = g.num_points > 3;
+    if (e.plain) e.world.place(g, o->x, o->y, o->heading, o->default_color);
+
+    // The terms of BoardO::circle_solve(ray, dist, radi) that do not depend on the ray.
+    const float r = o->radi + o->radi;
+    cx_[i] = o->x;
+    cy_[i] = o->y;
+    cxx_[i] = o->x * o->x;
+    cyy_[i] = o->y * o->y;
+    r2_[i] = r * r;
+    has_circle_[i] = e.circle ? 1 : 0;
+}
+
+void SightCache::begin(BoardO* boardos, Beast* beasts) {
+    std::size_t count = 0;
+    for (BoardO* o = boardos; o != nullptr; o = o->next) ++count;
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) ++count;
+    const std::size_t padded = (count + 3) / 4 * 4;
+    if (padded != cx_.size()) {
+        for (auto* v : {&cx_, &cy_, &cxx_, &cyy_, &r2_}) v->assign(padded, 0.0f);
+        has_circle_.assign(padded, 0);
+        pass_.assign(padded, 0);
+    }
+    // A changed count shifts every index: then every entry is placed again.
+    const bool same_count = entries_.size() == count;
+    entries_.resize(count);
+
+    std::size_t i = 0;
+    auto take = [&](BoardO* o) {
+        Entry& e = entries_[i];
+        const bool known = same_count && e.obj == o && same_drawing(e) && same_place(e);
+        if (!known) {
+            e.obj = o;
+            // Only BoardO::solve is reproduced here; any other override is called as it is.
+            e.plain = typeid(*o) == typeid(BoardO) || typeid(*o) == typeid(Beast);
+            place(i);
+        }
+        ++i;
+    };
+    for (BoardO* o = boardos; o != nullptr; o = o->next) take(o);
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) take(b);
+    last_looker_ = nullptr;
+    active_ = true;
+}
+
+void SightCache::refresh() {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (!same_place(entries_[i])) place(i);
+    }
+}
+
+void SightCache::look(const BoardO* bop, const Vector& ray, float& dist, float& red, float& green,
+                      float& blue) {
+    // Objects move only while they act, and a beast's rays are cast together in its act.
+    if (bop != last_looker_) {
+        refresh();
+        last_looker_ = bop;
+    }
+    const std::size_t n = entries_.size();
+    const float vx = ray.x, vy = ray.y, vdx = ray.dx, vdy = ray.dy;
+    const float vv = vx * vx + vy * vy;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // BoardO::circle_solve four objects at a time: the ray passes when the far root
+    // (b - sqrt(t)) / -2 is above 0. A negative t gives NaN there, which fails the test, just
+    // as the early return does; and the near root can only be above 0 when the far one is.
+    const __m128 mvx = _mm_set1_ps(vx), mvy = _mm_set1_ps(vy);
+    const __m128 mvdx = _mm_set1_ps(vdx), mvdy = _mm_set1_ps(vdy);
+    const __m128 mvv = _mm_set1_ps(vv), two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f);
+    const __m128 minus_two = _mm_set1_ps(-2.0f), zero = _mm_setzero_ps();
+    for (; i < n; i += 4) {
+        const __m128 x = _mm_loadu_ps(&cx_[i]), y = _mm_loadu_ps(&cy_[i]);
+        const __m128 b = _mm_mul_ps(two, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(mvx, x), mvdx),
+                                                    _mm_mul_ps(_mm_sub_ps(mvy, y), mvdy)));
+        __m128 c = _mm_add_ps(_mm_add_ps(mvv, _mm_loadu_ps(&cxx_[i])), _mm_loadu_ps(&cyy_[i]));
+        c = _mm_sub_ps(c, _mm_mul_ps(two, _mm_add_ps(_mm_mul_ps(mvy, y), _mm_mul_ps(x, mvx))));
+        c = _mm_sub_ps(c, _mm_loadu_ps(&r2_[i]));
+        const __m128 t = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(four, c));
+        const __m128 d2 = _mm_div_ps(_mm_sub_ps(b, _mm_sqrt_ps(t)), minus_two);
+        const int m = _mm_movemask_ps(_mm_cmpgt_ps(d2, zero));
+        const __m128i need = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&has_circle_[i]));
+        const int needs =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_sub_epi32(_mm_setzero_si128(), need)));
+        const int pass = m | ~needs;
+        for (int k = 0; k < 4; ++k) pass_[i + k] = (pass >> k) & 1;
+    }
+#else
+    for (; i < n; ++i) {
+        const float x = cx_[i], y = cy_[i];
+        const float b = 2.0f * ((vx - x) * vdx + (vy - y) * vdy);
+        const float c = vv + cxx_[i] + cyy_[i] - 2.0f * (vy * y + x * vx) - r2_[i];
+        const float t = b * b - 4.0f * c;
+        const float d2 = (b - std::sqrt(t)) / -2.0f;
+        pass_[i] = !has_circle_[i] || d2 > 0.0f;
+    }
+#endif
+
+    for (i = 0; i < n; ++i) {
+        Entry& e = entries_[i];
+        if (e.obj == bop || !e.obj->can_collide) continue;
+        float d, r, g, b;
+        int hit;
+        if (!e.plain) {
+            hit = e.obj->solve(ray, &d, &r, &g, &b);
+        } else {
+            if (!pass_[i]) continue;
+            hit = e.world.solve(ray, d, r, g, b);
+        }
+        if (hit && d > 0.0f && d < dist) {
+            dist = d;
+            red = r;
+            green = g;
+            blue = b;
+        }
+    }
+}

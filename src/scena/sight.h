@@ -1,0 +1,61 @@
+// What the scenario keeps for sight rays while its beasts act: every object's drawing placed in
+// the world once, and the bounding circles in contiguous arrays, so that a ray walks the lists
+// without redoing the same rotations and with four circle tests at a time. Every decision is
+// the one BoardO::solve makes, with the same float operations, so results are bit-identical.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "boardo/boardo.h"
+
+class Beast;
+
+/// Sight data of the board objects and beasts of one scene, valid during one act pass.
+class SightCache {
+  public:
+    /// Takes in the lists as they stand (board objects first, then beasts) and starts using
+    /// the cache; drawings and positions are re-placed only where they changed.
+    void begin(BoardO* boardos, Beast* beasts);
+    /// Stops using the cache: between act passes anything may change.
+    void end() { active_ = false; }
+    /// Whether `begin` was called and `end` not yet.
+    bool active() const { return active_; }
+    /// Re-places whatever moved since the last call (objects move only while they act).
+    void refresh();
+    /// The nearest hit of the ray from `bop` over every collidable object but `bop`, as the
+    /// list walk of Scenario::solve_brightness finds it; dist stays as given on no hit. The
+    /// first ray of a new looker re-places whatever moved.
+    void look(const BoardO* bop, const Vector& ray, float& dist, float& red, float& green,
+              float& blue);
+
+  private:
+    /// One object's state as last placed.
+    struct Entry {
+        BoardO* obj = nullptr;
+        float x = 0.0f, y = 0.0f, radi = 0.0f;
+        double heading = 0.0;
+        int default_color = 0;
+        int can_collide = 0;
+        bool plain = true;  ///< BoardO::solve is the one that runs (not an override)
+        bool circle = false;
+        std::vector<float> points;  ///< copy of the drawing, to notice edits between passes
+        std::vector<int> colors;
+        GlyphWorld world;
+    };
+
+    /// Whether `e` still matches its object.
+    static bool same_place(const Entry& e);
+    static bool same_drawing(const Entry& e);
+    /// Places the object of entry `i` and updates its circle arrays.
+    void place(std::size_t i);
+
+    std::vector<Entry> entries_;
+    // Per entry, padded to a multiple of four: circle centre, x*x, y*y, squared radius of the
+    // 2 radi bounding circle, and whether a ray must pass the circle first (1) or not (0).
+    std::vector<float> cx_, cy_, cxx_, cyy_, r2_;
+    std::vector<std::int32_t> has_circle_;
+    std::vector<std::uint8_t> pass_;       ///< scratch: circle result per entry
+    const BoardO* last_looker_ = nullptr;  ///< whose rays were cast last
+    bool active_ = false;
+};

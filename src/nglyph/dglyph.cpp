@@ -104,12 +104,18 @@ int DGlyph::read_file(std::FILE* fp) {
         if (std::strcmp(word, "xywh") == 0) {
             ok = std::fscanf(fp, "%g %g %g %g", &x, &y, &w, &h) == 4;
         } else if (std::strcmp(word, "serial") == 0) {
-            ok = std::fscanf(fp, "%ld", &serial) == 1;
-            if (ok && !serial_in_range(serial)) {
-                std::fprintf(stderr, "DGlyph::read_file: serial out of range [%ld]\n", serial);
+            // A refused serial must not stay in the glyph: a beast keeps a group whose section
+            // failed, and would write the bad number out again.
+            long read_serial = 0;
+            ok = std::fscanf(fp, "%ld", &read_serial) == 1;
+            if (ok && !serial_in_range(read_serial)) {
+                std::fprintf(stderr, "DGlyph::read_file: serial out of range [%ld]\n", read_serial);
                 ok = false;
             }
-            if (ok) max_unique(serial);
+            if (ok) {
+                serial = read_serial;
+                max_unique(serial);
+            }
         } else if (std::strcmp(word, "endDGlyph") == 0) {
             return 0;
         } else {

@@ -118,6 +118,15 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSection{"serial 99999999999 endDGlyph",
                                "DGlyph::read_file: serial out of range [99999999999]\n"}));
 
+TEST(DGlyph, RefusedSerialIsNotKept) {
+    DGlyph g;
+    const long before = g.serial;
+    const auto out = read_text_capturing("serial 99999999999 endDGlyph",
+                                         [&](std::FILE* fp) { return g.read_file(fp); });
+    ASSERT_EQ(out.result, 3);
+    EXPECT_EQ(g.serial, before);
+}
+
 TEST(DGlyph, DistanceIsToTheNearestCorner) {
     DGlyph g;
     g.w = 2.0f, g.h = 1.0f;

@@ -3,8 +3,8 @@
 
 #include "beast/beast.h"
 #include "platform/graphics.h"
+#include "window/dialog.h"
 #include "window/mouse.h"
-#include "window/window.h"
 
 namespace {
 
@@ -12,39 +12,6 @@ namespace {
 char load_filter[80] = "BST";
 char save_filter[80] = "BST";
 char glyph_filter[80] = "GLY";
-
-enum { CHOSEN = 0, CANCELLED = 1, EXTRA_BUTTON = 2 };
-
-/// Runs the chooser from the directory it showed last. The directory is passed as a copy
-/// because the chooser writes its current directory while it reads the one it is given.
-int choose(const char* extra_label, char* filter, char* results, int create) {
-    static char start_dir[HOST_PATH_MAX];
-    std::memcpy(start_dir, dirpop.load_dir_name, sizeof start_dir);
-    start_dir[sizeof start_dir - 1] = '\0';
-    return dirpop.choose_file(start_dir, extra_label, filter, results, create);
-}
-
-/// Frees the dialog's widgets however the dialog ends (a scripted test may end it by throwing).
-struct OwnedWidgets {
-    GBoxList& list;
-    ~OwnedWidgets() { list.deallocate_gboxes(); }
-};
-
-void draw_props_screen(GBoxList& list) {
-    mouse_off();
-    setactivepage(0);
-    setvisualpage(0);
-    const int maxx = getmaxx();
-    const int maxy = getmaxy();
-    setviewport(0, 0, maxx, maxy, 1);
-    setfillstyle(SOLID_FILL, BLUE);
-    bar(0, 0, maxx, maxy);
-    setcolor(LIGHTBLUE);
-    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
-    rectangle(0, 0, maxx, maxy);
-    rectangle(2, 2, maxx - 2, maxy - 2);
-    list.draw();
-}
 
 /// The two widgets the beast adds to the board-object rows: the first one built is the
 /// "Glyph File:" field, the list's head afterwards is "Choose Glyph".
@@ -64,7 +31,7 @@ GlyphRows glyph_rows(GBoxList& list) {
 void choose_body_drawing(Beast& b, TextI& field) {
     static char name[HOST_PATH_MAX];
     name[0] = '\0';
-    if (choose(nullptr, glyph_filter, name, 0) != CHOSEN) return;
+    if (choose_from_last_dir(nullptr, glyph_filter, name, 0) != CHOSEN) return;
     BoardGlyph scratch;
     if (scratch.read_file(name) == 0) {
         // The drawing just read is the one the user saw in the chooser: take it as it is
@@ -85,7 +52,7 @@ int Beast::win_load(int foredit) {
     static char name[HOST_PATH_MAX];
     for (;;) {
         name[0] = '\0';
-        const int r = choose("New Beast", load_filter, name, 1);
+        const int r = choose_from_last_dir("New Beast", load_filter, name, 1);
         if (r == CANCELLED) return 2;
         if (r == EXTRA_BUTTON) {
             deallocate(0);
@@ -101,7 +68,7 @@ int Beast::win_save(int dumpit) {
     static char name[HOST_PATH_MAX];
     for (;;) {
         name[0] = '\0';
-        const int r = choose(nullptr, save_filter, name, 1);
+        const int r = choose_from_last_dir(nullptr, save_filter, name, 1);
         if (r == CANCELLED) return 2;
         if (r != CHOSEN) continue;
         if (write_file(name, dumpit) == 0) return 0;
@@ -134,7 +101,7 @@ void Beast::win_props() {
     int buttons = 0;
     bool extended = false;
     for (;;) {
-        if (redraw_pending) draw_props_screen(list);
+        if (redraw_pending) draw_dialog(list);
         redraw_pending = false;
         restrict_mouse(0, getmaxx(), 0, getmaxy());
         mouse_on();

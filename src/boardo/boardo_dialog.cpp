@@ -1,49 +1,8 @@
 // The properties dialog of a BoardO and the widgets it shares with derived classes.
 #include "boardo/boardo.h"
 #include "platform/graphics.h"
+#include "window/dialog.h"
 #include "window/mouse.h"
-#include "window/window.h"
-
-namespace {
-
-template <typename Field, typename Value>
-Field* bound_field(Value& member) {
-    auto* field = new Field;
-    field->set_value(member);
-    field->datap = reinterpret_cast<char*>(&member);
-    return field;
-}
-
-CheckBox* bound_check_box(int& member) {
-    auto* box = new CheckBox;
-    box->state = member;
-    box->datap = reinterpret_cast<char*>(&member);
-    return box;
-}
-
-/// Frees the dialog's widgets however the dialog ends (a scripted test may end it by throwing).
-struct OwnedWidgets {
-    GBoxList& list;
-    ~OwnedWidgets() { list.deallocate_gboxes(); }
-};
-
-void draw_props_screen(GBoxList& list) {
-    mouse_off();
-    setactivepage(0);
-    setvisualpage(0);
-    const int maxx = getmaxx();
-    const int maxy = getmaxy();
-    setviewport(0, 0, maxx, maxy, 1);
-    setfillstyle(SOLID_FILL, BLUE);
-    bar(0, 0, maxx, maxy);
-    setcolor(LIGHTBLUE);
-    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
-    rectangle(0, 0, maxx, maxy);
-    rectangle(2, 2, maxx - 2, maxy - 2);
-    list.draw();
-}
-
-}  // namespace
 
 void BoardO::fill_gbox_list(GBoxList& gbl, int xx, int yy, int ww, int hh) {
     gbl.start(bound_field<FloatI>(x), xx, yy, ww, hh, "X: %s\xB0");
@@ -64,7 +23,7 @@ void BoardO::win_props() {
     auto* done = new Button;
     list.under(done, 600, 20, "Done", 0, 0);
 
-    draw_props_screen(list);
+    draw_dialog(list);
     int buttons = 0;
     bool extended = false;
     for (;;) {
@@ -89,6 +48,6 @@ void BoardO::win_props() {
             }
             extended = c == 0 && !extended;
         }
-        if (redraw) draw_props_screen(list);
+        if (redraw) draw_dialog(list);
     }
 }

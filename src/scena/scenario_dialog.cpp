@@ -6,8 +6,8 @@
 #include "platform/graphics.h"
 #include "platform/paths.h"
 #include "scena/scena.h"
+#include "window/dialog.h"
 #include "window/mouse.h"
-#include "window/window.h"
 
 namespace {
 
@@ -18,39 +18,6 @@ char load_filter[80] = "SCN";
 char save_filter[80] = "SCN";
 char beast_filter[80] = "BST";
 char glyph_filter[80] = "GLY";
-
-enum { CHOSEN = 0, CANCELLED = 1, EXTRA_BUTTON = 2 };
-
-/// Runs the chooser from the directory it showed last. The directory is passed as a copy
-/// because the chooser writes its current directory while it reads the one it is given.
-int choose(const char* extra_label, char* filter, char* results) {
-    static char start_dir[HOST_PATH_MAX];
-    std::memcpy(start_dir, dirpop.load_dir_name, sizeof start_dir);
-    start_dir[sizeof start_dir - 1] = '\0';
-    return dirpop.choose_file(start_dir, extra_label, filter, results, 1);
-}
-
-/// Frees the dialog's widgets however the dialog ends (a scripted test may end it by throwing).
-struct OwnedWidgets {
-    GBoxList& list;
-    ~OwnedWidgets() { list.deallocate_gboxes(); }
-};
-
-void draw_dialog(GBoxList& list) {
-    mouse_off();
-    setactivepage(0);
-    setvisualpage(0);
-    const int maxx = getmaxx();
-    const int maxy = getmaxy();
-    setviewport(0, 0, maxx, maxy, 1);
-    setfillstyle(SOLID_FILL, BLUE);
-    bar(0, 0, maxx, maxy);
-    setcolor(LIGHTBLUE);
-    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
-    rectangle(0, 0, maxx, maxy);
-    rectangle(2, 2, maxx - 2, maxy - 2);
-    list.draw();
-}
 
 /// One reading of the mouse and the keyboard, as every dialog poll takes it.
 struct Poll {
@@ -73,13 +40,6 @@ struct Poll {
     }
     bool released() const { return previous != 0 && buttons == 0; }
 };
-
-CheckBox* bound_check_box(int& member) {
-    auto* box = new CheckBox;
-    box->state = member;
-    box->datap = reinterpret_cast<char*>(&member);
-    return box;
-}
 
 DoubleI* double_field(double value, double* bound) {
     auto* field = new DoubleI;
@@ -201,7 +161,7 @@ int Scenario::win_load() {
     static char name[HOST_PATH_MAX];
     for (;;) {
         name[0] = '\0';
-        const int r = choose("New Scenario", load_filter, name);
+        const int r = choose_from_last_dir("New Scenario", load_filter, name, 1);
         if (r == CANCELLED) return 2;
         if (r == EXTRA_BUTTON) {
             deallocate(0);
@@ -218,7 +178,7 @@ int Scenario::win_save(int dumpit) {
     static char name[HOST_PATH_MAX];
     for (;;) {
         name[0] = '\0';
-        const int r = choose(nullptr, save_filter, name);
+        const int r = choose_from_last_dir(nullptr, save_filter, name, 1);
         if (r == CANCELLED) return 2;
         if (r != CHOSEN) continue;
         if (write_file(name, dumpit) == 0) return 0;
@@ -233,7 +193,8 @@ int Scenario::pop_add_BoardO(float px, float py, int do_beast) {
     static char name[HOST_PATH_MAX];
     for (;;) {
         name[0] = '\0';
-        const int r = choose(nullptr, do_beast ? beast_filter : glyph_filter, name);
+        const int r =
+            choose_from_last_dir(nullptr, do_beast ? beast_filter : glyph_filter, name, 1);
         if (r == CANCELLED) return 2;
         if (r == EXTRA_BUTTON) return 0;
         if (r != CHOSEN) continue;

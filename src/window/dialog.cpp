@@ -1,0 +1,36 @@
+#include "window/dialog.h"
+
+#include <cstring>
+
+#include "platform/graphics.h"
+#include "window/mouse.h"
+
+void draw_dialog(GBoxList& list) {
+    mouse_off();
+    setactivepage(0);
+    setvisualpage(0);
+    const int maxx = getmaxx();
+    const int maxy = getmaxy();
+    setviewport(0, 0, maxx, maxy, 1);
+    setfillstyle(SOLID_FILL, BLUE);
+    bar(0, 0, maxx, maxy);
+    setcolor(LIGHTBLUE);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    rectangle(0, 0, maxx, maxy);
+    rectangle(2, 2, maxx - 2, maxy - 2);
+    list.draw();
+}
+
+CheckBox* bound_check_box(int& member) {
+    auto* box = new CheckBox;
+    box->state = member;
+    box->datap = reinterpret_cast<char*>(&member);
+    return box;
+}
+
+int choose_from_last_dir(const char* extra_label, char* filter, char* results, int create) {
+    static char start_dir[HOST_PATH_MAX];
+    std::memcpy(start_dir, dirpop.load_dir_name, sizeof start_dir);
+    start_dir[sizeof start_dir - 1] = '\0';
+    return dirpop.choose_file(start_dir, extra_label, filter, results, create);
+}

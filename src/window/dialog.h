@@ -1,0 +1,35 @@
+// Pieces every model dialog shares: the owned widget list, the blue framed screen, widgets
+// bound to model members, and the file chooser started where it was left.
+#pragma once
+
+#include "window/window.h"
+
+/// Frees a dialog's heap widgets however the dialog ends (a scripted test may end it by
+/// throwing).
+struct OwnedWidgets {
+    GBoxList& list;
+    ~OwnedWidgets() { list.deallocate_gboxes(); }
+};
+
+/// Page 0 shown and active, the whole screen blue with a light-blue double frame, then the
+/// list's widgets.
+void draw_dialog(GBoxList& list);
+
+/// A numeric field (IntI, FloatI, DoubleI) showing `member` and storing into it on convert.
+template <typename Field, typename Value>
+Field* bound_field(Value& member) {
+    auto* field = new Field;
+    field->set_value(member);
+    field->datap = reinterpret_cast<char*>(&member);
+    return field;
+}
+
+/// A check box ticked when `member` is non-zero and storing its state into it.
+CheckBox* bound_check_box(int& member);
+
+/// Runs the file chooser from the directory it showed last. The directory is passed as a
+/// copy because the chooser writes its current directory while it reads the one it is given.
+int choose_from_last_dir(const char* extra_label, char* filter, char* results, int create);
+
+/// choose_file results.
+enum { CHOSEN = 0, CANCELLED = 1, EXTRA_BUTTON = 2 };

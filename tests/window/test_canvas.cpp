@@ -1,7 +1,9 @@
 // Canvas transforms, frames, grid and the exclusive-or rubber band.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -88,6 +90,20 @@ TEST(Canvas, WorldToPixTruncatesTowardZero) {
         c.world_to_pix(k.wxx, k.wxx, px, py);
         EXPECT_EQ(px, k.expected) << "scale " << k.scale << " wx " << k.wx << " x " << k.wxx;
         EXPECT_EQ(py, k.expected);
+    }
+}
+
+TEST(Canvas, WorldToPixPinsPointsBeyondIntRangeFarOffScreen) {
+    Canvas c;
+    c.set(0, 0, 100, 100);
+    c.scale = 1000.0f;
+    const float huge[] = {1e30f, -1e30f, std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()};
+    for (float v : huge) {
+        int px = 0, py = 0;
+        c.world_to_pix(v, 1.0f, px, py);
+        EXPECT_GE(std::abs(px), 1000000000) << v;
+        EXPECT_EQ(py, 1000);
     }
 }
 

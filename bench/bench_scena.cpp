@@ -114,6 +114,29 @@ void BM_RaySegments(benchmark::State& state) {
 }
 BENCHMARK(BM_RaySegments);
 
+/// The same rays against the drawing placed once (what sight does during a tick).
+void BM_RaySegmentsPlaced(benchmark::State& state) {
+    auto bo = bench_scene::make_object(20, 50, 50);
+    GlyphWorld world;
+    world.place(bo->glyph, bo->x, bo->y, bo->heading, bo->default_color);
+    Vector rays[16];
+    for (int i = 0; i < 16; ++i) {
+        const double a = 0.785 + (i - 8) * 0.01;
+        rays[i] =
+            Vector{10.0f, 10.0f, static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+    }
+    for (auto _ : state) {
+        float total = 0.0f;
+        for (const Vector& v : rays) {
+            float d, r, g, b;
+            if (world.solve(v, d, r, g, b)) total += d;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * 16 * 20);
+}
+BENCHMARK(BM_RaySegmentsPlaced);
+
 // ---------------------------------------------------------------------------------------------
 // Smell
 

@@ -3,29 +3,33 @@
 
 #include "boardo/boardo.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
 
 constexpr int PEN_UP = -1;
 
-/// The exact test of line `i` after the quick one let it through: the crossing parameter on
-/// the line in (0, 1] as Vector::solve(line, ray) rounds it, then the distance along the ray.
-/// Returns false when the line is missed.
-inline bool line_hit(const Vector& v, float px, float py, float ldx, float ldy, double num,
-                     float den, float& t) {
+/// Whether u = num / den, rounded as Vector::solve rounds it, lies in (0, 1]. Where the
+/// quotient is clearly inside, no division is needed: 1e-30 keeps it far above the float
+/// underflow to 0, and a margin of 1e-6 far below 1 keeps its rounding below 1.
+inline bool u_in_line(double num, float den) {
     if (den == 0.0f) return false;
+    const double ad = std::fabs(double(den));
+    const double r = den < 0.0f ? -num : num;
+    if (r > ad * 1e-30 && r < ad * (1.0 - 1e-6)) return true;
     const float u = static_cast<float>(num / den);
-    if (!(u > 0.0f && u <= 1.0f)) return false;
-    Vector seg;
-    seg.x = px;
-    seg.y = py;
-    seg.dx = ldx;
-    seg.dy = ldy;
-    t = v.solve(seg);
-    return true;
+    return u > 0.0f && u <= 1.0f;
+}
+
+/// Vector::solve(ray, line): where along the ray its line meets the line from (px, py) by
+/// (ldx, ldy), with the same operations.
+inline float ray_param(const Vector& v, float px, float py, float ldx, float ldy) {
+    const float denom = static_cast<float>(double(v.dx) * ldy - double(v.dy) * ldx);
+    if (denom == 0.0f) return Vector::no_hit;
+    const double num = (double(v.y) - py) * ldx + double(ldy) * (double(px) - v.x);
+    return static_cast<float>(num / denom);
 }
 
 /// The quick reject of BoardGlyph::solve: false only when u = num / den cannot lie in (0, 1].
@@ -34,6 +38,10 @@ inline bool may_cross(double num, float den) {
     const double r = num * std::copysign(1.0, double(den));
     return std::fabs(r - ad) <= ad;
 }
+
+#if defined(__x86_64__)
+
+#endif
 
 }  // namespace
 
@@ -83,10 +91,9 @@ int GlyphWorld::solve(const Vector& v, float& dist, float& red, float& green, fl
     // Lines are tested in drawing order and only a strictly nearer crossing replaces the one
     // found, as in BoardGlyph::solve, so ties go to the earlier line.
     auto exact = [&](int i, double num, float den) {
-        float t;
-        if (!line_hit(v, static_cast<float>(px[i]), static_cast<float>(py[i]),
-                      static_cast<float>(ldx[i]), static_cast<float>(ldy[i]), num, den, t))
-            return;
+        if (!u_in_line(num, den)) return;
+        const float t = ray_param(v, static_cast<float>(px[i]), static_cast<float>(py[i]),
+                                  static_cast<float>(ldx[i]), static_cast<float>(ldy[i]));
         if (t < dist) {
             dist = t;
             hit = 1;
@@ -95,7 +102,7 @@ int GlyphWorld::solve(const Vector& v, float& dist, float& red, float& green, fl
     };
 
     int i = 0;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     // Two lines at a time through the quick reject; the same double operations per lane.
     const __m128d mvx = _mm_set1_pd(vx), mvy = _mm_set1_pd(vy);
     const __m128d mvdx = _mm_set1_pd(vdx), mvdy = _mm_set1_pd(vdy);
@@ -113,12 +120,10 @@ int GlyphWorld::solve(const Vector& v, float& dist, float& red, float& green, fl
         const __m128d gap = _mm_andnot_pd(sign_bit, _mm_sub_pd(r, ad));
         const int pass = _mm_movemask_pd(_mm_cmple_pd(gap, ad));
         if (pass == 0) continue;
-        alignas(16) double nums[2];
-        alignas(16) double dens[2];
-        _mm_store_pd(nums, num);
-        _mm_store_pd(dens, den);
-        if (pass & 1) exact(i, nums[0], static_cast<float>(dens[0]));
-        if (pass & 2) exact(i + 1, nums[1], static_cast<float>(dens[1]));
+        if (pass & 1) exact(i, _mm_cvtsd_f64(num), static_cast<float>(_mm_cvtsd_f64(den)));
+        if (pass & 2)
+            exact(i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(num, num)),
+                  static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(den, den))));
     }
 #endif
     for (; i < n; ++i) {

@@ -144,9 +144,27 @@ inline void Neuron::learn() {
     }
 }
 
-/// The fire pass over a brain: `Neuron::fire` for neurons 0 .. count-1 in order.
+/// Asks the cache for the stims of `n` ahead of their use. Every neuron's stims are a block of
+/// their own, and a whole scene's brains outgrow the nearer caches, so without this the passes
+/// wait on memory at the start of each block.
+inline void prefetch_stims(const Neuron& n) {
+    const char* p = reinterpret_cast<const char*>(n.s.get());
+    const char* const last = reinterpret_cast<const char*>(n.s.get() + n.nstims);
+    for (; p < last; p += 64) __builtin_prefetch(p);
+}
+
+/// How many neurons ahead the passes prefetch.
+inline constexpr std::int32_t stim_prefetch_distance = 4;
+
+/// The fire pass over a brain: `Neuron::fire` for neurons 0 .. count-1 in order. The stims
+/// of neuron i are asked for while neuron i - stim_prefetch_distance fires.
 inline void fire_neurons(Neuron* neurons, std::int32_t count) {
-    for (std::int32_t i = 0; i < count; ++i) neurons[i].fire();
+    constexpr std::int32_t lag = stim_prefetch_distance;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (neurons[i].fired != 0) prefetch_stims(neurons[i]);
+        if (i >= lag) neurons[i - lag].fire();
+    }
+    for (std::int32_t i = count > lag ? count - lag : 0; i < count; ++i) neurons[i].fire();
 }
 
 /// The cycle pass over a brain: `Neuron::cycle` for neurons 0 .. count-1 in order.
@@ -154,7 +172,13 @@ inline void cycle_neurons(Neuron* neurons, std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) neurons[i].cycle();
 }
 
-/// The learn pass over a brain: `Neuron::learn` for neurons 0 .. count-1 in order.
+/// The learn pass over a brain: `Neuron::learn` for neurons 0 .. count-1 in order. Only a
+/// quarter or so of the neurons learn, so it looks further ahead than the fire pass.
 inline void learn_neurons(Neuron* neurons, std::int32_t count) {
-    for (std::int32_t i = 0; i < count; ++i) neurons[i].learn();
+    constexpr std::int32_t lag = 2 * stim_prefetch_distance;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (neurons[i].has_learn != 0) prefetch_stims(neurons[i]);
+        if (i >= lag) neurons[i - lag].learn();
+    }
+    for (std::int32_t i = count > lag ? count - lag : 0; i < count; ++i) neurons[i].learn();
 }

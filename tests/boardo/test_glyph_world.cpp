@@ -1,0 +1,159 @@
+// GlyphWorld: a drawing placed once answers every ray exactly as BoardGlyph::solve does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "boardo/boardo.h"
+
+namespace {
+
+/// A small generator of its own, so the cases do not depend on the program's random source.
+class Gen {
+  public:
+    explicit Gen(std::uint32_t seed) : s_(seed) {}
+    float unit() {
+        s_ = s_ * 1664525u + 1013904223u;
+        return static_cast<float>(s_ >> 8) / 16777216.0f;
+    }
+    float range(float lo, float hi) { return lo + unit() * (hi - lo); }
+    int below(int n) { return static_cast<int>(unit() * n); }
+
+  private:
+    std::uint32_t s_;
+};
+
+Vector ray(float x, float y, float dx, float dy) {
+    Vector v;
+    v.x = x;
+    v.y = y;
+    v.dx = dx;
+    v.dy = dy;
+    return v;
+}
+
+bool same_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+/// Both forms on one ray: same hit, and the same distance and colour bit for bit.
+void expect_same(const BoardGlyph& g, const GlyphWorld& w, float cx, float cy, double ang, int dc,
+                 const Vector& v) {
+    float d1 = -1, r1 = -1, g1 = -1, b1 = -1;
+    float d2 = -1, r2 = -1, g2 = -1, b2 = -1;
+    const int h1 = g.solve(cx, cy, ang, dc, v, d1, r1, g1, b1);
+    const int h2 = w.solve(v, d2, r2, g2, b2);
+    ASSERT_EQ(h1, h2) << "ray " << v.x << "," << v.y << " dir " << v.dx << "," << v.dy;
+    ASSERT_TRUE(same_bits(d1, d2)) << d1 << " vs " << d2;
+    ASSERT_TRUE(same_bits(r1, r2) && same_bits(g1, g2) && same_bits(b1, b2));
+}
+
+TEST(GlyphWorld, RandomDrawingsAndRaysMatchTheDrawingTest) {
+    Gen gen(2024);
+    for (int round = 0; round < 400; ++round) {
+        BoardGlyph g;
+        const int n = 1 + gen.below(30);
+        const float scale = round % 3 == 0 ? 10.0f : 1.0f;
+        for (int i = 0; i < n; ++i) {
+            // Pen-ups, the owner's colour, palette colours and codes out of range.
+            const int code = i == 0 ? 15 : gen.below(21) - 3;
+            // Repeated points give lines of length 0.
+            if (i > 0 && gen.below(8) == 0) {
+                g.add_point(g.points[2 * i - 2], g.points[2 * i - 1], code);
+            } else {
+                g.add_point(gen.range(-2, 2) * scale, gen.range(-2, 2) * scale, code);
+            }
+        }
+        const float cx = gen.range(-100, 600), cy = gen.range(-100, 600);
+        const double ang = round % 5 == 0 ? 0.0 : gen.range(-7, 7);
+        const int dc = gen.below(18) - 1;
+        GlyphWorld w;
+        w.place(g, cx, cy, ang, dc);
+
+        for (int k = 0; k < 60; ++k) {
+            const float a = gen.range(0, 6.2831853f);
+            Vector v =
+                ray(cx + gen.range(-30, 30), cy + gen.range(-30, 30), std::cos(a), std::sin(a));
+            if (k % 4 == 1 && n > 0) {
+                // Aimed at a vertex, where the rounding of u decides between hit and miss.
+                const int i = gen.below(n);
+                const float x = g.points[2 * i], y = g.points[2 * i + 1];
+                v.dx = static_cast<float>(x * std::cos(ang) - y * std::sin(ang) + cx) - v.x;
+                v.dy = static_cast<float>(x * std::sin(ang) + y * std::cos(ang) + cy) - v.y;
+            } else if (k % 4 == 2) {
+                // Along an axis: many lines parallel to the ray.
+                v.dx = k % 8 == 2 ? 1.0f : 0.0f;
+                v.dy = k % 8 == 2 ? 0.0f : -1.0f;
+            } else if (k % 4 == 3 && n > 1) {
+                // Starting on a vertex.
+                const int i = gen.below(n);
+                const float x = g.points[2 * i], y = g.points[2 * i + 1];
+                v.x = static_cast<float>(x * std::cos(ang) - y * std::sin(ang) + cx);
+                v.y = static_cast<float>(x * std::sin(ang) + y * std::cos(ang) + cy);
+            }
+            expect_same(g, w, cx, cy, ang, dc, v);
+        }
+    }
+}
+
+TEST(GlyphWorld, OddRaysMatchTheDrawingTest) {
+    BoardGlyph g;
+    const float pts[][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {2, 2}};
+    for (const auto& p : pts) g.add_point(p[0], p[1], 3);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector rays[] = {
+        ray(2, -5, 0, 1),           // straight through two sides
+        ray(-5, 0, 1, 0),           // along a side
+        ray(2, 2, 0, 0),            // no direction
+        ray(2, -5, 0, 1e-30f),      // a direction too small to matter
+        ray(2, -5, 1e-40f, 1),      // a subnormal component
+        ray(2, -5, 0, inf),         // infinite
+        ray(nan, 0, 1, 0),          // not a number
+        ray(1e30f, 1e30f, -1, -1),  // far away
+        ray(4, 4, -1, -1),          // from a corner along the diagonal line
+    };
+    for (double ang : {0.0, 0.5, -3.0}) {
+        GlyphWorld w;
+        w.place(g, 1.5f, -2.25f, ang, 7);
+        for (const Vector& v : rays) expect_same(g, w, 1.5f, -2.25f, ang, 7, v);
+    }
+}
+
+TEST(GlyphWorld, TooFewPointsLeaveTheResultsAlone) {
+    for (int n : {0, 1}) {
+        BoardGlyph g;
+        for (int i = 0; i < n; ++i) g.add_point(1, 1, 15);
+        GlyphWorld w;
+        w.place(g, 0, 0, 0.0, 15);
+        float d = 42, r = 1, gr = 2, b = 3;
+        EXPECT_EQ(w.solve(ray(0, 0, 1, 1), d, r, gr, b), 0);
+        EXPECT_EQ(d, 42);
+        EXPECT_EQ(r + gr + b, 6);
+        EXPECT_EQ(w.lines(), 0);
+    }
+}
+
+TEST(GlyphWorld, KeepsOnlyVisibleLinesAndIsPlacedAgainAfterChanges) {
+    BoardGlyph g;
+    g.add_point(0, 0, 15);
+    g.add_point(1, 0, 15);
+    g.add_point(1, 1, -1);  // pen-up move
+    g.add_point(2, 1, -2);
+    GlyphWorld w;
+    w.place(g, 0, 0, 0.0, 12);
+    EXPECT_EQ(w.lines(), 2);
+    float d, r, gr, b;
+    // The second line, in the owner's colour 12 (red).
+    ASSERT_EQ(w.solve(ray(1.5f, 5, 0, -1), d, r, gr, b), 1);
+    EXPECT_EQ(d, 4.0f);
+    EXPECT_EQ(r, 1.0f);
+    EXPECT_EQ(gr + b, 0.0f);
+    // Placed elsewhere, the same ray misses.
+    w.place(g, 10, 0, 0.0, 12);
+    EXPECT_EQ(w.solve(ray(1.5f, 5, 0, -1), d, r, gr, b), 0);
+}
+
+}  // namespace

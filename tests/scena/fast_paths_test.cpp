@@ -1,0 +1,244 @@
+// The sight cache and the smell grid give exactly what the plain list walks give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "scena/bench_scene.h"
+#include "scena/sim.h"
+#include "scena_test_util.h"
+
+namespace {
+
+class Gen {
+  public:
+    explicit Gen(std::uint32_t seed) : s_(seed) {}
+    float unit() {
+        s_ = s_ * 1664525u + 1013904223u;
+        return static_cast<float>(s_ >> 8) / 16777216.0f;
+    }
+    float range(float lo, float hi) { return lo + unit() * (hi - lo); }
+    int below(int n) { return static_cast<int>(unit() * n); }
+
+  private:
+    std::uint32_t s_;
+};
+
+bool same_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+/// A board object that sees differently from BoardO::solve: it must be asked itself.
+class Mirror : public BoardO {
+  public:
+    int solve(const Vector& v, float* dist, float* red, float* green, float* blue) override {
+        const float dx = x - v.x, dy = y - v.y;
+        *dist = std::sqrt(dx * dx + dy * dy);
+        *red = *green = *blue = 0.25f;
+        return dx * v.dx + dy * v.dy > 0.0f ? 1 : 0;
+    }
+};
+
+/// Drawings of 0 to 6 points (no bounding circle below 4), in mixed colours.
+void random_drawing(Gen& gen, BoardGlyph& g) {
+    const int n = gen.below(7);
+    for (int i = 0; i < n; ++i)
+        g.add_point(gen.range(-3, 3), gen.range(-3, 3), i == 0 ? 15 : gen.below(19) - 2);
+}
+
+/// A crowded scene: objects with and without circles, some not collidable, one that sees in
+/// its own way, and beasts, some on top of each other.
+void crowded_scene(Scenario& sc, Gen& gen) {
+    for (int i = 0; i < 25; ++i) {
+        BoardO* bo = stest::add_boardo(sc, gen.range(0, 60), gen.range(0, 60), gen.range(0, 3));
+        random_drawing(gen, bo->glyph);
+        bo->heading = gen.range(-4, 4);
+        bo->can_collide = gen.below(5) != 0;
+        bo->default_color = gen.below(16);
+    }
+    auto* m = new Mirror;
+    m->x = 30;
+    m->y = 30;
+    m->next = sc.boardos;
+    sc.boardos = m;
+    for (int i = 0; i < 20; ++i) {
+        Beast* b = stest::add_beast(sc, gen.range(0, 60), gen.range(0, 60), 0, gen.range(0.5f, 2));
+        if (i % 5 == 4) {
+            b->x = sc.beasts->next->x;  // same place as another beast
+            b->y = sc.beasts->next->y;
+        }
+        random_drawing(gen, b->glyph);
+        b->heading = gen.range(-4, 4);
+        b->can_collide = gen.below(6) != 0;
+    }
+}
+
+/// Every looker's rays, cache against the plain walk.
+void expect_same_sight(Scenario& sc, SightCache& cache, Gen& gen, int rays_each) {
+    auto check = [&](BoardO* bop) {
+        for (int k = 0; k < rays_each; ++k) {
+            const double a = gen.range(-7, 7);
+            Vector ray;
+            ray.x = bop->x;
+            ray.y = bop->y;
+            ray.dx = static_cast<float>(std::cos(a));
+            ray.dy = static_cast<float>(std::sin(a));
+            float d1 = 1000000.0f, r1 = 0, g1 = 0, b1 = 0;
+            float d2 = 1000000.0f, r2 = 0, g2 = 0, b2 = 0;
+            sc.look_all(bop, ray, d1, r1, g1, b1);
+            cache.look(bop, ray, d2, r2, g2, b2);
+            ASSERT_TRUE(same_bits(d1, d2)) << d1 << " vs " << d2;
+            ASSERT_TRUE(same_bits(r1, r2) && same_bits(g1, g2) && same_bits(b1, b2));
+        }
+    };
+    for (BoardO* o = sc.boardos; o != nullptr; o = o->next) check(o);
+    for (BoardO* b = sc.beasts; b != nullptr; b = b->next) check(b);
+}
+
+TEST(SightCache, MatchesTheListWalkInCrowdedScenes) {
+    Gen gen(7);
+    for (int round = 0; round < 20; ++round) {
+        Scenario sc;
+        crowded_scene(sc, gen);
+        SightCache cache;
+        cache.begin(sc.boardos, sc.beasts);
+        EXPECT_TRUE(cache.active());
+        expect_same_sight(sc, cache, gen, 30);
+        cache.end();
+        EXPECT_FALSE(cache.active());
+    }
+}
+
+TEST(SightCache, FollowsObjectsThatMoveBetweenLookersAndEditsBetweenPasses) {
+    Gen gen(11);
+    Scenario sc;
+    crowded_scene(sc, gen);
+    SightCache cache;
+    cache.begin(sc.boardos, sc.beasts);
+    for (int step = 0; step < 10; ++step) {
+        // Moves, turns and a changed size, as acting beasts cause, then every looker's rays.
+        for (BoardO* b = sc.beasts; b != nullptr; b = b->next) {
+            b->x += gen.range(-2, 2);
+            b->heading += gen.range(-1, 1);
+        }
+        sc.boardos->next->radi *= 1.5f;
+        sc.boardos->next->can_collide ^= 1;
+        expect_same_sight(sc, cache, gen, 5);
+    }
+    cache.end();
+    // Between passes a drawing is edited in place and an object added: the next pass sees it.
+    BoardGlyph& g = sc.beasts->glyph;
+    if (g.num_points > 0) g.points[0] += 1.0f;
+    sc.beasts->glyph.add_point(5, 5, 15);
+    stest::add_boardo(sc, 20, 20, 2)->glyph.add_point(0, 0, 15);
+    cache.begin(sc.boardos, sc.beasts);
+    expect_same_sight(sc, cache, gen, 30);
+}
+
+TEST(SightCache, SolveBrightnessDuringActMatchesAPlainScene) {
+    // The generated scene run with the cache (through act) and a copy whose rays are checked
+    // outside any act pass, where solve_brightness walks the lists.
+    bench_scene::Spec spec;
+    spec.beasts = 9;
+    spec.objects = 8;
+    spec.neurons = 30;
+    spec.links = 5;
+    Scenario sc;
+    bench_scene::fill(sc, spec);
+    Canvas can = sim::run_canvas();
+    Gen gen(5);
+    for (int t = 0; t < 30; ++t) {
+        sim::step(sc, can);
+        SightCache cache;
+        cache.begin(sc.boardos, sc.beasts);
+        expect_same_sight(sc, cache, gen, 4);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Smell
+
+/// A field of smell particles: clusters, exact repeats, points on the board edge, values near
+/// the nose targets, and particles that can never be smelled (not finite).
+void smell_field(Scenario& sc, Gen& gen, int n) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < n; ++i) {
+        float x = gen.range(-5, 105), y = gen.range(-5, 105);
+        if (i % 7 == 0) x = y = 50.0f;  // a pile on one spot
+        if (i % 11 == 0) x = 0.0f;
+        if (i == 13) x = nan;
+        if (i == 17) y = inf;
+        sc.add_smell(x, y, gen.range(0.0f, 0.3f));
+    }
+}
+
+void expect_same_smell(Scenario& sc, double x, double y, double r, float targ) {
+    const float fast = sc.compute_smell(x, y, r, targ);
+    const float plain = sc.compute_smell_all(x, y, r, targ);
+    ASSERT_TRUE(same_bits(fast, plain))
+        << fast << " vs " << plain << " at " << x << "," << y << " r " << r;
+}
+
+TEST(SmellGrid, SumsMatchTheFullWalk) {
+    Gen gen(3);
+    Scenario sc;
+    sc.xmax = 100;
+    sc.ymax = 100;
+    smell_field(sc, gen, 3000);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int k = 0; k < 400; ++k) {
+        const double x = gen.range(-10, 110), y = gen.range(-10, 110);
+        const double r = k % 3 == 0 ? gen.range(0, 2) : gen.range(0, 12);
+        expect_same_smell(sc, x, y, r, gen.range(0.0f, 0.3f));
+    }
+    // On the pile, with a radius reaching exactly to particles, a negative radius, none, and
+    // query values that are not finite or cover the whole board.
+    const double odd[][3] = {
+        {50, 50, 1},   {50, 51, 1},   {50, 50, -3}, {50, 50, 0},   {nan, 50, 1},
+        {50, 50, nan}, {50, 50, inf}, {0, 30, 1e6}, {1e300, 0, 5}, {-1e300, -1e300, 1e301}};
+    for (const auto& q : odd) expect_same_smell(sc, q[0], q[1], q[2], 0.1f);
+}
+
+TEST(SmellGrid, FollowsParticlesAddedRemovedAndMoved) {
+    Gen gen(9);
+    Scenario sc;
+    sc.xmax = 100;
+    sc.ymax = 100;
+    smell_field(sc, gen, 1500);
+    auto probe = [&](int n) {
+        for (int k = 0; k < n; ++k)
+            expect_same_smell(sc, gen.range(0, 100), gen.range(0, 100), gen.range(0, 6), 0.1f);
+    };
+    for (int round = 0; round < 20; ++round) {
+        probe(8);  // enough readings that the grid is built
+        // Added while the grid stands, then read again: the newest count first.
+        for (int i = 0; i < 30; ++i) sc.add_smell(gen.range(0, 100), gen.range(0, 100), 0.1f);
+        sc.add_smell(1e9, 1e9, 0.1f);  // far beyond the board
+        probe(8);
+        if (round % 3 == 0 && sc.smells != nullptr)
+            sc.remove_lf(sc.smells, sc.num_smells, sc.smells->next);
+        probe(2);
+        sc.do_wind(1);
+        sc.move_smells();
+    }
+    sc.reset_smells();
+    EXPECT_EQ(sc.compute_smell(50, 50, 100, 0.1f), 0.0f);
+}
+
+TEST(SmellGrid, ABoardWithoutSizeStillReads) {
+    Gen gen(1);
+    Scenario sc;
+    sc.xmax = 0;
+    sc.ymax = -5;
+    smell_field(sc, gen, 200);
+    for (int k = 0; k < 20; ++k)
+        expect_same_smell(sc, gen.range(0, 100), gen.range(0, 100), 8, 0.1f);
+    // and a real result, not only matching zeros
+    EXPECT_GT(sc.compute_smell(50, 50, 0.5, 0.1f), 0.0f);
+}
+
+}  // namespace

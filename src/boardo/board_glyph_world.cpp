@@ -74,6 +74,52 @@ void GlyphWorld::place(const BoardGlyph& g, float cx, float cy, double ang, int 
         px = qx;
         py = qy;
     }
+    bound_lines();
+}
+
+void GlyphWorld::bound_lines() {
+    centre_x_ = centre_y_ = reach_ = 0.0;
+    if (code_.empty()) return;
+    double lo_x = px_[0], hi_x = px_[0], lo_y = py_[0], hi_y = py_[0];
+    auto widen = [&](double x, double y) {
+        lo_x = std::fmin(lo_x, x);
+        hi_x = std::fmax(hi_x, x);
+        lo_y = std::fmin(lo_y, y);
+        hi_y = std::fmax(hi_y, y);
+    };
+    for (std::size_t i = 0; i < code_.size(); ++i) {
+        widen(px_[i], py_[i]);
+        widen(px_[i] + dx_[i], py_[i] + dy_[i]);
+    }
+    centre_x_ = lo_x / 2.0 + hi_x / 2.0;
+    centre_y_ = lo_y / 2.0 + hi_y / 2.0;
+    double r2 = 0.0;
+    for (std::size_t i = 0; i < code_.size(); ++i) {
+        for (int end = 0; end < 2; ++end) {
+            const double ex = px_[i] + end * dx_[i] - centre_x_;
+            const double ey = py_[i] + end * dy_[i] - centre_y_;
+            r2 = std::fmax(r2, ex * ex + ey * ey);
+        }
+    }
+    reach_ = std::sqrt(r2) * (1.0 + 1e-9);
+}
+
+bool GlyphWorld::may_hit(const Vector& v) const {
+    if (code_.empty()) return false;  // solve reports no hit without lines
+    const double vx = v.x, vy = v.y, vdx = v.dx, vdy = v.dy;
+    const double len = std::sqrt(vdx * vdx + vdy * vdy);
+    // Lines crossed by the ray's line lie within `reach_` of it. A line wholly `margin` away
+    // has both ends on one side, so its crossing parameter u lies at least margin / (2 reach)
+    // outside [0, 1]; the float rounding of the denominator moves u by a few parts in 10^8 of
+    // itself, the double numerator by far less than the margin's absolute part.
+    const double margin =
+        1e-4 * reach_ +
+        1e-6 * (std::fabs(centre_x_) + std::fabs(centre_y_) + std::fabs(vx) + std::fabs(vy)) +
+        1e-30;
+    const double cross = (centre_x_ - vx) * vdy - (centre_y_ - vy) * vdx;
+    const bool far = std::fabs(cross) > (reach_ + margin) * len;
+    // Not finite values decide nothing here: the full test handles them.
+    return !(far && std::isfinite(len) && len > 0.0);
 }
 
 int GlyphWorld::solve(const Vector& v, float& dist, float& red, float& green, float& blue) const {

@@ -164,9 +164,17 @@ class GlyphWorld {
     int solve(const Vector& v, float& dist, float& red, float& green, float& blue) const;
     /// Visible lines kept.
     int lines() const { return static_cast<int>(code_.size()); }
+    /// False only when `solve` cannot report a hit for `v`: the ray's line passes the circle
+    /// around every visible line by a margin far beyond the rounding of the crossing test.
+    bool may_hit(const Vector& v) const;
 
   private:
+    /// Works out the circle around the visible lines.
+    void bound_lines();
+
     int num_points_ = 0;
+    // Circle around every visible line (its start, and its end as start plus direction).
+    double centre_x_ = 0.0, centre_y_ = 0.0, reach_ = 0.0;
     // Start point and direction of each visible line, widened exactly from their floats.
     std::vector<double> px_, py_, dx_, dy_;
     std::vector<int> code_;  ///< colour code, -2 already replaced by the default colour

@@ -1,6 +1,7 @@
 // Sight rays over placed drawings and contiguous bounding circles.
 #include "scena/sight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -64,7 +65,9 @@ void SightCache::place(std::size_t i) {
     cxx_[i] = o->x * o->x;
     cyy_[i] = o->y * o->y;
     r2_[i] = r * r;
-    has_circle_[i] = e.circle ? 1 : 0;
+    // An object with its own solve is always asked.
+    has_circle_[i] = e.plain && e.circle ? 1 : 0;
+    collide_[i] = o->can_collide != 0;
 }
 
 void SightCache::begin(BoardO* boardos, Beast* beasts) {
@@ -75,7 +78,8 @@ void SightCache::begin(BoardO* boardos, Beast* beasts) {
     if (padded != cx_.size()) {
         for (auto* v : {&cx_, &cy_, &cxx_, &cyy_, &r2_}) v->assign(padded, 0.0f);
         has_circle_.assign(padded, 0);
-        pass_.assign(padded, 0);
+        collide_.assign(padded, 0);
+        pass_.assign((padded + 63) / 64, 0);
     }
     // A changed count shifts every index: then every entry is placed again.
     const bool same_count = entries_.size() == count;
@@ -111,10 +115,45 @@ void SightCache::look(const BoardO* bop, const Vector& ray, float& dist, float& 
     if (bop != last_looker_) {
         refresh();
         last_looker_ = bop;
+        looker_index_ = entries_.size();
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].obj == bop) looker_index_ = i;
+        }
     }
+    const std::size_t n = entries_.size();
+    circle_pass(ray);
+    if (looker_index_ < n) pass_[looker_index_ / 64] &= ~(std::uint64_t{1} << (looker_index_ % 64));
+
+    // The objects left, in list order.
+    for (std::size_t w = 0; w < pass_.size(); ++w) {
+        std::uint64_t bits = pass_[w];
+        while (bits != 0) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+            bits &= bits - 1;
+            Entry& e = entries_[i];
+            float d, r, g, b;
+            int hit;
+            if (!e.plain) {
+                hit = e.obj->solve(ray, &d, &r, &g, &b);
+            } else {
+                if (!e.world.may_hit(ray)) continue;
+                hit = e.world.solve(ray, d, r, g, b);
+            }
+            if (hit && d > 0.0f && d < dist) {
+                dist = d;
+                red = r;
+                green = g;
+                blue = b;
+            }
+        }
+    }
+}
+
+void SightCache::circle_pass(const Vector& ray) {
     const std::size_t n = entries_.size();
     const float vx = ray.x, vy = ray.y, vdx = ray.dx, vdy = ray.dy;
     const float vv = vx * vx + vy * vy;
+    std::fill(pass_.begin(), pass_.end(), 0);
     std::size_t i = 0;
 #if defined(__SSE2__)
     // BoardO::circle_solve four objects at a time: the ray passes when the far root
@@ -133,12 +172,12 @@ void SightCache::look(const BoardO* bop, const Vector& ray, float& dist, float& 
         c = _mm_sub_ps(c, _mm_loadu_ps(&r2_[i]));
         const __m128 t = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(four, c));
         const __m128 d2 = _mm_div_ps(_mm_sub_ps(b, _mm_sqrt_ps(t)), minus_two);
-        const int m = _mm_movemask_ps(_mm_cmpgt_ps(d2, zero));
+        const int through = _mm_movemask_ps(_mm_cmpgt_ps(d2, zero));
         const __m128i need = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&has_circle_[i]));
         const int needs =
             _mm_movemask_ps(_mm_castsi128_ps(_mm_sub_epi32(_mm_setzero_si128(), need)));
-        const int pass = m | ~needs;
-        for (int k = 0; k < 4; ++k) pass_[i + k] = (pass >> k) & 1;
+        const int pass = (through | ~needs) & collide_bits(i);
+        pass_[i / 64] |= static_cast<std::uint64_t>(pass & 15) << (i % 64);
     }
 #else
     for (; i < n; ++i) {
@@ -147,26 +186,8 @@ void SightCache::look(const BoardO* bop, const Vector& ray, float& dist, float& 
         const float c = vv + cxx_[i] + cyy_[i] - 2.0f * (vy * y + x * vx) - r2_[i];
         const float t = b * b - 4.0f * c;
         const float d2 = (b - std::sqrt(t)) / -2.0f;
-        pass_[i] = !has_circle_[i] || d2 > 0.0f;
+        const bool pass = (!has_circle_[i] || d2 > 0.0f) && collide_[i];
+        if (pass) pass_[i / 64] |= std::uint64_t{1} << (i % 64);
     }
 #endif
-
-    for (i = 0; i < n; ++i) {
-        Entry& e = entries_[i];
-        if (e.obj == bop || !e.obj->can_collide) continue;
-        float d, r, g, b;
-        int hit;
-        if (!e.plain) {
-            hit = e.obj->solve(ray, &d, &r, &g, &b);
-        } else {
-            if (!pass_[i]) continue;
-            hit = e.world.solve(ray, d, r, g, b);
-        }
-        if (hit && d > 0.0f && d < dist) {
-            dist = d;
-            red = r;
-            green = g;
-            blue = b;
-        }
-    }
 }

@@ -55,7 +55,17 @@ class SightCache {
     // 2 radi bounding circle, and whether a ray must pass the circle first (1) or not (0).
     std::vector<float> cx_, cy_, cxx_, cyy_, r2_;
     std::vector<std::int32_t> has_circle_;
-    std::vector<std::uint8_t> pass_;       ///< scratch: circle result per entry
+    std::vector<std::uint8_t> collide_;  ///< can_collide set
+    std::vector<std::uint64_t> pass_;    ///< scratch: a bit per entry the ray must be tried on
+    std::size_t looker_index_ = 0;       ///< entry of the last looker (size when none)
+
+    /// Sets a bit in pass_ for each collidable object whose bounding circle the ray passes
+    /// (objects without one always pass).
+    void circle_pass(const Vector& ray);
+    /// collide_ of entries i .. i+3 as four bits.
+    int collide_bits(std::size_t i) const {
+        return collide_[i] | collide_[i + 1] << 1 | collide_[i + 2] << 2 | collide_[i + 3] << 3;
+    }
     const BoardO* last_looker_ = nullptr;  ///< whose rays were cast last
     bool active_ = false;
 };

@@ -122,6 +122,42 @@ TEST(GlyphWorld, OddRaysMatchTheDrawingTest) {
     }
 }
 
+TEST(GlyphWorld, RaysRuledOutNeverHit) {
+    Gen gen(77);
+    int ruled_out = 0;
+    for (int round = 0; round < 200; ++round) {
+        BoardGlyph g;
+        const int n = 2 + gen.below(12);
+        for (int i = 0; i < n; ++i)
+            g.add_point(gen.range(-8, 8), gen.range(-8, 8), i == 0 ? 15 : gen.below(18) - 2);
+        const float cx = gen.range(-500, 500), cy = gen.range(-500, 500);
+        const double ang = gen.range(-4, 4);
+        GlyphWorld w;
+        w.place(g, cx, cy, ang, 3);
+        for (int k = 0; k < 200; ++k) {
+            // Rays that graze the drawing: aimed at a point just off one of its vertices.
+            const int i = gen.below(n);
+            const float x = static_cast<float>(g.points[2 * i] * std::cos(ang) -
+                                               g.points[2 * i + 1] * std::sin(ang) + cx);
+            const float y = static_cast<float>(g.points[2 * i] * std::sin(ang) +
+                                               g.points[2 * i + 1] * std::cos(ang) + cy);
+            const float a = gen.range(0, 6.2831853f);
+            const float off = k % 2 ? gen.range(-1e-3f, 1e-3f) : gen.range(-20, 20);
+            const Vector v =
+                ray(x - 50 * std::cos(a) - off * std::sin(a),
+                    y - 50 * std::sin(a) + off * std::cos(a), std::cos(a), std::sin(a));
+            float d, r, gr, b;
+            const int hit = w.solve(v, d, r, gr, b);
+            if (!w.may_hit(v)) {
+                ++ruled_out;
+                ASSERT_EQ(hit, 0) << "round " << round << " ray " << k;
+            }
+        }
+    }
+    // The test rules out a good share of the rays, or it saves nothing.
+    EXPECT_GT(ruled_out, 10000);
+}
+
 TEST(GlyphWorld, TooFewPointsLeaveTheResultsAlone) {
     for (int n : {0, 1}) {
         BoardGlyph g;

@@ -146,12 +146,13 @@ void Beast::process_bumpers(Scenario* sc) {
     };
 
     // The bearing is taken only for what lies within reach: it costs an arc tangent.
+    // What is surely beyond reach would not be felt: the gap is not even measured.
     for (Beast* b = sc->beasts; b != nullptr; b = next_beast(b)) {
-        if (b == this || !b->can_collide) continue;
+        if (b == this || !b->can_collide || surely_apart(b, bumper_length)) continue;
         feel(edge_gap(b), [&] { return static_cast<double>(angle_to(b, 0.0f)); });
     }
     for (BoardO* o = sc->boardos; o != nullptr; o = o->next) {
-        if (!o->can_collide) continue;
+        if (!o->can_collide || surely_apart(o, bumper_length)) continue;
         feel(edge_gap(o), [&] { return static_cast<double>(angle_to(o, 0.0f)); });
     }
     const double h = heading;

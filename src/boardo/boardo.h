@@ -221,6 +221,9 @@ class BoardO {
     float center_dist(BoardO* bop);
     /// Free space between this object's circle and `bop` (negative when they overlap).
     float edge_gap(BoardO* bop);
+    /// True only when edge_gap(bop) is sure to be `extra` or more (or not a number): a cheap
+    /// look at the centres that lets far objects be passed over without the square root.
+    bool surely_apart(const BoardO* bop, float extra) const;
     /// Bearing of `bop` relative to the heading, in [min_angle, min_angle + 2 pi]; leaves the
     /// heading normalised to -pi..pi.
     float angle_to(BoardO* bop, float min_angle);

@@ -17,9 +17,10 @@ constexpr long MAX_QUERY_CELLS = 256;
 }  // namespace
 
 int ParticleGrid::cell_of(double v, double inv, int count) const {
-    // Multiplying by a positive constant and flooring never reverses two coordinates, and
-    // neither does clamping, so a particle inside [lo, hi] lands between the cells of lo and hi.
-    const double c = std::floor(v * inv);
+    // Multiplying by a positive constant never reverses two coordinates, nor do clamping and
+    // truncating a value that is not negative (a floor there), so a particle inside [lo, hi]
+    // lands between the cells of lo and hi.
+    const double c = v * inv;
     if (!(c >= 0.0)) return 0;
     if (c >= count - 1) return count - 1;
     return static_cast<int>(c);

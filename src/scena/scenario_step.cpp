@@ -71,7 +71,8 @@ int Scenario::ok_move(float x, float y, BoardO* bo) {
     bo->x = x;
     bo->y = y;
     auto blocked = [bo](BoardO* other) {
-        return other != bo && other->can_collide && bo->edge_gap(other) < 0.0f;
+        return other != bo && other->can_collide && !bo->surely_apart(other, 0.0f) &&
+               bo->edge_gap(other) < 0.0f;
     };
     bool hit = false;
     for (BoardO* o = boardos; o != nullptr && !hit; o = o->next) hit = blocked(o);

@@ -409,4 +409,48 @@ TEST(BoardOSolve, MissInsideCircleIsBlackAtTenMillion) {
     EXPECT_EQ(b, 0.0f);
 }
 
+TEST(BoardOSurelyApart, OnlyWhenTheGapIsAtLeastTheReach) {
+    // Pairs near the reach, on boards small and large, with odd radii; "surely apart" must
+    // never be said of a pair whose measured gap is below the reach.
+    std::uint32_t s = 5;
+    auto unit = [&s]() {
+        s = s * 1664525u + 1013904223u;
+        return static_cast<float>(s >> 8) / 16777216.0f;
+    };
+    BoardO a, b;
+    int apart = 0, close = 0;
+    for (int k = 0; k < 200000; ++k) {
+        const float scale = k % 3 == 0 ? 10000.0f : 500.0f;
+        a.x = unit() * scale;
+        a.y = unit() * scale;
+        a.radi = k % 50 == 0 ? -unit() : unit() * 3;
+        b.radi = unit() * 10;
+        const float extra = k % 2 ? 0.0f : unit();
+        // Along a random bearing at about the reach, give or take a little.
+        const float reach = a.radi + b.radi + extra;
+        const float d = k % 4 ? reach + (unit() - 0.5f) * 1e-3f : reach * (0.5f + 2.0f * unit());
+        const float ang = unit() * 6.2831853f;
+        b.x = a.x + d * std::cos(ang);
+        b.y = a.y + d * std::sin(ang);
+        if (a.surely_apart(&b, extra)) {
+            ++apart;
+            ASSERT_GE(a.edge_gap(&b), extra) << k;
+        } else if (a.edge_gap(&b) < extra) {
+            ++close;
+        }
+    }
+    EXPECT_GT(apart, 20000);
+    EXPECT_GT(close, 20000);
+    // A wall is measured to its segment, never passed over.
+    b.glyph.add_point(-100, 0, 15);
+    b.glyph.add_point(100, 0, 15);
+    b.x = 0;
+    b.y = 0;
+    a.x = 90;
+    a.y = 3;
+    a.radi = 1;
+    b.radi = 1;
+    EXPECT_FALSE(a.surely_apart(&b, 0.5f));
+}
+
 }  // namespace

@@ -172,19 +172,6 @@ float BoardO::edge_gap(BoardO* bop) {
     return pdist(ax, ay, bx, by, x, y) - radi;
 }
 
-bool BoardO::surely_apart(const BoardO* bop, float extra) const {
-    if (bop->glyph.num_points == 2) return false;  // a wall: measured to its segment
-    const double dx = std::fabs(double(x) - bop->x);
-    const double dy = std::fabs(double(y) - bop->y);
-    const double near = double(radi) + bop->radi + extra;
-    // The float steps of edge_gap err by a few parts in 10^8 of the values they handle.
-    const double margin = 1e-5 * (dx + dy + std::fabs(double(radi)) + std::fabs(double(bop->radi)) +
-                                  std::fabs(double(extra))) +
-                          1e-30;
-    const double apart = dx > dy ? dx : dy;
-    return apart > near + margin;
-}
-
 float BoardO::angle_to(BoardO* bop, float min_angle) {
     float dx = bop->x - x;
     float dy = bop->y - y;

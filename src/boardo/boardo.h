@@ -223,7 +223,19 @@ class BoardO {
     float edge_gap(BoardO* bop);
     /// True only when edge_gap(bop) is sure to be `extra` or more (or not a number): a cheap
     /// look at the centres that lets far objects be passed over without the square root.
-    bool surely_apart(const BoardO* bop, float extra) const;
+    bool surely_apart(const BoardO* bop, float extra) const {
+        if (bop->glyph.num_points == 2) return false;  // a wall: measured to its segment
+        const float dx = x > bop->x ? x - bop->x : bop->x - x;
+        const float dy = y > bop->y ? y - bop->y : bop->y - y;
+        const float apart = dx > dy ? dx : dy;
+        const float ra = radi < 0.0f ? -radi : radi;
+        const float rb = bop->radi < 0.0f ? -bop->radi : bop->radi;
+        const float re = extra < 0.0f ? -extra : extra;
+        // The float steps here and in edge_gap err by a few parts in 10^8 of the values they
+        // handle; the margin is a hundred times that.
+        const float margin = 1e-5f * (apart + ra + rb + re) + 1e-30f;
+        return apart > radi + bop->radi + extra + margin;
+    }
     /// Bearing of `bop` relative to the heading, in [min_angle, min_angle + 2 pi]; leaves the
     /// heading normalised to -pi..pi.
     float angle_to(BoardO* bop, float min_angle);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 
 #include "beast/beast.h"
@@ -159,10 +160,13 @@ void SightCache::circle_pass(const Vector& ray) {
     // BoardO::circle_solve four objects at a time: the ray passes when the far root
     // (b - sqrt(t)) / -2 is above 0. A negative t gives NaN there, which fails the test, just
     // as the early return does; and the near root can only be above 0 when the far one is.
+    // Halving q = b - sqrt(t) and turning its sign gives a float above 0 exactly when q is
+    // below the smallest subnormal (q equal to it halves to a tie that rounds to 0), so the
+    // division is replaced by that comparison.
     const __m128 mvx = _mm_set1_ps(vx), mvy = _mm_set1_ps(vy);
     const __m128 mvdx = _mm_set1_ps(vdx), mvdy = _mm_set1_ps(vdy);
     const __m128 mvv = _mm_set1_ps(vv), two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f);
-    const __m128 minus_two = _mm_set1_ps(-2.0f), zero = _mm_setzero_ps();
+    const __m128 below = _mm_set1_ps(-std::numeric_limits<float>::denorm_min());
     for (; i < n; i += 4) {
         const __m128 x = _mm_loadu_ps(&cx_[i]), y = _mm_loadu_ps(&cy_[i]);
         const __m128 b = _mm_mul_ps(two, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(mvx, x), mvdx),
@@ -171,8 +175,8 @@ void SightCache::circle_pass(const Vector& ray) {
         c = _mm_sub_ps(c, _mm_mul_ps(two, _mm_add_ps(_mm_mul_ps(mvy, y), _mm_mul_ps(x, mvx))));
         c = _mm_sub_ps(c, _mm_loadu_ps(&r2_[i]));
         const __m128 t = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(four, c));
-        const __m128 d2 = _mm_div_ps(_mm_sub_ps(b, _mm_sqrt_ps(t)), minus_two);
-        const int through = _mm_movemask_ps(_mm_cmpgt_ps(d2, zero));
+        const __m128 q = _mm_sub_ps(b, _mm_sqrt_ps(t));
+        const int through = _mm_movemask_ps(_mm_cmplt_ps(q, below));
         const __m128i need = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&has_circle_[i]));
         const int needs =
             _mm_movemask_ps(_mm_castsi128_ps(_mm_sub_epi32(_mm_setzero_si128(), need)));

@@ -130,8 +130,16 @@ inline void Neuron::cycle() {
 inline void Neuron::fire() {
     if (fired == 0) return;
     fired = 0;
-    const Stim* const last = s.get() + nstims;
-    for (const Stim* st = s.get(); st != last; ++st) st->fire();
+    const Stim* st = s.get();
+    const Stim* const last = st + nstims;
+    // Four at a time, still in order: the loop overhead is a good part of a delivery's cost.
+    for (; last - st >= 4; st += 4) {
+        st[0].fire();
+        st[1].fire();
+        st[2].fire();
+        st[3].fire();
+    }
+    for (; st != last; ++st) st->fire();
 }
 
 inline void Neuron::learn() {

@@ -30,12 +30,6 @@ int BoardGlyph::win_load() {
 }
 
 int BoardGlyph::win_save(int dumpit) {
-    static char name[HOST_PATH_MAX];
-    for (;;) {
-        name[0] = '\0';
-        int r = choose_from_last_dir(nullptr, save_filter, name, 1);
-        if (r != CHOSEN) return 2;
-        if (write_file(name, dumpit) == 0) return 0;
-        warnpop.popup("Unable to write the file", name, "(No such directory?)");
-    }
+    return save_with_chooser(save_filter,
+                             [&](const char* name) { return write_file(name, dumpit); });
 }

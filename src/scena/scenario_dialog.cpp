@@ -175,15 +175,8 @@ int Scenario::win_load() {
 }
 
 int Scenario::win_save(int dumpit) {
-    static char name[HOST_PATH_MAX];
-    for (;;) {
-        name[0] = '\0';
-        const int r = choose_from_last_dir(nullptr, save_filter, name, 1);
-        if (r == CANCELLED) return 2;
-        if (r != CHOSEN) continue;
-        if (write_file(name, dumpit) == 0) return 0;
-        warnpop.popup("Unable to write the file", name, "(No such directory?)");
-    }
+    return save_with_chooser(save_filter,
+                             [&](const char* name) { return write_file(name, dumpit); });
 }
 
 // ---------------------------------------------------------------------------------------------

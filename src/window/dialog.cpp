@@ -28,6 +28,16 @@ CheckBox* bound_check_box(int& member) {
     return box;
 }
 
+int save_with_chooser(char* filter, const std::function<int(const char*)>& write) {
+    static char name[HOST_PATH_MAX];
+    for (;;) {
+        name[0] = '\0';
+        if (choose_from_last_dir(nullptr, filter, name, 1) != CHOSEN) return 2;
+        if (write(name) == 0) return 0;
+        warnpop.popup("Unable to write the file", name, "(No such directory?)");
+    }
+}
+
 int choose_from_last_dir(const char* extra_label, char* filter, char* results, int create) {
     static char start_dir[HOST_PATH_MAX];
     std::memcpy(start_dir, dirpop.load_dir_name, sizeof start_dir);

@@ -2,6 +2,8 @@
 // bound to model members, and the file chooser started where it was left.
 #pragma once
 
+#include <functional>
+
 #include "window/window.h"
 
 /// Frees a dialog's heap widgets however the dialog ends (a scripted test may end it by
@@ -30,6 +32,10 @@ CheckBox* bound_check_box(int& member);
 /// Runs the file chooser from the directory it showed last. The directory is passed as a
 /// copy because the chooser writes its current directory while it reads the one it is given.
 int choose_from_last_dir(const char* extra_label, char* filter, char* results, int create);
+
+/// The save dialog of every model class: choose a name (new names allowed), write it, and
+/// on failure warn and choose again. Returns 0 when written, 2 when cancelled.
+int save_with_chooser(char* filter, const std::function<int(const char*)>& write);
 
 /// choose_file results.
 enum { CHOSEN = 0, CANCELLED = 1, EXTRA_BUTTON = 2 };

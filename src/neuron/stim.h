@@ -161,6 +161,14 @@ inline void prefetch_stims(const Neuron& n) {
     for (; p < last; p += 64) __builtin_prefetch(p);
 }
 
+/// Asks the cache for a brain's neurons: a pass reaches its targets' inputs all over the array
+/// from the first neuron on, long before walking it would have brought them in.
+inline void prefetch_neurons(const Neuron* neurons, std::int32_t count) {
+    const char* p = reinterpret_cast<const char*>(neurons);
+    const char* const last = reinterpret_cast<const char*>(neurons + count);
+    for (; p < last; p += 64) __builtin_prefetch(p);
+}
+
 /// How many neurons ahead the passes prefetch.
 inline constexpr std::int32_t stim_prefetch_distance = 4;
 

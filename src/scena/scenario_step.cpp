@@ -18,9 +18,23 @@ inline Beast* next_beast(Beast* b) {
 // ---------------------------------------------------------------------------------------------
 // The tick
 
+namespace {
+
+/// Asks the cache for the brain of the beast after `b`, while `b` runs its pass.
+inline void prefetch_next_brain(const Beast* b) {
+    const Beast* n = static_cast<const Beast*>(b->next);
+    if (n != nullptr && n->brain) prefetch_neurons(n->brain.get(), n->ncount);
+}
+
+}  // namespace
+
 void Scenario::fire() {
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->fire();
-    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->fire();
+    if (beasts != nullptr && beasts->brain) prefetch_neurons(beasts->brain.get(), beasts->ncount);
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        prefetch_next_brain(b);
+        b->fire();
+    }
 }
 
 void Scenario::act(Canvas& can) {
@@ -59,7 +73,11 @@ void Scenario::cycle() {
 }
 
 void Scenario::learn() {
-    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->learn();
+    if (beasts != nullptr && beasts->brain) prefetch_neurons(beasts->brain.get(), beasts->ncount);
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        prefetch_next_brain(b);
+        b->learn();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

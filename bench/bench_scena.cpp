@@ -1,5 +1,6 @@
-// The world's work items: neural passes, sight rays against bounding circles and segments,
-// smell particle tests, and whole ticks of generated scenes of 1 to 256 beasts after the
+// The world's work items: neural passes, sight rays against bounding circles and segments
+// (per ray, and against a drawing placed once), smell particle tests (the full walk, and the
+// grid a tick uses), and whole ticks of generated scenes of 1 to 256 beasts after the
 // particles of 5,000 ticks have built up.
 //
 // Set VORLAN_BENCH_SCENE_DIR to a directory to have the tick rows also write their scenes
@@ -152,12 +153,47 @@ void BM_SmellParticles(benchmark::State& state) {
         const float y = static_cast<float>(s % 1000u);
         sc.add_smell(x, y, 0.1f);
     }
+    // The walk over every particle: what a nose costs without the grid.
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sc.compute_smell(500.0, 500.0, 1.0, 0.1f));
+        benchmark::DoNotOptimize(sc.compute_smell_all(500.0, 500.0, 1.0, 0.1f));
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_SmellParticles)->Arg(1000)->Arg(13000);
+
+/// One tick's smell work as the grid does it: the field drifts (so the grid is built again),
+/// then 64 noses read it. Items are particle tests a walk would have made (64 per particle);
+/// "noses" counts readings.
+void BM_SmellNosesGrid(benchmark::State& state) {
+    Scenario sc;
+    sc.xmax = 1000.0;
+    sc.ymax = 1000.0;
+    const int n = static_cast<int>(state.range(0));
+    std::uint32_t s = 12345;
+    auto next = [&s]() {
+        s = s * 1664525u + 1013904223u;
+        return static_cast<float>(s % 1000u);
+    };
+    for (int i = 0; i < n; ++i) {
+        const float x = next();
+        sc.add_smell(x, next(), 0.1f);
+    }
+    float noses[64][2];
+    for (auto& p : noses) {
+        p[0] = next();
+        p[1] = next();
+    }
+    for (auto _ : state) {
+        sc.smell_cos = -sc.smell_cos;  // back and forth, so the field stays on the board
+        sc.move_smells();
+        for (const auto& p : noses)
+            benchmark::DoNotOptimize(sc.compute_smell(p[0], p[1], 1.0, 0.1f));
+    }
+    state.SetItemsProcessed(state.iterations() * 64 * n);
+    state.counters["noses"] = benchmark::Counter(static_cast<double>(state.iterations()) * 64,
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SmellNosesGrid)->Arg(1000)->Arg(13000);
 
 // ---------------------------------------------------------------------------------------------
 // Whole ticks

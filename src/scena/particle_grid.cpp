@@ -40,23 +40,40 @@ bool ParticleGrid::build(const std::vector<LinkFloat>& nodes, double xmax, doubl
     start_.assign(cells + 1, 0);
     std::vector<std::uint32_t>& cell_index = scratch_;
     cell_index.resize(nodes.size());
+    // Particles come in trails, so neighbours in the array mostly share a cell: counting runs
+    // in a register keeps the counters from waiting on their own last update.
+    constexpr std::uint32_t NONE = UINT32_MAX;  // never within reach of any point
+    std::uint32_t run_cell = NONE, run = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const LinkFloat& lf = nodes[i];
-        if (!std::isfinite(lf.x) || !std::isfinite(lf.y)) {
-            cell_index[i] = UINT32_MAX;  // never within reach of any point
+        std::uint32_t c = NONE;
+        if (std::isfinite(lf.x) && std::isfinite(lf.y)) {
+            c = static_cast<std::uint32_t>(cell_of(lf.y, inv_y_, ny_)) * nx_ +
+                static_cast<std::uint32_t>(cell_of(lf.x, inv_x_, nx_));
+        }
+        cell_index[i] = c;
+        if (c == run_cell) {
+            ++run;
             continue;
         }
-        const std::uint32_t c = static_cast<std::uint32_t>(cell_of(lf.y, inv_y_, ny_)) * nx_ +
-                                static_cast<std::uint32_t>(cell_of(lf.x, inv_x_, nx_));
-        cell_index[i] = c;
-        ++start_[c + 1];
+        if (run_cell != NONE) start_[run_cell + 1] += run;
+        run_cell = c;
+        run = 1;
     }
+    if (run_cell != NONE) start_[run_cell + 1] += run;
     for (std::size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
     items_.resize(start_[cells]);
     fill_.assign(start_.begin(), start_.end() - 1);
+    std::uint32_t* out = nullptr;
+    run_cell = NONE;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const std::uint32_t c = cell_index[i];
-        if (c != UINT32_MAX) items_[fill_[c]++] = static_cast<std::uint32_t>(i);
+        if (c != run_cell) {
+            if (run_cell != NONE) fill_[run_cell] = static_cast<std::uint32_t>(out - items_.data());
+            run_cell = c;
+            out = c != NONE ? items_.data() + fill_[c] : nullptr;
+        }
+        if (c != NONE) *out++ = static_cast<std::uint32_t>(i);
     }
     valid_ = true;
     return true;

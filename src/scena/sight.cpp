@@ -82,6 +82,11 @@ void SightCache::begin(BoardO* boardos, Beast* beasts) {
         collide_.assign(padded, 0);
         pass_.assign((padded + 63) / 64, 0);
     }
+    // The padding after the last entry never passes, also where a longer list stood before.
+    for (std::size_t i = count; i < padded; ++i) {
+        has_circle_[i] = 0;
+        collide_[i] = 0;
+    }
     // A changed count shifts every index: then every entry is placed again.
     const bool same_count = entries_.size() == count;
     entries_.resize(count);

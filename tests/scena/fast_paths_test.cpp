@@ -137,6 +137,47 @@ TEST(SightCache, FollowsObjectsThatMoveBetweenLookersAndEditsBetweenPasses) {
     expect_same_sight(sc, cache, gen, 30);
 }
 
+TEST(SightCache, ObjectsGoneBetweenPassesAreNotSeen) {
+    // Lists that shrink by one or two between passes, within and across a block of four
+    // entries; rays aim at where the last entries (the tail of the beast list) stood.
+    for (int gone : {1, 2, 5}) {
+        Scenario sc;
+        BoardO* wall = stest::add_boardo(sc, 0, 0, 1);
+        stest::square_drawing(wall->glyph, 0.5f, 15);
+        for (int i = 0; i < 10; ++i) {
+            Beast* b = stest::add_beast(sc, 10.0f + 3.0f * i, 10.0f);
+            stest::square_drawing(b->glyph, 0.5f, 12);
+        }
+        Beast* looker = stest::add_beast(sc, 20, 0);
+        SightCache cache;
+        cache.begin(sc.boardos, sc.beasts);
+        cache.end();
+        // Drop the last `gone` beasts of the list (the first ones added).
+        for (int k = 0; k < gone; ++k) {
+            BoardO* last = sc.beasts;
+            while (last->next != nullptr) last = last->next;
+            sc.remove(last);
+        }
+        cache.begin(sc.boardos, sc.beasts);
+        for (int i = 0; i < 10; ++i) {
+            Vector ray;
+            ray.x = looker->x;
+            ray.y = looker->y;
+            const double a = std::atan2(10.0 - looker->y, 10.0 + 3.0 * i - looker->x);
+            ray.dx = static_cast<float>(std::cos(a));
+            ray.dy = static_cast<float>(std::sin(a));
+            float d1 = 1000000.0f, r1 = 0, g1 = 0, b1 = 0;
+            float d2 = 1000000.0f, r2 = 0, g2 = 0, b2 = 0;
+            sc.look_all(looker, ray, d1, r1, g1, b1);
+            cache.look(looker, ray, d2, r2, g2, b2);
+            EXPECT_EQ(i < gone, d1 == 1000000.0f) << "beast " << i;  // the ray meets a beast
+            ASSERT_TRUE(same_bits(d1, d2))
+                << gone << " gone, ray " << i << ": " << d1 << " vs " << d2;
+            ASSERT_TRUE(same_bits(r1, r2) && same_bits(g1, g2) && same_bits(b1, b2));
+        }
+    }
+}
+
 TEST(SightCache, SolveBrightnessDuringActMatchesAPlainScene) {
     // The generated scene run with the cache (through act) and a copy whose rays are checked
     // outside any act pass, where solve_brightness walks the lists.

@@ -12,13 +12,15 @@ namespace {
 constexpr int PEN_UP = -1;
 
 /// Whether u = num / den, rounded as Vector::solve rounds it, lies in (0, 1]. Where the
-/// quotient is clearly inside, no division is needed: 1e-30 keeps it far above the float
-/// underflow to 0, and a margin of 1e-6 far below 1 keeps its rounding below 1.
+/// quotient is clearly inside or outside, no division is needed: 1e-30 keeps it far above
+/// the float underflow to 0, and a margin of 1e-6 around 1 keeps its rounding on the same
+/// side of 1; a negative quotient rounds to a negative float or to -0, never above 0.
 inline bool u_in_line(double num, float den) {
     if (den == 0.0f) return false;
     const double ad = std::fabs(double(den));
     const double r = den < 0.0f ? -num : num;
     if (r > ad * 1e-30 && r < ad * (1.0 - 1e-6)) return true;
+    if (r > ad * (1.0 + 1e-6) || r < 0.0) return false;  // clearly beyond 1, or below 0
     const float u = static_cast<float>(num / den);
     return u > 0.0f && u <= 1.0f;
 }
@@ -122,40 +124,47 @@ bool GlyphWorld::may_hit(const Vector& v) const {
     return !(far && std::isfinite(len) && len > 0.0);
 }
 
-int GlyphWorld::solve(const Vector& v, float& dist, float& red, float& green, float& blue) const {
-    if (num_points_ < 2) return 0;
-    dist = 10000000.0f;
+namespace {
+
+/// One ray's walk over a placed drawing's lines.
+struct LineScan {
+    const Vector& v;
+    const double* px;
+    const double* py;
+    const double* ldx;
+    const double* ldy;
+    const int* codes;
+    float dist = 10000000.0f;
     int hit = 0;
     int code = 0;
-    const double vx = v.x, vy = v.y, vdx = v.dx, vdy = v.dy;
-    const int n = lines();
-    const double* px = px_.data();
-    const double* py = py_.data();
-    const double* ldx = dx_.data();
-    const double* ldy = dy_.data();
 
-    // Lines are tested in drawing order and only a strictly nearer crossing replaces the one
-    // found, as in BoardGlyph::solve, so ties go to the earlier line.
-    auto exact = [&](int i, double num, float den) {
+    /// The exact test of line `i` once the quick one let it through. Lines are tried in
+    /// drawing order and only a strictly nearer crossing replaces the one found, as in
+    /// BoardGlyph::solve, so ties go to the earlier line.
+    void exact(int i, double num, float den) {
         if (!u_in_line(num, den)) return;
         const float t = ray_param(v, static_cast<float>(px[i]), static_cast<float>(py[i]),
                                   static_cast<float>(ldx[i]), static_cast<float>(ldy[i]));
         if (t < dist) {
             dist = t;
             hit = 1;
-            code = code_[i];
+            code = codes[i];
         }
-    };
+    }
+};
 
-    int i = 0;
 #if defined(__x86_64__)
-    // Two lines at a time through the quick reject; the same double operations per lane.
-    const __m128d mvx = _mm_set1_pd(vx), mvy = _mm_set1_pd(vy);
-    const __m128d mvdx = _mm_set1_pd(vdx), mvdy = _mm_set1_pd(vdy);
+
+/// Lines two at a time through the quick reject, with the same double operations per lane
+/// as may_cross. Returns the first line not yet tried.
+int scan_two_lanes(LineScan& s, int n) {
+    const __m128d mvx = _mm_set1_pd(s.v.x), mvy = _mm_set1_pd(s.v.y);
+    const __m128d mvdx = _mm_set1_pd(s.v.dx), mvdy = _mm_set1_pd(s.v.dy);
     const __m128d sign_bit = _mm_set1_pd(-0.0);
+    int i = 0;
     for (; i + 2 <= n; i += 2) {
-        const __m128d lx = _mm_loadu_pd(ldx + i), ly = _mm_loadu_pd(ldy + i);
-        const __m128d sx = _mm_loadu_pd(px + i), sy = _mm_loadu_pd(py + i);
+        const __m128d lx = _mm_loadu_pd(s.ldx + i), ly = _mm_loadu_pd(s.ldy + i);
+        const __m128d sx = _mm_loadu_pd(s.px + i), sy = _mm_loadu_pd(s.py + i);
         const __m128d den_d = _mm_sub_pd(_mm_mul_pd(lx, mvdy), _mm_mul_pd(ly, mvdx));
         const __m128d den = _mm_cvtps_pd(_mm_cvtpd_ps(den_d));  // rounded to float
         const __m128d num = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(sy, mvy), mvdx),
@@ -166,21 +175,82 @@ int GlyphWorld::solve(const Vector& v, float& dist, float& red, float& green, fl
         const __m128d gap = _mm_andnot_pd(sign_bit, _mm_sub_pd(r, ad));
         const int pass = _mm_movemask_pd(_mm_cmple_pd(gap, ad));
         if (pass == 0) continue;
-        if (pass & 1) exact(i, _mm_cvtsd_f64(num), static_cast<float>(_mm_cvtsd_f64(den)));
+        if (pass & 1) s.exact(i, _mm_cvtsd_f64(num), static_cast<float>(_mm_cvtsd_f64(den)));
         if (pass & 2)
-            exact(i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(num, num)),
-                  static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(den, den))));
+            s.exact(i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(num, num)),
+                    static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(den, den))));
     }
+    return i;
+}
+
+/// scan_two_lanes four lines at a time, for processors that have the wider registers.
+__attribute__((target("avx2"))) int scan_four_lanes(LineScan& s, int n) {
+    const __m256d mvx = _mm256_set1_pd(s.v.x), mvy = _mm256_set1_pd(s.v.y);
+    const __m256d mvdx = _mm256_set1_pd(s.v.dx), mvdy = _mm256_set1_pd(s.v.dy);
+    const __m256d sign_bit = _mm256_set1_pd(-0.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d lx = _mm256_loadu_pd(s.ldx + i), ly = _mm256_loadu_pd(s.ldy + i);
+        const __m256d sx = _mm256_loadu_pd(s.px + i), sy = _mm256_loadu_pd(s.py + i);
+        const __m256d den_d = _mm256_sub_pd(_mm256_mul_pd(lx, mvdy), _mm256_mul_pd(ly, mvdx));
+        const __m256d den = _mm256_cvtps_pd(_mm256_cvtpd_ps(den_d));
+        const __m256d num = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(sy, mvy), mvdx),
+                                          _mm256_mul_pd(mvdy, _mm256_sub_pd(mvx, sx)));
+        const __m256d ad = _mm256_andnot_pd(sign_bit, den);
+        const __m256d r = _mm256_xor_pd(num, _mm256_and_pd(den, sign_bit));
+        const __m256d gap = _mm256_andnot_pd(sign_bit, _mm256_sub_pd(r, ad));
+        int pass = _mm256_movemask_pd(_mm256_cmp_pd(gap, ad, _CMP_LE_OQ));
+        if (pass == 0) continue;
+        alignas(32) double nums[4];
+        alignas(32) double dens[4];
+        _mm256_store_pd(nums, num);
+        _mm256_store_pd(dens, den);
+        while (pass != 0) {
+            const int k = __builtin_ctz(static_cast<unsigned>(pass));
+            pass &= pass - 1;
+            s.exact(i + k, nums[k], static_cast<float>(dens[k]));
+        }
+    }
+    return i;
+}
+
+bool four_lanes_allowed = true;
+const bool four_lanes_present = __builtin_cpu_supports("avx2");
+
 #endif
+
+}  // namespace
+
+bool GlyphWorld::use_four_lanes(bool allow) {
+#if defined(__x86_64__)
+    four_lanes_allowed = allow;
+    return allow && four_lanes_present;
+#else
+    (void)allow;
+    return false;
+#endif
+}
+
+int GlyphWorld::solve(const Vector& v, float& dist, float& red, float& green, float& blue) const {
+    if (num_points_ < 2) return 0;
+    const int n = lines();
+    LineScan s{v, px_.data(), py_.data(), dx_.data(), dy_.data(), code_.data()};
+    int i = 0;
+#if defined(__x86_64__)
+    i = four_lanes_allowed && four_lanes_present ? scan_four_lanes(s, n) : scan_two_lanes(s, n);
+#endif
+    const double vx = v.x, vy = v.y, vdx = v.dx, vdy = v.dy;
     for (; i < n; ++i) {
-        const float den = static_cast<float>(ldx[i] * vdy - ldy[i] * vdx);
-        const double num = (py[i] - vy) * vdx + vdy * (vx - px[i]);
-        if (may_cross(num, den)) exact(i, num, den);
+        const float den = static_cast<float>(s.ldx[i] * vdy - s.ldy[i] * vdx);
+        const double num = (s.py[i] - vy) * vdx + vdy * (vx - s.px[i]);
+        if (may_cross(num, den)) s.exact(i, num, den);
     }
 
+    int code = s.code;
     if (code < 0 || code > 15) code = 0;
+    dist = s.dist;
     red = bo_rt[code];
     green = bo_gt[code];
     blue = bo_bt[code];
-    return hit;
+    return s.hit;
 }

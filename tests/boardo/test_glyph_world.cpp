@@ -50,7 +50,30 @@ void expect_same(const BoardGlyph& g, const GlyphWorld& w, float cx, float cy, d
     ASSERT_TRUE(same_bits(r1, r2) && same_bits(g1, g2) && same_bits(b1, b2));
 }
 
+void random_drawings_and_rays();
+void odd_rays();
+
+/// Runs `body` with two lines at a time and with four (where the processor has them).
+template <class Body>
+void with_each_lane_width(Body body) {
+    for (bool four : {false, true}) {
+        SCOPED_TRACE(four ? "four lanes" : "two lanes");
+        GlyphWorld::use_four_lanes(four);
+        body();
+    }
+    GlyphWorld::use_four_lanes(true);
+}
+
 TEST(GlyphWorld, RandomDrawingsAndRaysMatchTheDrawingTest) {
+    with_each_lane_width([] { random_drawings_and_rays(); });
+}
+
+TEST(GlyphWorld, TwoLanesCanBeChosen) {
+    EXPECT_FALSE(GlyphWorld::use_four_lanes(false));
+    GlyphWorld::use_four_lanes(true);
+}
+
+void random_drawings_and_rays() {
     Gen gen(2024);
     for (int round = 0; round < 400; ++round) {
         BoardGlyph g;
@@ -99,6 +122,10 @@ TEST(GlyphWorld, RandomDrawingsAndRaysMatchTheDrawingTest) {
 }
 
 TEST(GlyphWorld, OddRaysMatchTheDrawingTest) {
+    with_each_lane_width([] { odd_rays(); });
+}
+
+void odd_rays() {
     BoardGlyph g;
     const float pts[][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {2, 2}};
     for (const auto& p : pts) g.add_point(p[0], p[1], 3);

@@ -214,7 +214,7 @@ __attribute__((target("avx2"))) int scan_four_lanes(LineScan& s, int n) {
     return i;
 }
 
-bool four_lanes_allowed = true;
+bool four_lanes_allowed = false;
 const bool four_lanes_present = __builtin_cpu_supports("avx2");
 
 #endif

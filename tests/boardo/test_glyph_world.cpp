@@ -61,7 +61,7 @@ void with_each_lane_width(Body body) {
         GlyphWorld::use_four_lanes(four);
         body();
     }
-    GlyphWorld::use_four_lanes(true);
+    GlyphWorld::use_four_lanes(false);
 }
 
 TEST(GlyphWorld, RandomDrawingsAndRaysMatchTheDrawingTest) {
@@ -70,7 +70,6 @@ TEST(GlyphWorld, RandomDrawingsAndRaysMatchTheDrawingTest) {
 
 TEST(GlyphWorld, TwoLanesCanBeChosen) {
     EXPECT_FALSE(GlyphWorld::use_four_lanes(false));
-    GlyphWorld::use_four_lanes(true);
 }
 
 void random_drawings_and_rays() {

@@ -25,8 +25,8 @@ namespace {
 /// One bench beast's brain with every neuron firing: the fire pass delivers every link and
 /// the learn pass updates every learning link.
 void BM_NeuralFirePass(benchmark::State& state) {
-    bench_scene::Spec spec;
-    auto b = bench_scene::make_beast(spec, 7);
+    bench_scene::Layout layout;
+    auto b = bench_scene::make_beast(layout, 7);
     std::int64_t links = 0;
     for (std::int32_t i = 0; i < b->ncount; ++i) links += b->brain[i].nstims;
     for (auto _ : state) {
@@ -40,8 +40,8 @@ void BM_NeuralFirePass(benchmark::State& state) {
 BENCHMARK(BM_NeuralFirePass);
 
 void BM_NeuralLearnPass(benchmark::State& state) {
-    bench_scene::Spec spec;
-    auto b = bench_scene::make_beast(spec, 7);
+    bench_scene::Layout layout;
+    auto b = bench_scene::make_beast(layout, 7);
     std::int64_t links = 0;
     for (std::int32_t i = 0; i < b->ncount; ++i) {
         Neuron& n = b->brain[i];
@@ -59,8 +59,8 @@ void BM_NeuralLearnPass(benchmark::State& state) {
 BENCHMARK(BM_NeuralLearnPass);
 
 void BM_NeuralCyclePass(benchmark::State& state) {
-    bench_scene::Spec spec;
-    auto b = bench_scene::make_beast(spec, 7);
+    bench_scene::Layout layout;
+    auto b = bench_scene::make_beast(layout, 7);
     for (auto _ : state) {
         cycle_neurons(b->brain.get(), b->ncount);
         benchmark::ClobberMemory();
@@ -209,9 +209,9 @@ Scenario& warmed_scene(int beasts) {
     if (slot) return *slot;
     set_random_state(1);
     slot = std::make_unique<Scenario>();
-    bench_scene::Spec spec;
-    spec.beasts = beasts;
-    bench_scene::fill(*slot, spec);
+    bench_scene::Layout layout;
+    layout.beasts = beasts;
+    bench_scene::fill(*slot, layout);
     if (const char* dir = std::getenv("VORLAN_BENCH_SCENE_DIR")) {
         const std::string path = std::string(dir) + "/BENCH_" + std::to_string(beasts) + ".SCN";
         slot->write_file(path.c_str(), 1);

@@ -46,10 +46,10 @@ void organ_array(std::unique_ptr<Neuron*[]>& refs, std::unique_ptr<float[]>& tar
 
 }  // namespace
 
-std::unique_ptr<Beast> make_beast(const Spec& spec, unsigned seed) {
+std::unique_ptr<Beast> make_beast(const Layout& layout, unsigned seed) {
     Seq seq(seed);
     auto b = std::make_unique<Beast>();
-    const int n = spec.neurons < 20 ? 20 : spec.neurons;
+    const int n = layout.neurons < 20 ? 20 : layout.neurons;
     b->brain = std::make_unique<Neuron[]>(static_cast<std::size_t>(n));
     b->ncount = n;
 
@@ -59,7 +59,7 @@ std::unique_ptr<Beast> make_beast(const Spec& spec, unsigned seed) {
         Neuron& nr = b->brain[i];
         nr.stimin_leak = 0.5f;
         nr.charge_sustain = 0.9375f;
-        nr.allocate_stims(spec.links);
+        nr.allocate_stims(layout.links);
         const bool learning = i % 4 == 0;
         for (Stim& st : nr) {
             st.ptr = &b->brain[seq.below(n)];
@@ -113,27 +113,27 @@ std::unique_ptr<BoardO> make_object(int segments, float x, float y) {
     return bo;
 }
 
-void fill(Scenario& sc, const Spec& spec) {
+void fill(Scenario& sc, const Layout& layout) {
     sc.deallocate(0);
-    Seq seq(spec.seed);
+    Seq seq(layout.seed);
     // Room for every beast on a grid of 40-unit cells, and never less than 400 x 400.
     int side = 1;
-    while (side * side < spec.beasts) ++side;
+    while (side * side < layout.beasts) ++side;
     const double size = std::max(400.0, side * 40.0 + 40.0);
     sc.xmax = size;
     sc.ymax = size;
 
     // Objects sit at the centres between four beast places, clear of every beast.
     const int cells = std::max(1, static_cast<int>((size - 80.0) / 40.0));
-    for (int i = 0; i < spec.objects; ++i) {
+    for (int i = 0; i < layout.objects; ++i) {
         const float x = static_cast<float>(60 + 40 * seq.below(cells));
         const float y = static_cast<float>(60 + 40 * seq.below(cells));
-        auto bo = make_object(spec.segments, x, y);
+        auto bo = make_object(layout.segments, x, y);
         bo->next = sc.boardos;
         sc.boardos = bo.release();
     }
-    for (int i = 0; i < spec.beasts; ++i) {
-        auto b = make_beast(spec, spec.seed * 1000u + static_cast<unsigned>(i));
+    for (int i = 0; i < layout.beasts; ++i) {
+        auto b = make_beast(layout, layout.seed * 1000u + static_cast<unsigned>(i));
         b->x = static_cast<float>(40 + (i % side) * 40);
         b->y = static_cast<float>(40 + (i / side) * 40);
         b->heading = 0.125 * seq.below(50);

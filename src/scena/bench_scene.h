@@ -10,7 +10,7 @@
 namespace bench_scene {
 
 /// What a generated scene holds.
-struct Spec {
+struct Layout {
     int beasts = 64;
     int objects = 32;
     int segments = 20;  ///< sides of each board object's drawing
@@ -21,12 +21,12 @@ struct Spec {
 
 /// A beast with 6 eyes over 120 degrees (focus 10 degrees), 8 whiskers, a nose, jaws and two
 /// wheels, `neurons` neurons with `links` links each (a quarter of them learning).
-std::unique_ptr<Beast> make_beast(const Spec& spec, unsigned seed);
+std::unique_ptr<Beast> make_beast(const Layout& layout, unsigned seed);
 
 /// A closed polygon of `segments` sides and radius 8 at (x, y).
 std::unique_ptr<BoardO> make_object(int segments, float x, float y);
 
-/// Fills `sc` (emptied first) with the scene of `spec` on a board sized to hold it.
-void fill(Scenario& sc, const Spec& spec);
+/// Fills `sc` (emptied first) with the scene of `layout` on a board sized to hold it.
+void fill(Scenario& sc, const Layout& layout);
 
 }  // namespace bench_scene

@@ -15,14 +15,14 @@ namespace {
 
 constexpr std::uint32_t kStart = 1;  // the random source's state when the program starts
 
-bench_scene::Spec small_spec() {
-    bench_scene::Spec spec;
-    spec.beasts = 6;
-    spec.objects = 6;
-    spec.neurons = 40;
-    spec.links = 10;
-    spec.seed = 3;
-    return spec;
+bench_scene::Layout small_spec() {
+    bench_scene::Layout layout;
+    layout.beasts = 6;
+    layout.objects = 6;
+    layout.neurons = 40;
+    layout.links = 10;
+    layout.seed = 3;
+    return layout;
 }
 
 std::uint64_t run(Scenario& sc, int ticks) {

@@ -181,13 +181,13 @@ TEST(SightCache, ObjectsGoneBetweenPassesAreNotSeen) {
 TEST(SightCache, SolveBrightnessDuringActMatchesAPlainScene) {
     // The generated scene run with the cache (through act) and a copy whose rays are checked
     // outside any act pass, where solve_brightness walks the lists.
-    bench_scene::Spec spec;
-    spec.beasts = 9;
-    spec.objects = 8;
-    spec.neurons = 30;
-    spec.links = 5;
+    bench_scene::Layout layout;
+    layout.beasts = 9;
+    layout.objects = 8;
+    layout.neurons = 30;
+    layout.links = 5;
     Scenario sc;
-    bench_scene::fill(sc, spec);
+    bench_scene::fill(sc, layout);
     Canvas can = sim::run_canvas();
     Gen gen(5);
     for (int t = 0; t < 30; ++t) {

@@ -45,13 +45,13 @@ Result run_sim(std::vector<std::string> args) {
 
 /// A small generated scene written to `dir`.
 std::string scene_file(const std::string& dir) {
-    bench_scene::Spec spec;
-    spec.beasts = 3;
-    spec.objects = 4;
-    spec.neurons = 30;
-    spec.links = 8;
+    bench_scene::Layout layout;
+    layout.beasts = 3;
+    layout.objects = 4;
+    layout.neurons = 30;
+    layout.links = 8;
     Scenario sc;
-    bench_scene::fill(sc, spec);
+    bench_scene::fill(sc, layout);
     const std::string path = dir + "/SMALL.SCN";
     EXPECT_EQ(sc.write_file(path.c_str(), 1), 0);
     return path;

@@ -35,6 +35,7 @@ TEST_P(SampleDrawing, ReadsAndWritesBackUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, SampleDrawing,
-                         testing::Values("SAMPLE.GLY", "ROCK.GLY", "help/segments.gly"));
+                         testing::Values("SAMPLE.GLY", "ROCK.GLY", "default.gly",
+                                         "help/segments.gly"));
 
 }  // namespace

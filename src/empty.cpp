@@ -1,1 +1,0 @@
-// Placeholder so a subsystem folder without sources still forms a library.

@@ -210,6 +210,7 @@ class Scenario {
     int smell_queries_ = 0;                  ///< since the smell particles last moved
     int smell_queries_last_ = 0;             ///< in the period before
     std::vector<std::uint32_t> smell_near_;  ///< scratch: candidates of one query
+    std::vector<Beast*> learn_order_;        ///< scratch: the beasts of one learn pass
     /// The smell particles moved, went or were renumbered.
     void smells_changed();
 };

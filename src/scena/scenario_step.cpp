@@ -73,10 +73,16 @@ void Scenario::cycle() {
 }
 
 void Scenario::learn() {
-    if (beasts != nullptr && beasts->brain) prefetch_neurons(beasts->brain.get(), beasts->ncount);
-    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
-        prefetch_next_brain(b);
-        b->learn();
+    // A beast's learning reads and changes its own brain only, so the order of the beasts
+    // does not matter to the result. Walking them last to first meets first the links the fire
+    // pass touched last, and leaves in the cache those that the next fire pass starts with.
+    learn_order_.clear();
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) learn_order_.push_back(b);
+    for (std::size_t i = learn_order_.size(); i-- > 0;) {
+        if (i > 0 && learn_order_[i - 1]->brain) {
+            prefetch_neurons(learn_order_[i - 1]->brain.get(), learn_order_[i - 1]->ncount);
+        }
+        learn_order_[i]->learn();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "scena/bench_scene.h"
 #include "scena/sim.h"
@@ -280,6 +281,66 @@ TEST(SmellGrid, ABoardWithoutSizeStillReads) {
         expect_same_smell(sc, gen.range(0, 100), gen.range(0, 100), 8, 0.1f);
     // and a real result, not only matching zeros
     EXPECT_GT(sc.compute_smell(50, 50, 0.5, 0.1f), 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Learning
+
+/// Every link weight of every beast, in list order.
+std::vector<float> all_weights(const Scenario& sc) {
+    std::vector<float> w;
+    for (BoardO* o = sc.beasts; o != nullptr; o = o->next) {
+        const Beast* b = static_cast<const Beast*>(o);
+        for (std::int32_t i = 0; i < b->ncount; ++i) {
+            for (const Stim& st : b->brain[i]) w.push_back(st.w);
+        }
+    }
+    return w;
+}
+
+void set_all_weights(Scenario& sc, const std::vector<float>& w) {
+    std::size_t k = 0;
+    for (BoardO* o = sc.beasts; o != nullptr; o = o->next) {
+        Beast* b = static_cast<Beast*>(o);
+        for (std::int32_t i = 0; i < b->ncount; ++i) {
+            for (Stim& st : b->brain[i]) st.w = w[k++];
+        }
+    }
+}
+
+TEST(LearnPass, GivesWhatEachBeastLearningInListOrderGives) {
+    // The scene's learn pass (in whatever beast order it takes) against Beast::learn called
+    // for each beast in list order, from the same weights and firings, over several ticks.
+    bench_scene::Layout layout;
+    layout.beasts = 9;
+    layout.objects = 4;
+    layout.neurons = 30;
+    layout.links = 6;
+    Scenario sc;
+    bench_scene::fill(sc, layout);
+    // One beast dead: it must not learn either way.
+    static_cast<Beast*>(sc.beasts->next)->dammage = -1.0f;
+    Canvas can = sim::run_canvas();
+    int changed = 0;
+    for (int t = 0; t < 20; ++t) {
+        sc.fire();
+        sc.act(can);
+        sc.post_process();
+        sc.cycle();
+        const std::vector<float> before = all_weights(sc);
+        for (BoardO* o = sc.beasts; o != nullptr; o = o->next) static_cast<Beast*>(o)->learn();
+        const std::vector<float> plain = all_weights(sc);
+        set_all_weights(sc, before);
+        sc.learn();
+        const std::vector<float> pass = all_weights(sc);
+        ASSERT_EQ(plain.size(), pass.size());
+        for (std::size_t k = 0; k < plain.size(); ++k) {
+            ASSERT_TRUE(same_bits(plain[k], pass[k])) << "tick " << t << " link " << k;
+            if (!same_bits(plain[k], before[k])) ++changed;
+        }
+        sc.do_wind(0);
+    }
+    EXPECT_GT(changed, 0);  // the comparison covered links that learned
 }
 
 }  // namespace

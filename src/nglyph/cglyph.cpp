@@ -166,14 +166,7 @@ CConn* CGlyph::is_a_to(float xx, float yy) {
 }
 
 int CGlyph::read_file(const char* fname) {
-    std::FILE* fp = nullptr;
-    const int opened = open_whole_file(fname, "CGlyph", &fp);
-    if (opened == 3) deallocate(1);
-    if (opened != 0) return opened;
-    const int r = read_file(fp);
-    if (r != 0) deallocate(1);
-    std::fclose(fp);
-    return r;
+    return read_whole_file(*this, fname, "CGlyph");
 }
 
 int CGlyph::write_file(const char* fname) {

@@ -86,14 +86,7 @@ int DGlyph::write_whole_file(const char* fname, const char* header) {
 }
 
 int DGlyph::read_file(const char* fname) {
-    std::FILE* fp = nullptr;
-    const int opened = open_whole_file(fname, "DGlyph", &fp);
-    if (opened == 3) deallocate(1);
-    if (opened != 0) return opened;
-    const int r = read_file(fp);
-    if (r != 0) deallocate(1);
-    std::fclose(fp);
-    return r;
+    return read_whole_file(*this, fname, "DGlyph");
 }
 
 int DGlyph::read_file(std::FILE* fp) {

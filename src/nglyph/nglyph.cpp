@@ -97,14 +97,7 @@ void NGlyph::snap_to(float sx, float sy) {
 }
 
 int NGlyph::read_file(const char* fname) {
-    std::FILE* fp = nullptr;
-    const int opened = open_whole_file(fname, "NGlyph", &fp);
-    if (opened == 3) deallocate(1);
-    if (opened != 0) return opened;
-    const int r = read_file(fp);
-    if (r != 0) deallocate(1);
-    std::fclose(fp);
-    return r;
+    return read_whole_file(*this, fname, "NGlyph");
 }
 
 int NGlyph::write_file(const char* fname) {

@@ -140,6 +140,19 @@ class DGlyph {
     /// Opens `fname` for reading and checks its header word. 0 with `*fp` open, 1 cannot
     /// open, 3 wrong or missing header (file closed).
     static int open_whole_file(const char* fname, const char* header, std::FILE** fp);
+    /// A whole-file read for any glyph kind: open and check the header, read the section,
+    /// and empty the glyph (its own deallocate) when either fails.
+    template <typename Glyph>
+    static int read_whole_file(Glyph& g, const char* fname, const char* header) {
+        std::FILE* fp = nullptr;
+        const int opened = open_whole_file(fname, header, &fp);
+        if (opened == 3) g.deallocate(1);
+        if (opened != 0) return opened;
+        const int r = g.read_file(fp);
+        if (r != 0) g.deallocate(1);
+        std::fclose(fp);
+        return r;
+    }
     /// Writes `header` and the section (virtual slot) into a new file `fname`.
     int write_whole_file(const char* fname, const char* header);
 };

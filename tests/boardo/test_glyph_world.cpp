@@ -7,23 +7,12 @@
 #include <limits>
 
 #include "boardo/boardo.h"
+#include "support/test_support.h"
 
 namespace {
 
-/// A small generator of its own, so the cases do not depend on the program's random source.
-class Gen {
-  public:
-    explicit Gen(std::uint32_t seed) : s_(seed) {}
-    float unit() {
-        s_ = s_ * 1664525u + 1013904223u;
-        return static_cast<float>(s_ >> 8) / 16777216.0f;
-    }
-    float range(float lo, float hi) { return lo + unit() * (hi - lo); }
-    int below(int n) { return static_cast<int>(unit() * n); }
-
-  private:
-    std::uint32_t s_;
-};
+using vtest::Gen;
+using vtest::same_bits;
 
 Vector ray(float x, float y, float dx, float dy) {
     Vector v;
@@ -32,10 +21,6 @@ Vector ray(float x, float y, float dx, float dy) {
     v.dx = dx;
     v.dy = dy;
     return v;
-}
-
-bool same_bits(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 /// Both forms on one ray: same hit, and the same distance and colour bit for bit.

@@ -10,26 +10,12 @@
 #include "scena/bench_scene.h"
 #include "scena/sim.h"
 #include "scena_test_util.h"
+#include "support/test_support.h"
 
 namespace {
 
-class Gen {
-  public:
-    explicit Gen(std::uint32_t seed) : s_(seed) {}
-    float unit() {
-        s_ = s_ * 1664525u + 1013904223u;
-        return static_cast<float>(s_ >> 8) / 16777216.0f;
-    }
-    float range(float lo, float hi) { return lo + unit() * (hi - lo); }
-    int below(int n) { return static_cast<int>(unit() * n); }
-
-  private:
-    std::uint32_t s_;
-};
-
-bool same_bits(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using vtest::Gen;
+using vtest::same_bits;
 
 /// A board object that sees differently from BoardO::solve: it must be asked itself.
 class Mirror : public BoardO {

@@ -1,6 +1,8 @@
 // Shared helpers for the test programs.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/headless.h"
@@ -18,5 +20,26 @@ std::string temp_dir();
 std::string read_text(const std::string& path);
 /// Writes `text` to `path`, replacing it.
 void write_text(const std::string& path, const std::string& text);
+
+/// A small generator of its own, so random test cases do not depend on the program's random
+/// source (and do not disturb it).
+class Gen {
+  public:
+    explicit Gen(std::uint32_t seed) : s_(seed) {}
+    float unit() {
+        s_ = s_ * 1664525u + 1013904223u;
+        return static_cast<float>(s_ >> 8) / 16777216.0f;
+    }
+    float range(float lo, float hi) { return lo + unit() * (hi - lo); }
+    int below(int n) { return static_cast<int>(unit() * n); }
+
+  private:
+    std::uint32_t s_;
+};
+
+/// True when two floats are the same bit pattern (NaNs and signed zeros included).
+inline bool same_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 }  // namespace vtest

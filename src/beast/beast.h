@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "boardo/boardo.h"
 #include "neuron/stim.h"
@@ -178,6 +179,10 @@ class Beast : public BoardO {
     /// Drops every neuron reference (scalar bindings and organ entries) but keeps the arrays,
     /// their counts and target values: used when the brain they point into goes away.
     void drop_neuron_refs();
+
+  private:
+    /// Scratch of the whiskers: the objects within reach, by index.
+    std::vector<std::uint32_t> near_;
 };
 
 /// Reads a decimal number of an I/O tag parameter into `v`. Returns the position of the blank

@@ -3,6 +3,7 @@
 // Every quantity kept is a 32-bit float (positions, fat, health, neuron inputs); expressions
 // of more than one operation are evaluated in double and narrowed once when stored, so the
 // results are the same on every build.
+#include <algorithm>
 #include <cmath>
 
 #include "beast/beast.h"
@@ -147,13 +148,20 @@ void Beast::process_bumpers(Scenario* sc) {
 
     // The bearing is taken only for what lies within reach: it costs an arc tangent.
     // What is surely beyond reach would not be felt: the gap is not even measured.
-    for (Beast* b = sc->beasts; b != nullptr; b = next_beast(b)) {
-        if (b == this || !b->can_collide || surely_apart(b, bumper_length)) continue;
-        feel(edge_gap(b), [&] { return static_cast<double>(angle_to(b, 0.0f)); });
-    }
-    for (BoardO* o = sc->boardos; o != nullptr; o = o->next) {
-        if (!o->can_collide || surely_apart(o, bumper_length)) continue;
+    auto touch = [&](BoardO* o) {
+        if (o == this || !o->can_collide || surely_apart(o, bumper_length)) return;
         feel(edge_gap(o), [&] { return static_cast<double>(angle_to(o, 0.0f)); });
+    };
+    const NearIndex& index = sc->near_index();
+    if (index.near(x, y, radi, bumper_length, near_)) {
+        // The beasts, then the board objects, each in list order as the walk below.
+        const auto first_beast = std::lower_bound(near_.begin(), near_.end(),
+                                                  static_cast<std::uint32_t>(index.boardo_count()));
+        for (auto k = first_beast; k != near_.end(); ++k) touch(index.object(*k));
+        for (auto k = near_.begin(); k != first_beast; ++k) touch(index.object(*k));
+    } else {
+        for (Beast* b = sc->beasts; b != nullptr; b = next_beast(b)) touch(b);
+        for (BoardO* o = sc->boardos; o != nullptr; o = o->next) touch(o);
     }
     const double h = heading;
     feel(static_cast<float>(x - radi), [&] { return wall_bearing(PI - h); });

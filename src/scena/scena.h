@@ -17,6 +17,7 @@
 
 #include "beast/beast.h"
 #include "boardo/boardo.h"
+#include "scena/near_index.h"
 #include "scena/particle_grid.h"
 #include "scena/sight.h"
 
@@ -132,6 +133,9 @@ class Scenario {
     void learn();
     /// 1 when `bo` may stand at (x, y): no overlap with a collidable object, inside the board.
     int ok_move(float x, float y, BoardO* bo);
+    /// While the objects act: which of them a body may touch (see NearIndex); inactive at
+    /// other times.
+    const NearIndex& near_index() const { return near_; }
     /// Pushes every beast back inside the board.
     void check_all_beasts_in_bounds();
     /// Brightness seen from `bop` along the absolute direction `oa` in colour band `band`.
@@ -204,6 +208,9 @@ class Scenario {
 
     /// Placed drawings for the sight rays of one act pass.
     SightCache sight_;
+    /// Where the objects are during one act pass, for movement checks and whiskers.
+    NearIndex near_;
+    std::vector<std::uint32_t> near_move_;  ///< scratch: candidates of one movement check
     /// Cells over the smell particles, rebuilt lazily after they drift; worth building only
     /// when several noses read the same field.
     ParticleGrid smell_grid_;

@@ -41,8 +41,18 @@ void Scenario::act(Canvas& can) {
     // While the objects act no drawing changes and no object comes or goes, so the sight
     // rays of every beast share one placing of each drawing.
     sight_.begin(boardos, beasts);
-    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->act(this, can);
-    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->act(this, can);
+    near_.begin(boardos, beasts, xmax, ymax);
+    // An object moves only while it acts: its place in the index is brought up to date after.
+    std::size_t i = 0;
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) {
+        bo->act(this, can);
+        near_.moved(i++);
+    }
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        b->act(this, can);
+        near_.moved(i++);
+    }
+    near_.end();
     sight_.end();
     move_smells();
 }
@@ -99,8 +109,15 @@ int Scenario::ok_move(float x, float y, BoardO* bo) {
                bo->edge_gap(other) < 0.0f;
     };
     bool hit = false;
-    for (BoardO* o = boardos; o != nullptr && !hit; o = o->next) hit = blocked(o);
-    for (Beast* b = beasts; b != nullptr && !hit; b = next_beast(b)) hit = blocked(b);
+    // Whether anything blocks does not depend on the order the objects are tried in.
+    if (near_.near(x, y, bo->radi, 0.0f, near_move_)) {
+        for (std::size_t k = 0; k < near_move_.size() && !hit; ++k) {
+            hit = blocked(near_.object(near_move_[k]));
+        }
+    } else {
+        for (BoardO* o = boardos; o != nullptr && !hit; o = o->next) hit = blocked(o);
+        for (Beast* b = beasts; b != nullptr && !hit; b = next_beast(b)) hit = blocked(b);
+    }
     bo->x = old_x;
     bo->y = old_y;
     if (hit) return 0;

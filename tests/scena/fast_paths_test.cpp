@@ -186,6 +186,104 @@ TEST(SightCache, SolveBrightnessDuringActMatchesAPlainScene) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Objects near a body
+
+/// A scene for the near index: mostly small bodies on the board, a few large ones, walls,
+/// bodies off the board, negative and zero radii, and positions or radii not finite.
+void near_scene(Scenario& sc, Gen& gen) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    sc.xmax = 100;
+    sc.ymax = 80;
+    for (int i = 0; i < 30; ++i) {
+        const float r = i % 10 == 0 ? gen.range(10, 40) : gen.range(-1, 3);
+        BoardO* bo = stest::add_boardo(sc, gen.range(-20, 120), gen.range(-20, 100), r);
+        if (i % 7 == 3) {
+            bo->glyph.add_point(-3, 0, 15);  // a wall
+            bo->glyph.add_point(3, 0, 15);
+        }
+    }
+    for (int i = 0; i < 40; ++i)
+        stest::add_beast(sc, gen.range(0, 100), gen.range(0, 80), 0, gen.range(0.2f, 2.5f));
+    sc.boardos->x = nan;
+    sc.boardos->next->radi = inf;
+    sc.beasts->next->y = -inf;
+}
+
+/// Every object the index leaves out for a body at (x, y) with radius r must be one that
+/// surely_apart passes over, and the answer must be ascending without repeats.
+void expect_sound_answer(const NearIndex& index, std::size_t count, float x, float y, float r,
+                         float extra) {
+    std::vector<std::uint32_t> out;
+    if (!index.near(x, y, r, extra, out)) {
+        EXPECT_TRUE(out.empty());
+        return;
+    }
+    for (std::size_t k = 1; k < out.size(); ++k) ASSERT_LT(out[k - 1], out[k]);
+    BoardO probe;
+    probe.x = x;
+    probe.y = y;
+    probe.radi = r;
+    std::size_t k = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (k < out.size() && out[k] == i) {
+            ++k;
+            continue;
+        }
+        ASSERT_TRUE(probe.surely_apart(index.object(i), extra))
+            << "object " << i << " left out for " << x << "," << y << " r " << r;
+    }
+}
+
+TEST(NearIndex, LeavesOutOnlyObjectsSurelyApartAndFollowsMoves) {
+    Gen gen(21);
+    for (int round = 0; round < 10; ++round) {
+        Scenario sc;
+        near_scene(sc, gen);
+        NearIndex index;
+        index.begin(sc.boardos, sc.beasts, sc.xmax, sc.ymax);
+        ASSERT_TRUE(index.active());
+        const std::size_t count = 70;
+        ASSERT_EQ(index.boardo_count(), 30u);
+        EXPECT_EQ(index.object(30), sc.beasts);  // beasts follow the board objects, in order
+        for (int step = 0; step < 20; ++step) {
+            // A few bodies move, some far, some across the board's edge; each is filed again.
+            for (int m = 0; m < 5; ++m) {
+                const std::uint32_t i = static_cast<std::uint32_t>(gen.below(70));
+                BoardO* o = index.object(i);
+                o->x += m == 0 ? gen.range(-60, 60) : gen.range(-2, 2);
+                o->y += gen.range(-2, 2);
+                index.moved(i);
+            }
+            for (int q = 0; q < 40; ++q) {
+                const float extra = q % 4 == 0 ? gen.range(-1, 1) : gen.range(0, 2);
+                expect_sound_answer(index, count, gen.range(-30, 130), gen.range(-30, 110),
+                                    gen.range(-2, 3), extra);
+            }
+        }
+        // Values that are not finite are not answered: the lists are walked instead.
+        std::vector<std::uint32_t> out;
+        EXPECT_FALSE(index.near(std::numeric_limits<float>::quiet_NaN(), 1, 1, 0, out));
+        EXPECT_FALSE(index.near(1, 1, std::numeric_limits<float>::infinity(), 0, out));
+        // A reach over the whole board, and far off it.
+        expect_sound_answer(index, count, 50, 40, 1e6f, 0);
+        expect_sound_answer(index, count, -1e7f, 3e8f, 1, 1);
+        index.end();
+        EXPECT_FALSE(index.active());
+        EXPECT_FALSE(index.near(50, 40, 1, 0, out));
+    }
+}
+
+TEST(NearIndex, ABoardWithoutSizeIsNotAnswered) {
+    Scenario sc;
+    stest::add_beast(sc, 5, 5);
+    NearIndex index;
+    index.begin(sc.boardos, sc.beasts, 0.0, 100.0);
+    std::vector<std::uint32_t> out;
+    EXPECT_FALSE(index.near(5, 5, 1, 0, out));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Smell
 
 /// A field of smell particles: clusters, exact repeats, points on the board edge, values near

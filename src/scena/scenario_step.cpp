@@ -42,16 +42,18 @@ void Scenario::act(Canvas& can) {
     // rays of every beast share one placing of each drawing.
     sight_.begin(boardos, beasts);
     near_.begin(boardos, beasts, xmax, ymax);
-    // An object moves only while it acts: its place in the index is brought up to date after.
+    // An object moves only while it acts: the sight cache and the index learn which one acts,
+    // and bring its place up to date after.
     std::size_t i = 0;
-    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) {
-        bo->act(this, can);
-        near_.moved(i++);
-    }
-    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
-        b->act(this, can);
-        near_.moved(i++);
-    }
+    auto act_one = [&](BoardO* o) {
+        sight_.acting(i);
+        o->act(this, can);
+        sight_.acted(i);
+        near_.moved(i);
+        ++i;
+    };
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) act_one(bo);
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) act_one(b);
     near_.end();
     sight_.end();
     move_smells();

@@ -106,6 +106,7 @@ void SightCache::begin(BoardO* boardos, Beast* beasts) {
     for (BoardO* o = boardos; o != nullptr; o = o->next) take(o);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) take(b);
     last_looker_ = nullptr;
+    acting_ = SIZE_MAX;
     active_ = true;
 }
 
@@ -115,15 +116,25 @@ void SightCache::refresh() {
     }
 }
 
+void SightCache::acted(std::size_t i) {
+    if (active_ && i < entries_.size() && !same_place(entries_[i])) place(i);
+    acting_ = SIZE_MAX;
+}
+
 void SightCache::look(const BoardO* bop, const Vector& ray, float& dist, float& red, float& green,
                       float& blue) {
     // Objects move only while they act, and a beast's rays are cast together in its act.
     if (bop != last_looker_) {
-        refresh();
         last_looker_ = bop;
-        looker_index_ = entries_.size();
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].obj == bop) looker_index_ = i;
+        if (acting_ < entries_.size() && entries_[acting_].obj == bop) {
+            looker_index_ = acting_;
+            if (!same_place(entries_[acting_])) place(acting_);
+        } else {
+            refresh();
+            looker_index_ = entries_.size();
+            for (std::size_t i = 0; i < entries_.size(); ++i) {
+                if (entries_[i].obj == bop) looker_index_ = i;
+            }
         }
     }
     const std::size_t n = entries_.size();

@@ -23,6 +23,11 @@ class SightCache {
     bool active() const { return active_; }
     /// Re-places whatever moved since the last call (objects move only while they act).
     void refresh();
+    /// Entry `i` (board objects first, then beasts, in list order) is about to act. While it
+    /// acts it alone moves, so its own rays need only it re-placed, not every entry checked.
+    void acting(std::size_t i) { acting_ = i; }
+    /// Entry `i` has acted: re-placed if it changed after its rays.
+    void acted(std::size_t i);
     /// The nearest hit of the ray from `bop` over every collidable object but `bop`, as the
     /// list walk of Scenario::solve_brightness finds it; dist stays as given on no hit. The
     /// first ray of a new looker re-places whatever moved.
@@ -67,5 +72,6 @@ class SightCache {
         return collide_[i] | collide_[i + 1] << 1 | collide_[i + 2] << 2 | collide_[i + 3] << 3;
     }
     const BoardO* last_looker_ = nullptr;  ///< whose rays were cast last
+    std::size_t acting_ = SIZE_MAX;        ///< entry acting now (SIZE_MAX: none said)
     bool active_ = false;
 };

@@ -165,6 +165,76 @@ TEST(SightCache, ObjectsGoneBetweenPassesAreNotSeen) {
     }
 }
 
+/// A beast that, while it acts, casts rays through the scene (which uses the sight cache
+/// during an act pass) and compares each with the plain list walk.
+class CheckingBeast : public Beast {
+  public:
+    CheckingBeast(Gen& gen, int& seen) : gen_(gen), seen_(seen) {}
+    void act(Scenario* sc, Canvas& can) override {
+        Beast::act(sc, can);
+        for (int k = 0; k < 6; ++k) {
+            const double a = gen_.range(-7, 7);
+            Vector ray;
+            ray.x = x;
+            ray.y = y;
+            ray.dx = static_cast<float>(std::cos(a));
+            ray.dy = static_cast<float>(std::sin(a));
+            float d = 1000000.0f, r = 0, g = 0, b = 0;
+            sc->look_all(this, ray, d, r, g, b);
+            const float plain[4] = {static_cast<float>((r + g + b) / 3.0), r, g, b};
+            for (int band = 0; band < 4; ++band) {
+                const float cached = sc->solve_brightness(this, a, band, can);
+                ASSERT_TRUE(same_bits(cached, plain[band])) << "band " << band;
+            }
+            if (d < 1000000.0f) ++seen_;
+        }
+    }
+
+  private:
+    Gen& gen_;
+    int& seen_;
+};
+
+TEST(SightCache, SeesBeastsThatMovedEarlierInTheSameActPass) {
+    // Plain beasts without eyes drive and turn on their wheels; between them, beasts that
+    // look: whatever moved before a looker acts must be seen where it now is.
+    Gen gen(17);
+    Scenario sc;
+    sc.xmax = sc.ymax = 60;
+    for (int i = 0; i < 6; ++i) {
+        BoardO* bo = stest::add_boardo(sc, gen.range(5, 55), gen.range(5, 55), 2);
+        stest::square_drawing(bo->glyph, 0.8f, 1 + i);
+    }
+    int seen = 0;
+    for (int i = 0; i < 24; ++i) {
+        Beast* b;
+        if (i % 3 == 0) {
+            b = new CheckingBeast(gen, seen);
+        } else {
+            b = new Beast;
+            b->brain = std::make_unique<Neuron[]>(2);
+            b->ncount = 2;
+            b->left_motor = &b->brain[0];
+            b->right_motor = &b->brain[1];
+            b->brain[0].charge = gen.range(0.5f, 1);  // forward and turning
+            b->brain[1].charge = gen.range(-0.2f, 1);
+        }
+        b->x = gen.range(5, 55);
+        b->y = gen.range(5, 55);
+        b->heading = gen.range(-3, 3);
+        b->default_color = 9 + i % 6;
+        stest::square_drawing(b->glyph, 0.7f, -2);
+        b->next = sc.beasts;
+        sc.beasts = b;
+    }
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < 40; ++t) {
+        sc.act(can);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(seen, 100);  // the rays met things, so the comparison covered hits
+}
+
 TEST(SightCache, SolveBrightnessDuringActMatchesAPlainScene) {
     // The generated scene run with the cache (through act) and a copy whose rays are checked
     // outside any act pass, where solve_brightness walks the lists.

@@ -9,8 +9,8 @@
 
 #include "beast/beast.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -75,7 +75,7 @@ void SightCache::begin(BoardO* boardos, Beast* beasts) {
     std::size_t count = 0;
     for (BoardO* o = boardos; o != nullptr; o = o->next) ++count;
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) ++count;
-    const std::size_t padded = (count + 3) / 4 * 4;
+    const std::size_t padded = (count + 7) / 8 * 8;
     if (padded != cx_.size()) {
         for (auto* v : {&cx_, &cy_, &cxx_, &cyy_, &r2_}) v->assign(padded, 0.0f);
         has_circle_.assign(padded, 0);
@@ -166,12 +166,78 @@ void SightCache::look(const BoardO* bop, const Vector& ray, float& dist, float& 
     }
 }
 
+#if defined(__x86_64__)
+namespace {
+
+/// The circle arrays of a SightCache, for the eight-lane pass.
+struct CircleLanes {
+    const float *cx, *cy, *cxx, *cyy, *r2;
+    const std::int32_t *has_circle, *collide;
+};
+
+/// SightCache::circle_pass eight objects at a time, with the same float operations in each
+/// lane as its four-lane loop, for processors that have the wider registers. `n` is a
+/// multiple of eight within the padding.
+__attribute__((target("avx2"))) void circle_pass_eight(const CircleLanes& a, std::size_t n,
+                                                       const Vector& ray, float vv,
+                                                       std::uint64_t* pass) {
+    const __m256 mvx = _mm256_set1_ps(ray.x), mvy = _mm256_set1_ps(ray.y);
+    const __m256 mvdx = _mm256_set1_ps(ray.dx), mvdy = _mm256_set1_ps(ray.dy);
+    const __m256 mvv = _mm256_set1_ps(vv), two = _mm256_set1_ps(2.0f), four = _mm256_set1_ps(4.0f);
+    const __m256 below = _mm256_set1_ps(-std::numeric_limits<float>::denorm_min());
+    const __m256i zero = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < n; i += 8) {
+        const __m256 x = _mm256_loadu_ps(a.cx + i), y = _mm256_loadu_ps(a.cy + i);
+        const __m256 b =
+            _mm256_mul_ps(two, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(mvx, x), mvdx),
+                                             _mm256_mul_ps(_mm256_sub_ps(mvy, y), mvdy)));
+        __m256 c = _mm256_add_ps(_mm256_add_ps(mvv, _mm256_loadu_ps(a.cxx + i)),
+                                 _mm256_loadu_ps(a.cyy + i));
+        c = _mm256_sub_ps(
+            c, _mm256_mul_ps(two, _mm256_add_ps(_mm256_mul_ps(mvy, y), _mm256_mul_ps(x, mvx))));
+        c = _mm256_sub_ps(c, _mm256_loadu_ps(a.r2 + i));
+        const __m256 t = _mm256_sub_ps(_mm256_mul_ps(b, b), _mm256_mul_ps(four, c));
+        const __m256 q = _mm256_sub_ps(b, _mm256_sqrt_ps(t));
+        const int through = _mm256_movemask_ps(_mm256_cmp_ps(q, below, _CMP_LT_OQ));
+        const __m256i need = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.has_circle + i));
+        const __m256i hit = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.collide + i));
+        const int needs = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sub_epi32(zero, need)));
+        const int collide = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sub_epi32(zero, hit)));
+        const int go = (through | ~needs) & collide;
+        pass[i / 64] |= static_cast<std::uint64_t>(go & 255) << (i % 64);
+    }
+}
+
+const bool eight_lanes_present = __builtin_cpu_supports("avx2");
+bool eight_lanes_allowed = true;
+
+}  // namespace
+#endif
+
+bool SightCache::use_eight_lanes(bool allow) {
+#if defined(__x86_64__)
+    eight_lanes_allowed = allow;
+    return allow && eight_lanes_present;
+#else
+    (void)allow;
+    return false;
+#endif
+}
+
 void SightCache::circle_pass(const Vector& ray) {
     const std::size_t n = entries_.size();
     const float vx = ray.x, vy = ray.y, vdx = ray.dx, vdy = ray.dy;
     const float vv = vx * vx + vy * vy;
     std::fill(pass_.begin(), pass_.end(), 0);
     std::size_t i = 0;
+#if defined(__x86_64__)
+    if (eight_lanes_present && eight_lanes_allowed) {
+        const CircleLanes lanes{cx_.data(), cy_.data(),         cxx_.data(),    cyy_.data(),
+                                r2_.data(), has_circle_.data(), collide_.data()};
+        circle_pass_eight(lanes, (n + 7) / 8 * 8, ray, vv, pass_.data());
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     // BoardO::circle_solve four objects at a time: the ray passes when the far root
     // (b - sqrt(t)) / -2 is above 0. A negative t gives NaN there, which fails the test, just
@@ -196,7 +262,9 @@ void SightCache::circle_pass(const Vector& ray) {
         const __m128i need = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&has_circle_[i]));
         const int needs =
             _mm_movemask_ps(_mm_castsi128_ps(_mm_sub_epi32(_mm_setzero_si128(), need)));
-        const int pass = (through | ~needs) & collide_bits(i);
+        const int collide = _mm_movemask_ps(_mm_castsi128_ps(_mm_sub_epi32(
+            _mm_setzero_si128(), _mm_loadu_si128(reinterpret_cast<const __m128i*>(&collide_[i])))));
+        const int pass = (through | ~needs) & collide;
         pass_[i / 64] |= static_cast<std::uint64_t>(pass & 15) << (i % 64);
     }
 #else

@@ -33,6 +33,10 @@ class SightCache {
     /// first ray of a new looker re-places whatever moved.
     void look(const BoardO* bop, const Vector& ray, float& dist, float& red, float& green,
               float& blue);
+    /// Lets the bounding-circle pass take eight objects at a time where the processor can
+    /// (the default), or keeps it to four; both give the same results. Returns whether eight
+    /// are now taken.
+    static bool use_eight_lanes(bool allow);
 
   private:
     /// One object's state as last placed.
@@ -56,21 +60,18 @@ class SightCache {
     void place(std::size_t i);
 
     std::vector<Entry> entries_;
-    // Per entry, padded to a multiple of four: circle centre, x*x, y*y, squared radius of the
-    // 2 radi bounding circle, and whether a ray must pass the circle first (1) or not (0).
+    // Per entry, padded to a multiple of eight: circle centre, x*x, y*y, squared radius of the
+    // 2 radi bounding circle, whether a ray must pass the circle first (1) or not (0), and
+    // whether the object collides (1) or not (0).
     std::vector<float> cx_, cy_, cxx_, cyy_, r2_;
     std::vector<std::int32_t> has_circle_;
-    std::vector<std::uint8_t> collide_;  ///< can_collide set
-    std::vector<std::uint64_t> pass_;    ///< scratch: a bit per entry the ray must be tried on
-    std::size_t looker_index_ = 0;       ///< entry of the last looker (size when none)
+    std::vector<std::int32_t> collide_;
+    std::vector<std::uint64_t> pass_;  ///< scratch: a bit per entry the ray must be tried on
+    std::size_t looker_index_ = 0;     ///< entry of the last looker (size when none)
 
     /// Sets a bit in pass_ for each collidable object whose bounding circle the ray passes
     /// (objects without one always pass).
     void circle_pass(const Vector& ray);
-    /// collide_ of entries i .. i+3 as four bits.
-    int collide_bits(std::size_t i) const {
-        return collide_[i] | collide_[i + 1] << 1 | collide_[i + 2] << 2 | collide_[i + 3] << 3;
-    }
     const BoardO* last_looker_ = nullptr;  ///< whose rays were cast last
     std::size_t acting_ = SIZE_MAX;        ///< entry acting now (SIZE_MAX: none said)
     bool active_ = false;

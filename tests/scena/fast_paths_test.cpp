@@ -85,17 +85,23 @@ void expect_same_sight(Scenario& sc, SightCache& cache, Gen& gen, int rays_each)
 }
 
 TEST(SightCache, MatchesTheListWalkInCrowdedScenes) {
-    Gen gen(7);
-    for (int round = 0; round < 20; ++round) {
-        Scenario sc;
-        crowded_scene(sc, gen);
-        SightCache cache;
-        cache.begin(sc.boardos, sc.beasts);
-        EXPECT_TRUE(cache.active());
-        expect_same_sight(sc, cache, gen, 30);
-        cache.end();
-        EXPECT_FALSE(cache.active());
+    // With the circle pass eight and four objects at a time (eight only where the processor
+    // has them).
+    for (bool eight : {true, false}) {
+        SightCache::use_eight_lanes(eight);
+        Gen gen(7);
+        for (int round = 0; round < 20; ++round) {
+            Scenario sc;
+            crowded_scene(sc, gen);
+            SightCache cache;
+            cache.begin(sc.boardos, sc.beasts);
+            EXPECT_TRUE(cache.active());
+            expect_same_sight(sc, cache, gen, 30);
+            cache.end();
+            EXPECT_FALSE(cache.active());
+        }
     }
+    SightCache::use_eight_lanes(true);
 }
 
 TEST(SightCache, FollowsObjectsThatMoveBetweenLookersAndEditsBetweenPasses) {

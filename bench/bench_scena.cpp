@@ -138,7 +138,7 @@ void BM_RaySegmentsPlaced(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * 16 * 20);
-    GlyphWorld::use_four_lanes(false);
+    GlyphWorld::use_four_lanes(true);
 }
 BENCHMARK(BM_RaySegmentsPlaced)->Arg(2)->Arg(4);
 

@@ -77,6 +77,13 @@ void GlyphWorld::place(const BoardGlyph& g, float cx, float cy, double ang, int 
         py = qy;
     }
     bound_lines();
+    // Lines of length 0 up to a multiple of four, for the four-lane scan: they never cross.
+    while (px_.size() % 4 != 0) {
+        px_.push_back(0.0);
+        py_.push_back(0.0);
+        dx_.push_back(0.0);
+        dy_.push_back(0.0);
+    }
 }
 
 void GlyphWorld::bound_lines() {
@@ -137,6 +144,7 @@ struct LineScan {
     float dist = 10000000.0f;
     int hit = 0;
     int code = 0;
+    int line = 0;  ///< of the crossing found
 
     /// The exact test of line `i` once the quick one let it through. Lines are tried in
     /// drawing order and only a strictly nearer crossing replaces the one found, as in
@@ -148,6 +156,7 @@ struct LineScan {
         if (t < dist) {
             dist = t;
             hit = 1;
+            line = i;
             code = codes[i];
         }
     }
@@ -183,38 +192,67 @@ int scan_two_lanes(LineScan& s, int n) {
     return i;
 }
 
-/// scan_two_lanes four lines at a time, for processors that have the wider registers.
-__attribute__((target("avx2"))) int scan_four_lanes(LineScan& s, int n) {
-    const __m256d mvx = _mm256_set1_pd(s.v.x), mvy = _mm256_set1_pd(s.v.y);
-    const __m256d mvdx = _mm256_set1_pd(s.v.dx), mvdy = _mm256_set1_pd(s.v.dy);
-    const __m256d sign_bit = _mm256_set1_pd(-0.0);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256d lx = _mm256_loadu_pd(s.ldx + i), ly = _mm256_loadu_pd(s.ldy + i);
-        const __m256d sx = _mm256_loadu_pd(s.px + i), sy = _mm256_loadu_pd(s.py + i);
-        const __m256d den_d = _mm256_sub_pd(_mm256_mul_pd(lx, mvdy), _mm256_mul_pd(ly, mvdx));
-        const __m256d den = _mm256_cvtps_pd(_mm256_cvtpd_ps(den_d));
-        const __m256d num = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(sy, mvy), mvdx),
-                                          _mm256_mul_pd(mvdy, _mm256_sub_pd(mvx, sx)));
-        const __m256d ad = _mm256_andnot_pd(sign_bit, den);
-        const __m256d r = _mm256_xor_pd(num, _mm256_and_pd(den, sign_bit));
-        const __m256d gap = _mm256_andnot_pd(sign_bit, _mm256_sub_pd(r, ad));
-        int pass = _mm256_movemask_pd(_mm256_cmp_pd(gap, ad, _CMP_LE_OQ));
-        if (pass == 0) continue;
-        alignas(32) double nums[4];
-        alignas(32) double dens[4];
-        _mm256_store_pd(nums, num);
-        _mm256_store_pd(dens, den);
-        while (pass != 0) {
-            const int k = __builtin_ctz(static_cast<unsigned>(pass));
-            pass &= pass - 1;
-            s.exact(i + k, nums[k], static_cast<float>(dens[k]));
-        }
-    }
-    return i;
+/// Each lane rounded to float and widened back.
+__attribute__((target("avx2"))) inline __m256d to_float(__m256d d) {
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(d));
 }
 
-bool four_lanes_allowed = false;
+/// The nearest crossing over all lines, four lines at a time and without a branch per line,
+/// for processors that have the wider registers. Each lane makes the exact steps of
+/// LineScan::exact: u rounded to float must lie in (0, 1], then t is Vector::solve's quotient
+/// rounded to float (no_hit where its denominator is 0); the strictly smaller t wins, so
+/// among equal ones the earliest line does, as in the walk. `n` lines are padded to a
+/// multiple of four with lines of length 0, which never cross.
+__attribute__((target("avx2"))) void scan_four_lanes(LineScan& s, int n) {
+    const __m256d mvx = _mm256_set1_pd(s.v.x), mvy = _mm256_set1_pd(s.v.y);
+    const __m256d mvdx = _mm256_set1_pd(s.v.dx), mvdy = _mm256_set1_pd(s.v.dy);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d no_hit = _mm256_set1_pd(Vector::no_hit);
+    __m256d best = _mm256_set1_pd(s.dist);
+    __m256d best_line = _mm256_set1_pd(-1.0);
+    const __m256d first = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    for (int i = 0; i < n; i += 4) {
+        const __m256d line = _mm256_add_pd(first, _mm256_set1_pd(i));
+        const __m256d lx = _mm256_loadu_pd(s.ldx + i), ly = _mm256_loadu_pd(s.ldy + i);
+        const __m256d sx = _mm256_loadu_pd(s.px + i), sy = _mm256_loadu_pd(s.py + i);
+        // u, where the ray's line crosses the line, as u_in_line rounds it.
+        const __m256d den =
+            to_float(_mm256_sub_pd(_mm256_mul_pd(lx, mvdy), _mm256_mul_pd(ly, mvdx)));
+        const __m256d num = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(sy, mvy), mvdx),
+                                          _mm256_mul_pd(mvdy, _mm256_sub_pd(mvx, sx)));
+        const __m256d u = to_float(_mm256_div_pd(num, den));
+        const __m256d in_line = _mm256_and_pd(
+            _mm256_cmp_pd(den, zero, _CMP_NEQ_OQ),
+            _mm256_and_pd(_mm256_cmp_pd(u, zero, _CMP_GT_OQ), _mm256_cmp_pd(u, one, _CMP_LE_OQ)));
+        // t, where along the ray, as ray_param gives it.
+        const __m256d denom =
+            to_float(_mm256_sub_pd(_mm256_mul_pd(mvdx, ly), _mm256_mul_pd(mvdy, lx)));
+        const __m256d tnum = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(mvy, sy), lx),
+                                           _mm256_mul_pd(ly, _mm256_sub_pd(sx, mvx)));
+        const __m256d t = _mm256_blendv_pd(to_float(_mm256_div_pd(tnum, denom)), no_hit,
+                                           _mm256_cmp_pd(denom, zero, _CMP_EQ_OQ));
+        const __m256d nearer = _mm256_and_pd(in_line, _mm256_cmp_pd(t, best, _CMP_LT_OQ));
+        best = _mm256_blendv_pd(best, t, nearer);
+        best_line = _mm256_blendv_pd(best_line, line, nearer);
+    }
+    alignas(32) double t[4];
+    alignas(32) double at[4];
+    _mm256_store_pd(t, best);
+    _mm256_store_pd(at, best_line);
+    for (int k = 0; k < 4; ++k) {
+        if (at[k] < 0.0) continue;
+        const int i = static_cast<int>(at[k]);
+        const float tk = static_cast<float>(t[k]);
+        if (tk < s.dist || (s.hit && tk == s.dist && i < s.line)) {
+            s.dist = tk;
+            s.hit = 1;
+            s.line = i;
+            s.code = s.codes[i];
+        }
+    }
+}
+
+bool four_lanes_allowed = true;
 const bool four_lanes_present = __builtin_cpu_supports("avx2");
 
 #endif
@@ -237,7 +275,12 @@ int GlyphWorld::solve(const Vector& v, float& dist, float& red, float& green, fl
     LineScan s{v, px_.data(), py_.data(), dx_.data(), dy_.data(), code_.data()};
     int i = 0;
 #if defined(__x86_64__)
-    i = four_lanes_allowed && four_lanes_present ? scan_four_lanes(s, n) : scan_two_lanes(s, n);
+    if (four_lanes_allowed && four_lanes_present) {
+        scan_four_lanes(s, n);
+        i = n;
+    } else {
+        i = scan_two_lanes(s, n);
+    }
 #endif
     const double vx = v.x, vy = v.y, vdx = v.dx, vdy = v.dy;
     for (; i < n; ++i) {

@@ -164,9 +164,9 @@ class GlyphWorld {
     int solve(const Vector& v, float& dist, float& red, float& green, float& blue) const;
     /// Visible lines kept.
     int lines() const { return static_cast<int>(code_.size()); }
-    /// Lets `solve` take four lines at a time where the processor can, or keeps it to two
-    /// (the default: measured the quicker here); both give the same results. Returns whether
-    /// four are now taken.
+    /// Lets `solve` take four lines at a time where the processor can (the default: measured
+    /// the quicker in whole ticks here), or keeps it to two; both give the same results.
+    /// Returns whether four are now taken.
     static bool use_four_lanes(bool allow);
     /// False only when `solve` cannot report a hit for `v`: the ray's line passes the circle
     /// around every visible line by a margin far beyond the rounding of the crossing test.

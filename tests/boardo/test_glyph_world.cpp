@@ -46,7 +46,7 @@ void with_each_lane_width(Body body) {
         GlyphWorld::use_four_lanes(four);
         body();
     }
-    GlyphWorld::use_four_lanes(false);
+    GlyphWorld::use_four_lanes(true);
 }
 
 TEST(GlyphWorld, RandomDrawingsAndRaysMatchTheDrawingTest) {

@@ -22,6 +22,13 @@ class ParticleGrid {
     bool build(const std::vector<LinkFloat>& nodes, double xmax, double ymax);
     /// Takes in the particle just appended at `index` while the grid is valid.
     void added(std::uint32_t index) { extra_.push_back(index); }
+    /// Every particle moved by (dx, dy), each rounded to float on the way, and then those at
+    /// the ascending indices `gone` were taken out of the array (the rest closing up in
+    /// order). The cells stay where they were: queries look that far back, with room for the
+    /// rounding. Every particle now lies within [0, xmax] x [0, ymax] or is not a number.
+    /// Too many changes, or changes it cannot follow, leave the grid invalid.
+    void drifted(double dx, double dy, const std::vector<std::uint32_t>& gone, double xmax,
+                 double ymax);
     /// The indices of every particle that may lie strictly within `rr` of (xx, yy), newest
     /// (highest index) first; particles that can never be within any distance (a coordinate
     /// not finite) are left out. False when the grid cannot answer (a query point or radius
@@ -34,7 +41,15 @@ class ParticleGrid {
     /// Column or row of a coordinate: monotone in it, clamped to the grid.
     int cell_of(double v, double inv, int count) const;
 
+    /// Takes the indices in `gone` out of the cells and renumbers the rest as the array
+    /// closed up.
+    void renumber(const std::vector<std::uint32_t>& gone);
+
     bool valid_ = false;
+    double shift_x_ = 0.0, shift_y_ = 0.0;  ///< drift since the build
+    double slack_ = 0.0;                    ///< bound on the rounding of that drift per particle
+    double extent_ = 0.0;                   ///< bound on |coordinate| of the particles in cells
+    int drifts_ = 0;                        ///< since the build
     int nx_ = 0, ny_ = 0;
     double inv_x_ = 0.0, inv_y_ = 0.0;  ///< cells per world unit
     std::vector<std::uint32_t> start_;  ///< first item of each cell, then the end (nx*ny + 1)

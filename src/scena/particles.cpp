@@ -136,18 +136,28 @@ void Scenario::move_smells() {
     const double right = xmax;
     const double bottom = ymax;
     // Every particle moves before any is dropped, which the list walk does as well: a removal
-    // never changes how another particle moves.
-    smells = smell_store.erase_if([=](LinkFloat& lf) {
+    // never changes how another particle moves. The grid is told which ones went.
+    smell_gone_.clear();
+    std::uint32_t index = 0;
+    smells = smell_store.erase_if([&](LinkFloat& lf) {
         lf.x = static_cast<float>(lf.x + dx);
         lf.y = static_cast<float>(lf.y + dy);
-        return lf.x < 0.0f || lf.y < 0.0f || lf.x > right || lf.y > bottom;
+        const bool gone = lf.x < 0.0f || lf.y < 0.0f || lf.x > right || lf.y > bottom;
+        if (gone) smell_gone_.push_back(index);
+        ++index;
+        return gone;
     });
     num_smells = static_cast<int>(smell_store.nodes.size());
-    smells_changed();
+    smell_grid_.drifted(dx, dy, smell_gone_, right, bottom);
+    new_smell_period();
 }
 
 void Scenario::smells_changed() {
     smell_grid_.invalidate();
+    new_smell_period();
+}
+
+void Scenario::new_smell_period() {
     smell_queries_last_ = smell_queries_;
     smell_queries_ = 0;
 }

@@ -44,6 +44,7 @@ class ParticleStore {
     /// Index of `lfp` in the array, or -1 when it is not one of the nodes.
     std::ptrdiff_t index_of(const LinkFloat* lfp) const;
     /// Removes every node for which `gone` is true, keeping the order; returns the new head.
+    /// `gone` is asked once for each node, oldest first.
     template <class Pred>
     LinkFloat* erase_if(Pred gone);
     /// Frees every node.
@@ -218,6 +219,9 @@ class Scenario {
     int smell_queries_last_ = 0;             ///< in the period before
     std::vector<std::uint32_t> smell_near_;  ///< scratch: candidates of one query
     std::vector<Beast*> learn_order_;        ///< scratch: the beasts of one learn pass
-    /// The smell particles moved, went or were renumbered.
+    /// The smell particles went or were renumbered in a way the grid cannot follow.
     void smells_changed();
+    /// The smell particles drifted: a new period for counting noses.
+    void new_smell_period();
+    std::vector<std::uint32_t> smell_gone_;  ///< scratch: indices that drifted off the board
 };

@@ -431,6 +431,37 @@ TEST(SmellGrid, FollowsParticlesAddedRemovedAndMoved) {
     EXPECT_EQ(sc.compute_smell(50, 50, 100, 0.1f), 0.0f);
 }
 
+TEST(SmellGrid, FollowsAFieldDriftingForManyTicks) {
+    // A strong steady wind carries the field across cell borders and off the board tick
+    // after tick, while noses read at and near particles with small radii and new scent
+    // comes in: the grid, kept from tick to tick, must give the full walk's sums.
+    Gen gen(31);
+    Scenario sc;
+    sc.xmax = 100;
+    sc.ymax = 100;
+    smell_field(sc, gen, 2500);
+    sc.smell_cos = 0.37;
+    sc.smell_sin = -0.23;
+    int read = 0;
+    for (int tick = 0; tick < 150; ++tick) {
+        for (int k = 0; k < 12; ++k) {
+            double x = gen.range(0, 100), y = gen.range(0, 100);
+            if (k % 2 == 0 && !sc.smell_store.nodes.empty()) {
+                const LinkFloat& lf = sc.smell_store.nodes[static_cast<std::size_t>(
+                    gen.below(static_cast<int>(sc.smell_store.nodes.size())))];
+                x = lf.x + gen.range(-0.3f, 0.3f);
+                y = lf.y + gen.range(-0.3f, 0.3f);
+            }
+            const double r = k % 3 == 0 ? gen.range(0, 0.5f) : gen.range(0, 4);
+            expect_same_smell(sc, x, y, r, 0.1f);
+            if (sc.compute_smell_all(x, y, r, 0.1f) > 0.0f) ++read;
+        }
+        for (int i = 0; i < 10; ++i) sc.add_smell(gen.range(0, 100), gen.range(0, 100), 0.1f);
+        sc.move_smells();
+    }
+    EXPECT_GT(read, 500);  // the noses smelled something, so the sums were compared
+}
+
 TEST(SmellGrid, ABoardWithoutSizeStillReads) {
     Gen gen(1);
     Scenario sc;

@@ -45,6 +45,7 @@ class ParticleStore {
     std::ptrdiff_t index_of(const LinkFloat* lfp) const;
     /// Removes every node for which `gone` is true, keeping the order; returns the new head.
     /// `gone` is asked once for each node, oldest first.
+    /// `gone` is asked once for each node, oldest first.
     template <class Pred>
     LinkFloat* erase_if(Pred gone);
     /// Frees every node.
@@ -62,14 +63,18 @@ template <class Pred>
 LinkFloat* ParticleStore::erase_if(Pred gone) {
     std::size_t out = 0;
     const std::size_t n = nodes.size();
+    std::size_t first_moved = n;  // nodes before it keep their places and their links
     for (std::size_t i = 0; i < n; ++i) {
         if (gone(nodes[i])) continue;
-        if (out != i) nodes[out] = nodes[i];
+        if (out != i) {
+            if (first_moved == n) first_moved = out;
+            nodes[out] = nodes[i];
+        }
         ++out;
     }
     if (out == n) return head();
     nodes.resize(out);
-    relink(0);
+    if (first_moved < out) relink(first_moved);
     return head();
 }
 

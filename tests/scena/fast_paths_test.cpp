@@ -458,6 +458,12 @@ TEST(SmellGrid, FollowsAFieldDriftingForManyTicks) {
         }
         for (int i = 0; i < 10; ++i) sc.add_smell(gen.range(0, 100), gen.range(0, 100), 0.1f);
         sc.move_smells();
+        // The list through `next` is still the array, newest first.
+        const std::vector<LinkFloat>& nodes = sc.smell_store.nodes;
+        const LinkFloat* lf = sc.smells;
+        for (std::size_t i = nodes.size(); i-- > 0; lf = lf->next) ASSERT_EQ(lf, &nodes[i]);
+        ASSERT_EQ(lf, nullptr);
+        ASSERT_EQ(sc.num_smells, static_cast<int>(nodes.size()));
     }
     EXPECT_GT(read, 500);  // the noses smelled something, so the sums were compared
 }

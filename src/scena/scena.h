@@ -45,7 +45,6 @@ class ParticleStore {
     std::ptrdiff_t index_of(const LinkFloat* lfp) const;
     /// Removes every node for which `gone` is true, keeping the order; returns the new head.
     /// `gone` is asked once for each node, oldest first.
-    /// `gone` is asked once for each node, oldest first.
     template <class Pred>
     LinkFloat* erase_if(Pred gone);
     /// Frees every node.

@@ -89,7 +89,9 @@ void ParticleGrid::drifted(double dx, double dy, const std::vector<std::uint32_t
     // A long-standing grid gathers slack and unsorted newcomers: build afresh now and then.
     constexpr int MAX_DRIFTS = 64;
     constexpr std::size_t MAX_GONE = 32;
-    if (!std::isfinite(dx) || !std::isfinite(dy) || ++drifts_ > MAX_DRIFTS ||
+    // Survivors lie on the board only when it has a size.
+    const bool board = xmax > 0.0 && ymax > 0.0 && std::isfinite(xmax) && std::isfinite(ymax);
+    if (!board || !std::isfinite(dx) || !std::isfinite(dy) || ++drifts_ > MAX_DRIFTS ||
         gone.size() > MAX_GONE || extra_.size() > items_.size() / 8 + 64) {
         invalidate();
         return;

@@ -466,6 +466,15 @@ TEST(SmellGrid, FollowsAFieldDriftingForManyTicks) {
         ASSERT_EQ(sc.num_smells, static_cast<int>(nodes.size()));
     }
     EXPECT_GT(read, 500);  // the noses smelled something, so the sums were compared
+
+    // A board that loses its size while the grid stands: particles no longer leave it, and
+    // the grid must not take them for being on it.
+    sc.xmax = std::numeric_limits<double>::quiet_NaN();
+    for (int tick = 0; tick < 5; ++tick) {
+        sc.move_smells();
+        for (int k = 0; k < 6; ++k)
+            expect_same_smell(sc, gen.range(-50, 150), gen.range(-50, 150), gen.range(0, 4), 0.1f);
+    }
 }
 
 TEST(SmellGrid, ABoardWithoutSizeStillReads) {

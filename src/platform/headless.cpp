@@ -206,6 +206,12 @@ void parse_line(const std::string& line, const LineContext& at, std::vector<Scri
         ScriptStep s = make_step(ScriptStep::Shot, at.line);
         s.text = file;
         out.push_back(s);
+    } else if (cmd == "widget") {
+        std::string caption = rest_after_command(line);
+        if (caption.empty()) bad_step(at, "expected 'widget CAPTION'");
+        ScriptStep s = make_step(ScriptStep::Widget, at.line);
+        s.text = caption;
+        out.push_back(s);
     } else {
         bad_step(at, "unknown step '" + words[0] + "'");
     }
@@ -338,7 +344,27 @@ void HeadlessBackend::apply(const ScriptStep& step) {
         case ScriptStep::Shot:
             take_shot(step);
             break;
+        case ScriptStep::Widget:
+            click_widget(step);
+            break;
     }
+}
+
+void HeadlessBackend::click_widget(const ScriptStep& step) {
+    int x = 0, y = 0;
+    const WidgetLocator locate = widget_locator();
+    if (!locate || !locate(step.text, x, y)) {
+        throw std::runtime_error("input script line " + std::to_string(step.line) +
+                                 ": no widget \"" + step.text + "\" on the screen");
+    }
+    x_ = clamp_x(x);
+    y_ = clamp_y(y);
+    ScriptStep press = make_step(ScriptStep::Press, step.line);
+    press.button = 1;
+    ScriptStep release = make_step(ScriptStep::Release, step.line);
+    release.button = 1;
+    steps_.push_front(release);
+    steps_.push_front(press);
 }
 
 void HeadlessBackend::take_shot(const ScriptStep& step) {

@@ -13,6 +13,8 @@
 //                     CENTER, or a number (decimal, or 0xNN)
 //   wait MS           the virtual clock advances
 //   shot FILE.png     saves the visible page
+//   widget CAPTION    left click on the centre of the widget of that caption on the screen
+//                     that is polling (see below)
 //
 // Delivery. Each poll (a mouse reading or a keyboard test) delivers at most one step:
 //   - a mouse reading delivers the next step at once when it is a mouse change and no key
@@ -32,6 +34,13 @@
 //     screen reads only the keyboard), so the script never stalls;
 //   - read_key (blocking) delivers steps until a key is waiting; reading a key counts as a
 //     delivery (the program acted on input).
+//   - a `widget` step is delivered like a key, once the screen waits for input: a click
+//     right after a screen change would otherwise be taken by the new screen's first mouse
+//     readings, before its widgets are up. It then asks the toolkit's widget locator (see
+//     host.h) where the widget is, moves the pointer there and puts a press and a release of
+//     the left button at the front of the script. Its caption is the widget's label with a
+//     field's "%s" and end mark left out ("Grid:" for "Grid: %s"). When no widget of the
+//     polling screen has that caption the step throws std::runtime_error naming the line.
 // When every step has been delivered, a poll of the same kind that again finds nothing new
 // throws ScriptEnded, so the last step is always seen by one full pass of a poll loop and a
 // screen that keeps polling after the script ends fails instead of hanging.
@@ -48,10 +57,10 @@ namespace host {
 
 /// One parsed script step.
 struct ScriptStep {
-    enum Kind { Move, Press, Release, Key, Wait, Shot };
+    enum Kind { Move, Press, Release, Key, Wait, Shot, Widget };
     Kind kind = Move;
     int x = 0, y = 0, button = 0;
-    std::string text;      // key bytes, or the shot file name
+    std::string text;      // key bytes, the shot file name or a widget caption
     int line = 0;          // line in the script, for messages
     std::uint32_t ms = 0;  // length of a Wait
 };
@@ -105,6 +114,7 @@ class HeadlessBackend : public Backend {
     void deliver_front(PollKind by);
     void apply(const ScriptStep& step);
     void take_shot(const ScriptStep& step);
+    void click_widget(const ScriptStep& step);
     int clamp_x(int x) const;
     int clamp_y(int y) const;
     [[noreturn]] void ended();

@@ -64,6 +64,18 @@ std::unique_ptr<Backend> make_backend_from_env() {
         parse_script(read_script_file(script_path), script_path));
 }
 
+namespace {
+WidgetLocator installed_locator = nullptr;
+}  // namespace
+
+void set_widget_locator(WidgetLocator locator) {
+    installed_locator = locator;
+}
+
+WidgetLocator widget_locator() {
+    return installed_locator;
+}
+
 void set_close_handler(CloseHandler handler) {
     close_handler() = std::move(handler);
 }

@@ -61,6 +61,13 @@ void set_backend(std::unique_ptr<Backend> b);
 /// ("FILE: ..." or "FILE:LINE: ...") for a script file that cannot be read or a bad step.
 std::unique_ptr<Backend> make_backend_from_env();
 
+/// Finds the centre (x, y) of the widget captioned `caption` on the screen that is polling;
+/// false when there is none. The toolkit installs it; the scripted backend's `widget` step
+/// asks it where to click.
+using WidgetLocator = bool (*)(const std::string& caption, int& x, int& y);
+void set_widget_locator(WidgetLocator locator);
+WidgetLocator widget_locator();
+
 /// Called by the toolkit's poll points when the window's close button was pressed.
 /// The handler decides (it may ask the user) and returns true to end the program.
 using CloseHandler = std::function<bool()>;

@@ -2,6 +2,7 @@
 #include "window/mouse.h"
 
 #include "platform/host.h"
+#include "window/polled_widgets.h"
 
 int mouse_state = 0;
 
@@ -32,6 +33,7 @@ void mouse_pos(int* x, int* y, int* buts) {
     // Every poll loop passes through here, so the window's close button is answered here.
     host::check_close_request();
     host::backend().read_mouse(*x, *y, *buts);
+    polled_widgets::new_reading();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "platform/graphics.h"
 #include "window/mouse.h"
+#include "window/polled_widgets.h"
 #include "window/window.h"
 
 GBox* GBox_has_keyboard = nullptr;
@@ -62,6 +63,7 @@ GBox::GBox() : label(new char[LABEL_SIZE]) {
 }
 
 GBox::~GBox() {
+    polled_widgets::forget(this);
     delete[] label;
     GBox_has_keyboard = nullptr;
 }
@@ -96,6 +98,7 @@ void GBox::draw() {
 }
 
 int GBox::process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag) {
+    polled_widgets::note(this);
     if (!try_click(xx, yy)) return 0;
     const int r = take_character(c);
     if (r == 2) *redraw_flag = 3;
@@ -148,6 +151,7 @@ void Button::draw() {
 }
 
 int Button::process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag) {
+    polled_widgets::note(this);
     if (!try_click(xx, yy)) {
         set_state(0);
         return 0;
@@ -201,6 +205,7 @@ void CheckBox::draw() {
 }
 
 int CheckBox::process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag) {
+    polled_widgets::note(this);
     // A press counts only where it begins: a button pressed elsewhere and dragged over the
     // box must not arm it.
     const bool press_begins = mb != 0 && last_mb_ == 0;
@@ -253,6 +258,7 @@ void TextI::draw() {
 }
 
 int TextI::process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag) {
+    polled_widgets::note(this);
     data_valid = 0;
     if (!try_click(xx, yy)) return 0;
     // The focus moves by clicking a field, not by passing over it.

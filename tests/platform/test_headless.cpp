@@ -62,6 +62,8 @@ std::string describe(const ScriptStep& s) {
             return "wait " + std::to_string(s.ms) + " @" + std::to_string(s.line);
         case ScriptStep::Shot:
             return "shot " + s.text + " @" + std::to_string(s.line);
+        case ScriptStep::Widget:
+            return "widget " + s.text + " @" + std::to_string(s.line);
     }
     return "?";
 }
@@ -99,6 +101,8 @@ TEST(ScriptParse, EveryStepKind) {
         {"wait 250", {"wait 250 @1"}},
         {"wait 0", {"wait 0 @1"}},
         {"shot out/first shot.png", {"shot out/first shot.png @1"}},
+        {"widget  Grid: ", {"widget Grid: @1"}},
+        {"WIDGET New Connection", {"widget New Connection @1"}},
         {"MOVE 1 2\nClick 3 4 4", {"move 1 2 @1", "move 3 4 @2", "press 4 @2", "release 4 @2"}},
         {"# a comment\n\n   # indented comment\r\n  move 1 2\r\n", {"move 1 2 @4"}},
         {"", {}},
@@ -150,6 +154,7 @@ TEST(ScriptParse, BadStepsNameTheirLine) {
         {"wait -1", "wait needs a number of milliseconds"},
         {"wait soon", "wait needs a number of milliseconds"},
         {"shot", "expected 'shot FILE.png'"},
+        {"widget", "expected 'widget CAPTION'"},
         {"move 1 2\n# fine\n\nbogus", "input script:4: unknown step 'bogus'"},
     };
     for (const BadCase& c : cases) {

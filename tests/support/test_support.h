@@ -13,6 +13,13 @@ namespace vtest {
 /// enters graphics (both pages cleared) and returns the backend for further steps.
 host::HeadlessBackend& headless(const std::string& script = "");
 
+/// Script text that clicks the widget captioned `caption` on the screen polling when the step
+/// comes up (a field's caption ends before its "%s": "Grid:"). The step waits until that
+/// screen polls for input, so a click right after a screen change reaches the new screen.
+inline std::string click_widget(const std::string& caption) {
+    return "widget " + caption + "\n";
+}
+
 /// A new empty directory under the system temporary directory, removed at program exit.
 std::string temp_dir();
 

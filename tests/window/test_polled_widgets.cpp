@@ -33,6 +33,7 @@ struct Panel {
         list.start(&first, 10, 10, 100, 20, "Scale");
         list.under(&second, 100, 20, "Quit", 0, 0);
         list.under(&field, 100, 15, "Scale: %s\xB0", 0, 0);
+        field.set_data("");
         list.draw();
     }
     std::string poll() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -458,6 +459,28 @@ TEST(EditBeast, GridFieldKeepsItsLastUsableSpacing) {
     s += "key 0.25\\n\n" + new_group(2.2, 2.2);
     ASSERT_FALSE(run_editor(ed, b, s, 1));
     expect_corner(groups(b)[0], 2.25f, 2.25f);
+}
+
+TEST(EditBeast, SelectedNetIsRedWithARingAroundItsSelectedPoint) {
+    EditorRun ed;
+    Beast b;
+    EXPECT_FALSE(run_editor(ed, b, net_a_to_b() + pick(0.1, 1.4)));
+    const Frame f = menutest::copy_page(0);
+    // The bend (0, 1.5) lies at pixel (259, 202): 1.5 x 17 = 25.5 below the origin, truncated.
+    int ring = 0, ring_far = 0, red = 0, green = 0;
+    for (int y = 3; y < 330; ++y) {
+        for (int x = 3; x < 509; ++x) {
+            const int c = pixel(f, x, y);
+            const bool near_bend = std::abs(x - ORIGIN_X) <= 4 && std::abs(y - 202) <= 4;
+            if (c == LIGHTMAGENTA) ++(near_bend ? ring : ring_far);
+            if (c == LIGHTRED) ++red;
+            if (c == LIGHTGREEN) ++green;
+        }
+    }
+    EXPECT_GT(ring, 8);
+    EXPECT_EQ(ring_far, 0);
+    EXPECT_GT(red, 50);   // the whole net in the highlight colour
+    EXPECT_EQ(green, 0);  // no net left in the plain colour
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "beast/beast.h"
 #include "boardo/boardo.h"
 #include "main/app.h"
+#include "main/edit_beast.h"
 #include "main/edit_drawing.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
@@ -74,8 +76,11 @@ void edit_scenario_proc() {
     mode_not_available("Edit/Run Scenario");
 }
 
+Beast ebp_b;
+
 void edit_beast_proc() {
-    mode_not_available("Edit Beast");
+    edit_beast_loop(ebp_b, 0);
+    ebp_b.deallocate(1);
 }
 
 void main_loop() {

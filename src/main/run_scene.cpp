@@ -226,9 +226,7 @@ void SceneRun::run_tick() {
 
 void SceneRun::draw() {
     mouse_off();
-    setactivepage(drawpage_);
-    can_.filltrim(sc_.back_color, ~sc_.back_color & 15);
-    sc_.draw(can_);
+    draw_scene_frame(sc_, can_, drawpage_);
     if (sc_.dispflags.show_probes) draw_probe_chart(tracko_);
     if (info_shown_) draw_info_line(ticks_, count_alive(sc_), pace_.describe(), sc_.back_color);
     draw_mouse_cross(mx_, my_, sc_.back_color);

@@ -6,6 +6,7 @@
 #include "beast/beast.h"
 #include "platform/graphics.h"
 #include "scena/scena.h"
+#include "window/window.h"
 
 namespace {
 
@@ -24,6 +25,12 @@ void draw_probe_bars(Beast& b) {
 }
 
 }  // namespace
+
+void draw_scene_frame(Scenario& sc, Canvas& can, int page) {
+    setactivepage(page);
+    can.filltrim(sc.back_color, ~sc.back_color & 15);
+    sc.draw(can);
+}
 
 ProbeBar probe_bar(float charge, bool fired) {
     const double scaled = static_cast<double>(charge) * 16.0;

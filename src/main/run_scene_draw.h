@@ -4,7 +4,12 @@
 #include <string>
 
 class BoardO;
+class Canvas;
 class Scenario;
+
+/// The scene part of a frame on page `page`: the canvas filled with the background colour
+/// and framed in its complement, then the scene (drawing it also turns the wind).
+void draw_scene_frame(Scenario& sc, Canvas& can, int page);
 
 /// The probe chart over the bottom of the screen: the probe neurons of `followed` when it is
 /// a beast, else a hint to click on one. Leaves the viewport on the whole screen.

@@ -110,7 +110,12 @@ void walk_line(long long x1, long long y1, long long x2, long long y2, Visit vis
     // 64 bits), then carried from step to step as quotient and remainder: n grows by minor,
     // at most one major, so each step moves at most once.
     long long moves = 0, rem = 0;
-    if (major != 0) {
+    if (major != 0 && first == 0) {
+        // The usual case, a line starting on the screen: no wide division needed.
+        const long long n = major - 1 - err0;
+        moves = n / major;
+        rem = n % major;
+    } else if (major != 0) {
         const Wide n = static_cast<Wide>(first) * minor - err0 + major - 1;
         moves = static_cast<long long>(n / major);
         rem = static_cast<long long>(n % major);

@@ -197,5 +197,9 @@ int vorlan_main(int argc, char** argv, WindowBackendMaker make_window) {
     } catch (const host::ScriptEnded&) {
         std::fprintf(stderr, "vorlan: input script ended\n");
         return EXIT_SCRIPT_ENDED;
+    } catch (const std::runtime_error& e) {
+        // A step that cannot be carried out, such as a click on a widget not on the screen.
+        std::fprintf(stderr, "vorlan: %s\n", e.what());
+        return EXIT_BAD_SCRIPT;
     }
 }

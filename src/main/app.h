@@ -21,7 +21,7 @@ inline constexpr const char* DEFAULT_MAINDIR = "c:\\VORLAN";
 enum {
     EXIT_OK = 0,
     EXIT_FATAL = 1,        // graphics failure, out of memory, unusable settings
-    EXIT_BAD_SCRIPT = 2,   // VORLAN_SCRIPT missing or malformed
+    EXIT_BAD_SCRIPT = 2,   // VORLAN_SCRIPT missing or malformed, or a step not possible
     EXIT_SCRIPT_ENDED = 3  // the input script ran out while a screen still polled
 };
 

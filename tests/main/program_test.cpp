@@ -176,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "vorlan: input script ended"},
         StatusCase{"bad_script_step", "jump 3 4\n", false, EXIT_BAD_SCRIPT, "script:1: .*jump"},
         StatusCase{"missing_script_file", nullptr, false, EXIT_BAD_SCRIPT, "no-such-script"},
+        StatusCase{"click_on_a_widget_not_shown", "widget Nowhere\n", false, EXIT_BAD_SCRIPT,
+                   "line 1: no widget \"Nowhere\""},
         StatusCase{"no_window_system", "", true, EXIT_FATAL,
                    "^Graphics error: test has no display\nPress any key to halt:\n$"}),
     [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });

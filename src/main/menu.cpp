@@ -6,8 +6,10 @@
 #include "boardo/boardo.h"
 #include "main/app.h"
 #include "main/edit_drawing.h"
+#include "main/edit_scenario.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "scena/scena.h"
 #include "window/global.h"
 #include "window/mouse.h"
 #include "window/tstamp.h"
@@ -64,6 +66,7 @@ void mode_not_available(const char* mode_name) {
 }  // namespace
 
 BoardGlyph edp_bg;
+Scenario esp_sc;
 
 void edit_drawing_proc() {
     edit_board_glyph_loop(edp_bg);
@@ -71,7 +74,8 @@ void edit_drawing_proc() {
 }
 
 void edit_scenario_proc() {
-    mode_not_available("Edit/Run Scenario");
+    edit_scenario_loop(esp_sc);
+    esp_sc.deallocate(1);
 }
 
 void edit_beast_proc() {

@@ -140,8 +140,7 @@ TEST_P(ModeButton, ShowsNotAvailableThenTheMenuReturns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Menu, ModeButton,
-                         testing::Values(ModeCase{"Edit/Run Scenario", "click 320 120\n"},
-                                         ModeCase{"Edit Beast", "click 470 120\n"}),
+                         testing::Values(ModeCase{"Edit Beast", "click 470 120\n"}),
                          [](const testing::TestParamInfo<ModeCase>& info) {
                              std::string name = info.param.label;
                              for (char& ch : name) {

@@ -18,13 +18,14 @@
 
 namespace edtest {
 
-// The panel: one column at x = 516, 120 wide; buttons 20 high, check boxes and the Grid
-// field 15 high, stacked from y = 3; Quit at the bottom. Each value is a row's middle.
-constexpr int PANEL_X = 576;
-constexpr int LOAD = 12, SAVE = 32, DEF_COLOR = 52, BACK_COLOR = 72, DRAW_COLOR = 92;
-constexpr int SHOW_RADIUS = 110, GRID_FIELD = 125, SHOW_GRID = 140, SNAP = 155;
-constexpr int PICK_SEG = 170, PICK_PT = 185, NEW_PT = 200;
-constexpr int DELETE = 217, ROTATE = 237, SCALE_FIELD = 257, SCALE = 277, QUIT = 335;
+// The panel's widgets by caption (a field's caption ends before its value).
+constexpr const char *LOAD = "Load...", *SAVE = "Save...", *DEF_COLOR = "Def. Color...",
+                     *BACK_COLOR = "Back Color...", *DRAW_COLOR = "Draw Color...";
+constexpr const char *SHOW_RADIUS = "Show Radius", *GRID_FIELD = "Grid:", *SHOW_GRID = "Show Grid",
+                     *SNAP = "Snap to Grid";
+constexpr const char *PICK_SEG = "Pick Seg", *PICK_PT = "Pick Pt.", *NEW_PT = "New Pt.";
+constexpr const char *DELETE = "Delete", *ROTATE = "Try Rotate",
+                     *SCALE_FIELD = "Scale:", *SCALE = "Scale", *QUIT = "Quit";
 
 // The file chooser: "New Drawing" left of Cancel at the bottom right. The editor reads the
 // mouse once as it starts; the wait keeps a following press from arriving with that reading.
@@ -46,8 +47,9 @@ inline std::string click(int x, int y, int button = 1) {
            "\n";
 }
 
-inline std::string panel(int row) {
-    return click(PANEL_X, row);
+/// Clicks a panel widget once the editor polls (see vtest::click_widget).
+inline std::string panel(const char* caption) {
+    return vtest::click_widget(caption);
 }
 
 /// Mouse position of drawing point (x, y) in the first view: the drawing area starts 3 pixels
@@ -89,9 +91,16 @@ inline std::string type_at(int x, int y, const std::string& text) {
     return script;
 }
 
-/// Replaces a number field's text: clears its (at most 12) characters, types, Enter.
-inline std::string set_field(int row, const std::string& text) {
-    return type_at(PANEL_X, row, std::string(12, '\b') + text + "\n");
+/// Replaces a number field's text: clears its (at most 12) characters, types, Enter, one
+/// key per poll with the pointer left on the field.
+inline std::string set_field(const char* caption, const std::string& text) {
+    std::string script = panel(caption);
+    for (char c : std::string(12, '\b') + text + "\n") {
+        script += c == '\n'   ? "key \\n\n"
+                  : c == '\b' ? "key \\x08\n"
+                              : "key " + std::string(1, c) + "\n";
+    }
+    return script;
 }
 
 /// True while page 0 shows the warning box.

@@ -15,6 +15,11 @@ using menutest::Frame;
 using menutest::pixel;
 using menutest::text_at;
 
+// The middles of the check-box rows of the laid-out panel (15 high from y = 103), which
+// this file checks pixel by pixel.
+constexpr int SHOW_RADIUS_Y = 110, SHOW_GRID_Y = 140, SNAP_Y = 155;
+constexpr int PICK_SEG_Y = 170, PICK_PT_Y = 185, NEW_PT_Y = 200;
+
 /// A red line from (0, 0) to (1, 0), a pen-up move to (1, 0.5) and a line in the default
 /// colour back to (0, 0.5).
 std::string two_segs(EditorRun& ed) {
@@ -85,8 +90,10 @@ TEST(EditDrawingView, DrawingAreaAndPanelAsLaidOut) {
     EXPECT_EQ(pixel(f, 600, 170), LIGHTBLUE);
     EXPECT_EQ(pixel(f, 600, 110), LIGHTGRAY);
     // Ticked: Show Grid, Snap to Grid, Pick Seg; not ticked: Show Radius, Pick Pt., New Pt.
-    for (int row : {SHOW_GRID, SNAP, PICK_SEG}) EXPECT_EQ(pixel(f, 518, row - 5), BLACK) << row;
-    for (int row : {SHOW_RADIUS, PICK_PT, NEW_PT}) EXPECT_NE(pixel(f, 518, row - 5), BLACK) << row;
+    for (int row : {SHOW_GRID_Y, SNAP_Y, PICK_SEG_Y})
+        EXPECT_EQ(pixel(f, 518, row - 5), BLACK) << row;
+    for (int row : {SHOW_RADIUS_Y, PICK_PT_Y, NEW_PT_Y})
+        EXPECT_NE(pixel(f, 518, row - 5), BLACK) << row;
     // The number fields show their values.
     EXPECT_TRUE(text_at(f, 518, 121, "Grid: 0.100000", BLACK));
     EXPECT_TRUE(text_at(f, 518, 254, "Scale: 0.800000", BLACK));
@@ -157,7 +164,7 @@ TEST(EditDrawingView, GridTooFineIsRefusedAndSwitchedOff) {
             EXPECT_TRUE(warning_line(ed.warnings[0], 1, "small to display,"));
         }
         EXPECT_EQ(ink_at(f, 9, 320, "Grid Space 0.100000", WHITE), !refused) << steps;
-        EXPECT_EQ(pixel(f, 518, SHOW_GRID - 5) == BLACK, !refused) << steps;  // the tick
+        EXPECT_EQ(pixel(f, 518, SHOW_GRID_Y - 5) == BLACK, !refused) << steps;  // the tick
         EXPECT_EQ(count_color(f, 9, 9, 120, 120, WHITE) > 0, !refused) << steps;
     }
 }

@@ -38,6 +38,9 @@ constexpr double MIN_GRID_PIXELS = 4.0;
 /// Half the side of the box cleared around a blinking object, in radii.
 constexpr float BLINK_BOX = 1.1f;
 
+/// What the widget list leaves in its redraw flag when a field's entry was confirmed.
+constexpr int ENTRY_CONFIRMED = 3;
+
 /// Mouse buttons.
 constexpr int LEFT_BUTTON = 1;
 constexpr int RIGHT_BUTTON = 2;
@@ -158,10 +161,14 @@ void ScenarioEditor::run() {
         if (redraw_flag || blink_redraw) draw_scene();
         poll();
         setviewport(0, 0, maxx, maxy, 1);
-        GBox* tb = gbl.process_mouse(mx, my, mb, key, &redraw_buttons);
+        int list_flag = 0;
+        GBox* tb = gbl.process_mouse(mx, my, mb, key, &list_flag);
+        if (list_flag) redraw_buttons = 1;
         const bool released = oldmb != 0 && mb == 0;
-        const bool field = tb == &grid_fi || tb == &scale_fi || tb == &rotate_fi;
-        if (tb && (released || field) && !act_on_panel(tb)) return;
+        // The list also reports the widget under the pointer: a number field counts only when
+        // its entry was confirmed, else resting the pointer on it would redraw every pass.
+        const bool confirmed = list_flag == ENTRY_CONFIRMED;
+        if (tb && (released || confirmed) && !act_on_panel(tb)) return;
         if (in_canvas(mx, my)) mouse_in_canvas();
         act_on_key(key);
     }

@@ -387,6 +387,24 @@ TEST(EditScenarioProps, NothingPickedWarns) {
     EXPECT_TRUE(warning_reads(ed.warnings[0], "You must select an object first."));
 }
 
+TEST(EditScenarioLook, BackColourAndShowRadiusChangeTheScene) {
+    EditorRun ed;
+    Scenario sc;
+    Frame last;
+    ed.on_screen = [&](const Frame& f) { last = f; };
+    std::string s = two_objects(ed) + widget("Back Color...") + edtest::color_cell(GREEN);
+    s += widget("Show Radius") + "move 600 200\n";
+    ASSERT_FALSE(run_editor(ed, sc, s));
+    EXPECT_EQ(sc.back_color, GREEN);
+    EXPECT_EQ(sc.dispflags.show_circles, 1);
+    // Green ground inside the blue trim; the status lines in the complement of green.
+    EXPECT_EQ(menutest::pixel(last, 100, 100), GREEN);
+    EXPECT_EQ(menutest::pixel(last, 0, 100), BLUE);
+    EXPECT_TRUE(edtest::ink_at(last, 9, 3 + 349 - 32, "Default Beast Glyph: ", LIGHTMAGENTA));
+    // The Back Color button is filled with the new colour.
+    EXPECT_EQ(menutest::pixel(last, 520, 3 + 4 * 15 + 2), GREEN);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Saving and loading
 

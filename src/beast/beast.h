@@ -79,6 +79,8 @@ class Beast : public BoardO {
     void process_nose(Scenario* sc);
     void process_smell(Scenario* sc);
     void process_voice(Scenario* sc);
+    /// Draws the design: every group, then every connection over them; `hi_it` highlighted.
+    virtual void draw_internal(Canvas& can, DGlyph* hi_it);
 
     // Queries ----------------------------------------------------------------------------------
 
@@ -92,6 +94,23 @@ class Beast : public BoardO {
     void reset_all_neurons();
     /// The first group of `n_design` whose serial is `id`, or null.
     NGlyph* find_nglyph(long id);
+
+    // Design editing (beast_design.cpp) ------------------------------------------------------
+
+    /// The first group of `n_design` whose box, edges included, holds (xx, yy), or null.
+    NGlyph* is_in_nglyph(float xx, float yy);
+    /// The glyph nearest to (xx, yy), however far: connections first, then groups, the first
+    /// met winning a tie. Null for an empty design.
+    DGlyph* nearest(float xx, float yy);
+    /// Unlinks and destroys `dg`; for a group also every connection that starts at it and
+    /// every connection end that lands on it. `probe_nglyph` is left to the caller.
+    void remove_and_delete(DGlyph* dg);
+    /// Removes the point (xx, yy) from the net of `hi_it`, joining the path around it; ends at
+    /// that point go with it. The start point cannot be removed (a warning says so).
+    void delete_design_point(float xx, float yy, CGlyph* hi_it);
+    /// After group `nglyph_id` moved by (dx, dy): moves the ends attached to it, and the
+    /// segment points that sat on those ends, by the same amount.
+    void adjust_connections(long nglyph_id, float dx, float dy);
 
     // Files ------------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/screenshot.h"
 #include "window/global.h"
 #include "window/mouse.h"
 #include "window/window.h"
@@ -190,6 +191,7 @@ int vorlan_main(int argc, char** argv, WindowBackendMaker make_window) {
                      HOST_PATH_MAX - 1);
         return EXIT_FATAL;
     }
+    host::set_screenshot_dir(maindir);
     try {
         return run_program(argc, argv, make_window);
     } catch (const host::ScriptEnded&) {

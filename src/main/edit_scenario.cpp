@@ -314,8 +314,10 @@ bool ScenarioEditor::act_on_panel(GBox* tb) {
     if (tb == &grid_fi || tb == &scale_fi || tb == &rotate_fi) redraw_flag = 1;
     if (tb == &scale_but) scale_picked();
     if (tb == &props_but) props();
+    if (tb == &run_but) run_scene_here();
     if (tb == &def_glyph_but) choose_default_glyph();
     if (tb == &scene_props_but) scene_props();
+    if (tb == &edit_beast_but) edit_beast();
     return true;
 }
 

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "beast/beast.h"
 #include "boardo/boardo.h"
 #include "main/app.h"
+#include "main/edit_beast.h"
 #include "main/edit_drawing.h"
 #include "main/edit_scenario.h"
 #include "platform/graphics.h"
@@ -58,11 +60,6 @@ void draw_menu(GBoxList& menu) {
     outtextxy(5, maxy - 12, main_banner);
 }
 
-/// Tells the user that a mode has not been built into this version.
-void mode_not_available(const char* mode_name) {
-    warnpop.popup(mode_name, "is not available yet.", nullptr, "OK");
-}
-
 }  // namespace
 
 BoardGlyph edp_bg;
@@ -78,8 +75,11 @@ void edit_scenario_proc() {
     esp_sc.deallocate(1);
 }
 
+Beast ebp_b;
+
 void edit_beast_proc() {
-    mode_not_available("Edit Beast");
+    edit_beast_loop(ebp_b, 0);
+    ebp_b.deallocate(1);
 }
 
 void main_loop() {

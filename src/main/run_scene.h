@@ -7,3 +7,15 @@ class Scenario;
 /// Runs `sc` on the whole screen until the user presses Q. `can` is the editor's canvas: the
 /// run leaves it covering the whole screen at the run's last scale and position.
 void run_scene(Scenario& sc, Canvas& can);
+
+/// Figures of the run in progress (or of the last one), as the info line shows them.
+struct RunStatus {
+    long frames = 0;            ///< frames drawn since the run started
+    long ticks = 0;             ///< ticks run since the run started
+    int frames_per_second = 0;  ///< the pace; 0 is unlimited
+    bool paused = false;
+    bool info_shown = false;  ///< the info line is on
+};
+
+/// The current run's figures; reset when a run starts.
+const RunStatus& run_status();

@@ -104,19 +104,36 @@ void walk_line(long long x1, long long y1, long long x2, long long y2, Visit vis
     // The error term starts at major / 2; after i steps the minor coordinate has moved
     // ceil((i * minor - major / 2) / major) times (the incremental form, solved for i).
     const long long err0 = major / 2;
+    if (first > last) return;
+    // moves(i) = floor(n(i) / major) with n(i) = i * minor - err0 + major - 1 >= 0. Solved
+    // once for the first visible step (128-bit: with end points far apart i * minor exceeds
+    // 64 bits), then carried from step to step as quotient and remainder: n grows by minor,
+    // at most one major, so each step moves at most once.
+    long long moves = 0, rem = 0;
+    if (major != 0 && first == 0) {
+        // The usual case, a line starting on the screen: no wide division needed.
+        const long long n = major - 1 - err0;
+        moves = n / major;
+        rem = n % major;
+    } else if (major != 0) {
+        const Wide n = static_cast<Wide>(first) * minor - err0 + major - 1;
+        moves = static_cast<long long>(n / major);
+        rem = static_cast<long long>(n % major);
+    }
+    const long long minor_start = shallow ? sy : sx;
     for (long long i = first; i <= last; ++i) {
-        // 128-bit: with end points far apart i * minor exceeds 64 bits.
-        long long moves =
-            major == 0
-                ? 0
-                : static_cast<long long>((static_cast<Wide>(i) * minor - err0 + major - 1) / major);
         long long a = start_major + i;
-        long long b = (shallow ? sy : sx) + minor_step * moves;
+        long long b = minor_start + minor_step * moves;
         long long index = reversed ? major - i : i;
         if (shallow) {
             visit(a, b, index);
         } else {
             visit(b, a, index);
+        }
+        rem += minor;
+        if (rem >= major) {
+            rem -= major;
+            ++moves;
         }
     }
 }

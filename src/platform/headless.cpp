@@ -1,4 +1,5 @@
 #include "platform/headless.h"
+#include "platform/screenshot.h"
 
 #include <algorithm>
 #include <cctype>
@@ -104,8 +105,19 @@ std::string unescape_keys(const std::string& text, const LineContext& at) {
 /// Scan code of an extended key name or number.
 char scan_code(const std::string& name, const LineContext& at) {
     static const std::pair<const char*, char> names[] = {
-        {"f1", ';'},    {"home", 'G'}, {"up", 'H'},   {"pgup", 'I'}, {"left", 'K'}, {"center", 'L'},
-        {"right", 'M'}, {"end", 'O'},  {"down", 'P'}, {"pgdn", 'Q'}, {"ins", 'R'},  {"del", 'S'},
+        {"f1", ';'},
+        {"home", 'G'},
+        {"up", 'H'},
+        {"pgup", 'I'},
+        {"left", 'K'},
+        {"center", 'L'},
+        {"right", 'M'},
+        {"end", 'O'},
+        {"down", 'P'},
+        {"pgdn", 'Q'},
+        {"ins", 'R'},
+        {"del", 'S'},
+        {"f12", static_cast<char>(SCREENSHOT_SCAN)},
     };
     std::string key = lower(name);
     for (const auto& [n, code] : names) {
@@ -250,7 +262,7 @@ void HeadlessBackend::add_script(const std::string& text) {
 }
 
 void HeadlessBackend::push_keys(const std::string& bytes) {
-    for (char c : bytes) keys_.push_back(static_cast<unsigned char>(c));
+    type_keys(bytes);
 }
 
 bool HeadlessBackend::script_done() const {
@@ -336,7 +348,7 @@ void HeadlessBackend::apply(const ScriptStep& step) {
             buttons_ &= ~step.button;
             break;
         case ScriptStep::Key:
-            for (char c : step.text) keys_.push_back(static_cast<unsigned char>(c));
+            type_keys(step.text);
             break;
         case ScriptStep::Wait:
             now_ms_ += step.ms;
@@ -347,6 +359,20 @@ void HeadlessBackend::apply(const ScriptStep& step) {
         case ScriptStep::Widget:
             click_widget(step);
             break;
+    }
+}
+
+void HeadlessBackend::type_keys(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        // The screenshot key is the backend's own: it never reaches the program.
+        if (c == 0 && i + 1 < bytes.size() &&
+            static_cast<unsigned char>(bytes[i + 1]) == SCREENSHOT_SCAN) {
+            take_screenshot();
+            ++i;
+            continue;
+        }
+        keys_.push_back(c);
     }
 }
 

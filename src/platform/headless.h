@@ -10,7 +10,8 @@
 //   key TEXT          each character typed; \n and \r are Enter (13), \t tab, \\ backslash,
 //                     \xNN any byte. TEXT is trimmed: write \x20 for a leading/trailing space
 //   ext NAME          0 then the scan code: F1 HOME END UP DOWN LEFT RIGHT PGUP PGDN INS DEL
-//                     CENTER, or a number (decimal, or 0xNN)
+//                     CENTER, or a number (decimal, or 0xNN). F12 is the screenshot key: the
+//                     backend takes it (platform/screenshot.h) and the program never sees it
 //   wait MS           the virtual clock advances
 //   shot FILE.png     saves the visible page
 //   widget CAPTION    left click on the centre of the widget of that caption on the screen
@@ -114,6 +115,8 @@ class HeadlessBackend : public Backend {
     void deliver_front(PollKind by);
     void apply(const ScriptStep& step);
     void take_shot(const ScriptStep& step);
+    /// Queues typed bytes; the screenshot key is handled here instead.
+    void type_keys(const std::string& bytes);
     void click_widget(const ScriptStep& step);
     int clamp_x(int x) const;
     int clamp_y(int y) const;

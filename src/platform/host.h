@@ -43,6 +43,10 @@ class Backend {
     /// Lets `ms` milliseconds pass (sleeps, or advances the virtual clock).
     virtual void delay_ms(std::uint32_t ms) = 0;
 
+    /// True when the clock is the wall clock of a person watching (the window); false for
+    /// the scripted backend, whose clock is virtual. Only then is the run loop paced.
+    virtual bool real_time() const { return false; }
+
     /// Shows the visual page now (windowed backends); called after page flips.
     virtual void present() {}
     /// True once the user asked to close the window; cleared by clear_close_request.

@@ -12,12 +12,16 @@
 
 namespace sim {
 
-void step(Scenario& sc, Canvas& can) {
+void tick(Scenario& sc, Canvas& can) {
     sc.fire();
     sc.act(can);
     sc.post_process();
     sc.cycle();
     sc.learn();
+}
+
+void step(Scenario& sc, Canvas& can) {
+    tick(sc, can);
     sc.do_wind(0);  // what drawing the frame does to the wind
 }
 

@@ -12,8 +12,12 @@
 
 namespace sim {
 
-/// One tick exactly as the run loop advances a scene: fire, act, post_process, cycle, learn,
-/// then the wind turn that drawing the frame causes (the drawing itself is left out).
+/// The simulation passes of one tick: fire, act, post_process, cycle, learn. The run loop
+/// calls this and then draws the frame, which turns the wind.
+void tick(Scenario& sc, Canvas& can);
+
+/// One tick exactly as the run loop advances a scene: `tick`, then the wind turn that drawing
+/// the frame causes (the drawing itself is left out).
 void step(Scenario& sc, Canvas& can);
 
 /// A canvas covering the whole screen at scale 1, as the run loop sets it.

@@ -110,12 +110,20 @@ class DoubleI : public TextI {
 /// A dialog's widgets, newest first; does not own them unless deallocate_gboxes is called.
 class GBoxList {
   public:
+    /// Places `obj` at (x, y), w x h, with label `lab`, as the first widget of an empty list.
     void start(GBox* obj, int x, int y, int w, int h, const char* lab);
+    /// Places `obj` and puts it at the head of the list.
     void add(GBox* obj, int x, int y, int w, int h, const char* lab);
+    /// Adds `obj` `vgap` pixels below the head widget, at its x (`hgap` is not used).
     void under(GBox* obj, int w, int h, const char* lab, int hgap, int vgap);
+    /// Adds `obj` `hgap` pixels right of the head widget, at its y (`vgap` is not used).
     void right_of(GBox* obj, int w, int h, const char* lab, int hgap, int vgap);
     void draw();
+    /// Hands one mouse reading and key (NO_KEY for none) to every widget. Returns the widget
+    /// under the pointer, or the focused field when Enter completed it anywhere (then
+    /// `*redraw_flag` is 3); null when neither.
     GBox* process_mouse(int mx, int my, int mb, unsigned char c, int* redraw_flag);
+    /// Ends typing: every field takes its text as if Enter had been pressed in it.
     void give_all_cr();
     /// Destroys (delete) and forgets every widget: for lists built from heap widgets.
     void deallocate_gboxes();
@@ -126,9 +134,12 @@ class GBoxList {
 // ---------------------------------------------------------------------------------------------
 // Canvas
 
-/// A screen rectangle showing the world at a scale (pixels per world unit).
+/// A screen rectangle showing the world at a scale (pixels per world unit). The drawing area
+/// lies 3 pixels inside the rectangle (inside the double frame); world point (wx, wy) is at
+/// its top-left pixel and y grows downwards.
 class Canvas {
   public:
+    /// Sets the rectangle in screen pixels (and the drawing area inside it).
     void set(int x, int y, int w, int h);
     void setx(int v);
     void sety(int v);
@@ -139,22 +150,30 @@ class Canvas {
     int getw() const { return w; }
     int geth() const { return h; }
 
+    /// Moves the origin so that world point (cx, cy) lies at pixel (w / 2, h / 2).
     void center_at(float cx, float cy);
+    /// Pixel relative to the drawing area <-> world point.
     void pix_to_world(int px, int py, float& wxx, float& wyy) const;
     void world_to_pix(float wxx, float wyy, int& pxx, int& pyy) const;
+    /// Screen pixel of the mouse <-> world point.
     void mouse_to_world(int mxx, int myy, float& wxx, float& wyy) const;
     void world_to_mouse(float wxx, float wyy, int& mxx, int& myy) const;
 
+    /// Viewport = the drawing area, clipped; drawing positions are then relative to it.
     void clip();
+    /// The double frame in `color`, then clip().
     void trim(int color);
+    /// The whole rectangle in `color`; leaves the rectangle as the viewport.
     void fill(int color);
+    /// Fills inside the frame with `fc`, frames in `tc`, then clip().
     void filltrim(int fc, int tc);
+    /// A dot at every multiple of `gridi` in view (nothing for a spacing that is not positive).
     void draw_grid(float gridi, int color);
 
-    int x = 0, y = 0, w = 0, h = 0;
-    int x3 = 3, y3 = 3, w6 = -6, h6 = -6;
-    float wx = 0.0f, wy = 0.0f;
-    float scale = 1.0f;
+    int x = 0, y = 0, w = 0, h = 0;        ///< the rectangle on the screen
+    int x3 = 3, y3 = 3, w6 = -6, h6 = -6;  ///< x + 3, y + 3, w - 6, h - 6: the drawing area
+    float wx = 0.0f, wy = 0.0f;            ///< world point at the drawing area's top-left pixel
+    float scale = 1.0f;                    ///< pixels per world unit
 };
 
 extern int rubber_npts;
@@ -186,8 +205,12 @@ class ColorPop : public Pop {
 
 class DirPop : public Pop {
   public:
-    /// 0 a file was chosen (path in `results`), 1 Cancel, 2 the extra button.
-    /// `filter` (at least 4 bytes) may be rewritten; `results` holds HOST_PATH_MAX bytes.
+    /// The file chooser, starting in directory `ddir` (a program or host path), listing files
+    /// whose extension matches `filter` (no case; the user may change it, so at least 4
+    /// bytes), with an extra button labelled `special_label` (null: none). With `create` a
+    /// typed name of a file that does not exist yet is accepted. Returns 0 a file was chosen
+    /// (its host path in `results`, HOST_PATH_MAX bytes, emptied at the start), 1 Cancel, 2
+    /// the extra button.
     int choose_file(const char* ddir, const char* special_label, char* filter, char* results,
                     int create);
 

@@ -290,6 +290,51 @@ TEST_F(GraphicsTest, LinesWithFarEndPointsAreClippedNotWrapped) {
     EXPECT_TRUE(lit(0).empty());
 }
 
+/// The pixels of a line worked out point by point from the closed form of the Bresenham
+/// error term (from the end with the smaller major coordinate), on the screen only.
+PixelSet closed_form_line(long long x1, long long y1, long long x2, long long y2) {
+    const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
+    const bool shallow = dx >= dy;
+    if (shallow ? x1 > x2 : y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const long long major = shallow ? dx : dy, minor = shallow ? dy : dx;
+    const long long step = shallow ? (y2 >= y1 ? 1 : -1) : (x2 >= x1 ? 1 : -1);
+    PixelSet out;
+    for (long long i = 0; i <= major; ++i) {
+        const long long moves =
+            major == 0 ? 0
+                       : static_cast<long long>(
+                             (static_cast<__int128>(i) * minor - major / 2 + major - 1) / major);
+        const long long x = shallow ? x1 + i : x1 + step * moves;
+        const long long y = shallow ? y1 + step * moves : y1 + i;
+        if (x >= 0 && y >= 0 && x < SCREEN_W && y < SCREEN_H)
+            out.insert({static_cast<int>(x), static_cast<int>(y)});
+    }
+    return out;
+}
+
+TEST_F(GraphicsTest, LinesMatchTheClosedFormPixelForPixel) {
+    // Short lines, lines across the screen and lines from far outside it, in every direction.
+    unsigned seed = 12345;
+    auto next = [&seed](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<unsigned>(hi - lo + 1));
+    };
+    const int spans[][2] = {{-3, 8}, {-20, 660}, {-5000, 5000}};
+    for (const auto& span : spans) {
+        for (int k = 0; k < 150; ++k) {
+            const int x1 = next(span[0], span[1]), y1 = next(span[0], span[1]);
+            const int x2 = next(span[0], span[1]), y2 = next(span[0], span[1]);
+            enter_graphics();
+            line(x1, y1, x2, y2);
+            ASSERT_EQ(lit(0), closed_form_line(x1, y1, x2, y2))
+                << x1 << "," << y1 << " " << x2 << "," << y2;
+        }
+    }
+}
+
 struct PatternCase {
     const char* name;
     int style;

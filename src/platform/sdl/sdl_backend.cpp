@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/graphics.h"
+#include "platform/screenshot.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ class SdlBackend : public host::Backend {
     std::uint64_t millis() override;
     void delay_ms(std::uint32_t ms) override;
     void present() override;
+    bool real_time() const override { return true; }
     bool close_requested() override { return close_requested_; }
     void clear_close_request() override { close_requested_ = false; }
 
@@ -364,6 +366,11 @@ bool SdlBackend::handle_event(const SDL_Event& e) {
             return true;
         case SDL_KEYDOWN: {
             SDL_Keycode key = e.key.keysym.sym;
+            if (key == SDLK_F12) {
+                // The screenshot key belongs to no screen; holding it down takes one picture.
+                if (!e.key.repeat) host::take_screenshot();
+                return true;
+            }
             if (char scan = extended_scan(key, (e.key.keysym.mod & KMOD_NUM) != 0)) {
                 keys_.push_back(0);
                 keys_.push_back(static_cast<unsigned char>(scan));

@@ -1,0 +1,258 @@
+// The beast editor: a gridded, zoomable drawing area on the left showing the beast's design
+// (neuron groups and the connection nets between them), and a column of buttons, check boxes
+// and the grid field on the right. One polling loop reads the mouse and the keys and redraws
+// the panel or the drawing area only when a flag asks. This file holds the loop and the
+// screen; the actions live in edit_beast_panel.cpp, edit_beast_area.cpp and edit_beast_keys.cpp.
+#include "main/edit_beast.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "beast/beast.h"
+#include "boardo/vector.h"
+#include "main/app.h"
+#include "main/edit_beast_editor.h"
+#include "platform/graphics.h"
+#include "window/global.h"
+#include "window/mouse.h"
+#include "window/window.h"
+
+namespace beast_editor {
+
+namespace {
+
+constexpr int BUTW = 120;
+constexpr int BUTH = 18;
+constexpr int CHECKH = 15;
+constexpr int BUTY = 3;
+
+/// The view first shows this many world units across the drawing area.
+constexpr int FIRST_VIEW_UNITS = 30;
+/// Radius in pixels of the ring around the selected point.
+constexpr int POINT_RING = 3;
+/// Pixels between a probe group's box and its dashed frame.
+constexpr int PROBE_MARGIN = 4;
+/// Grid dots this many pixels apart or closer are not drawn (they would paint the area).
+constexpr double MIN_GRID_PIXELS = 4.0;
+
+/// A float field's label: the text, "%s" and the field-end mark.
+std::string field_label(const char* text) {
+    return std::string(text) + "%s" + FIELD_END;
+}
+
+}  // namespace
+
+BeastEditor::BeastEditor(Beast& b) : b(b) {
+    maxx = getmaxx();
+    maxy = getmaxy();
+    butx = maxx - BUTW - 3;
+    outer_unsaved = unsaved_work;
+}
+
+BeastEditor::~BeastEditor() {
+    // What the editor marked goes with it; the caller's own mark stays.
+    unsaved_work = outer_unsaved;
+}
+
+bool BeastEditor::start(int skip_load) {
+    b.deallocate_neurons();
+    can.set(0, 0, butx - 4, maxy);
+    can.scale = static_cast<float>(can.getw() / FIRST_VIEW_UNITS);
+    can.center_at(0.0f, 0.0f);
+    if (skip_load == 0) {
+        if (b.win_load(1) == 2) return false;
+        // A file may carry a compiled brain; the editor changes only the design, and a brain
+        // saved beside a changed design would be run instead of it.
+        b.deallocate_neurons();
+    }
+    set_edited(0);
+    build_panel();
+    mouse_pos(&mx, &my, &mb);
+    can.mouse_to_world(mx, my, mxw, myw);
+    redraw_all();
+    return true;
+}
+
+void BeastEditor::build_panel() {
+    gbl.start(&load_but, butx, BUTY, BUTW, BUTH, "Load...");
+    gbl.under(&save_but, BUTW, BUTH, "Save...", 0, 0);
+    gbl.under(&show_grid_ckb, BUTW, CHECKH, "Show Grid", 0, 0);
+    show_grid_ckb.state = 1;
+    gbl.under(&snap_grid_ckb, BUTW, CHECKH, "Snap to Grid", 0, 0);
+    snap_grid_ckb.state = 1;
+    gbl.under(&grid_fi, BUTW, CHECKH, field_label("Grid: ").c_str(), 0, 0);
+    grid_fi.datap = reinterpret_cast<char*>(&gridi);
+    grid_fi.set_value(gridi);
+    last_good_grid = gridi;
+    gbl.under(&move_ckb, BUTW, CHECKH, "Move", 0, 0);
+    move_ckb.state = 1;
+    gbl.under(&new_neuron_ckb, BUTW, CHECKH, "New Neuron", 0, 0);
+    gbl.under(&new_conn_ckb, BUTW, CHECKH, "New Connection", 0, 0);
+    gbl.under(&set_probe_ckb, BUTW, CHECKH, "Set Probe", 0, 0);
+    gbl.under(&delete_red_but, BUTW, BUTH, "Delete Red", 0, 0);
+    gbl.under(&delete_point_but, BUTW, BUTH, "Delete Point", 0, 0);
+    gbl.under(&props_but, BUTW, BUTH, "Props...", 0, 0);
+    gbl.under(&io_info_but, BUTW, BUTH, "I/O Info...", 0, 0);
+    gbl.add(&quit_but, butx, maxy - 3 - BUTH, BUTW, BUTH, "Quit");
+}
+
+void BeastEditor::run() {
+    for (;;) {
+        if (redraw_buttons) draw_panel();
+        if (redraw_flag) draw_area();
+        poll();
+        if (tb_ != nullptr && ((oldmb != 0 && mb == 0) || tb_ == &grid_fi)) {
+            if (!act_on_panel(tb_)) return;
+        }
+        if (mouse_in_area()) act_in_area();
+        act_on_key(key);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The screen
+
+void BeastEditor::draw_panel() {
+    redraw_buttons = 0;
+    mouse_off();
+    setactivepage(0);
+    setviewport(0, 0, maxx, maxy, 1);
+    setwritemode(COPY_PUT);
+    setfillstyle(SOLID_FILL, BLUE);
+    setcolor(LIGHTBLUE);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    bar(butx - 3, 0, maxx, maxy);
+    rectangle(butx - 3, 0, maxx, maxy);
+    rectangle(butx - 1, 2, maxx - 2, maxy - 2);
+    gbl.draw();
+}
+
+void BeastEditor::draw_area() {
+    redraw_flag = 0;
+    mouse_off();
+    setactivepage(0);
+    setwritemode(COPY_PUT);
+    can.filltrim(BLACK, BLUE);
+    b.draw_internal(can, hi_it);
+    draw_probe_frame();
+    write_status();
+    draw_grid_or_warn();
+    if (hi_pt) {
+        int px, py;
+        can.world_to_pix(hi_x, hi_y, px, py);
+        setcolor(LIGHTMAGENTA);
+        setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+        circle(px, py, POINT_RING);
+    }
+    setvisualpage(0);
+}
+
+void BeastEditor::draw_probe_frame() {
+    const NGlyph* g = b.probe_nglyph;
+    if (g == nullptr) return;
+    int left, top, right, bottom;
+    can.world_to_pix(g->x, g->y, left, top);
+    can.world_to_pix(g->x + g->w, g->y + g->h, right, bottom);
+    setcolor(YELLOW);
+    setlinestyle(DASHED_LINE, 0, NORM_WIDTH);
+    rectangle(left - PROBE_MARGIN, top - PROBE_MARGIN, right + PROBE_MARGIN, bottom + PROBE_MARGIN);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+}
+
+void BeastEditor::write_status() {
+    char text[128];
+    if (is_on(show_grid_ckb)) {
+        std::snprintf(text, sizeof text, "F1 for help.  Grid Space %f   free memory %ld",
+                      static_cast<double>(gridi), available_memory());
+    } else {
+        std::snprintf(text, sizeof text, "F1 for help.  free memory %ld", available_memory());
+    }
+    setcolor(WHITE);
+    outtextxy(6, maxy - 16, text);
+}
+
+void BeastEditor::draw_grid_or_warn() {
+    if (!is_on(show_grid_ckb)) return;
+    if (MIN_GRID_PIXELS / can.scale >= gridi) {
+        warnpop.popup("Grid spaceing too", "small to display,");
+        show_grid_ckb.state = 0;
+        redraw_all();
+        can.clip();
+        return;
+    }
+    can.draw_grid(gridi, WHITE);
+}
+
+void BeastEditor::poll() {
+    setviewport(0, 0, maxx, maxy, 1);
+    restrict_mouse(0, maxx, 0, maxy);
+    mouse_on();
+    oldmx = mx;
+    oldmy = my;
+    oldmb = mb;
+    oldmxw = mxw;
+    oldmyw = myw;
+    mouse_pos(&mx, &my, &mb);
+    can.mouse_to_world(mx, my, mxw, myw);
+    key = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
+    tb_ = gbl.process_mouse(mx, my, mb, key, &redraw_buttons);
+    keep_grid_usable();
+}
+
+void BeastEditor::keep_grid_usable() {
+    // The field takes any number the C library reads, "nan" and "inf" among them; a spacing
+    // that is not finite would put every snapped point at NaN. The last usable one stays.
+    if (std::isfinite(gridi)) {
+        last_good_grid = gridi;
+        return;
+    }
+    gridi = last_good_grid;
+    grid_fi.set_value(gridi);
+    setviewport(0, 0, maxx, maxy, 1);
+    grid_fi.draw();
+}
+
+bool BeastEditor::mouse_in_area() const {
+    return mx > can.x && mx < can.x + can.w && my > can.y && my < can.y + can.h;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+void BeastEditor::set_edited(int e) {
+    edited = e;
+    unsaved_work = e || outer_unsaved;
+}
+
+void BeastEditor::select_nothing() {
+    hi_it = nullptr;
+    hi_pt = 0;
+}
+
+void BeastEditor::redraw_all() {
+    redraw_buttons = 1;
+    redraw_flag = 1;
+}
+
+float BeastEditor::snapped(float v) const {
+    return static_cast<float>(round_to(v, gridi));
+}
+
+CGlyph* BeastEditor::selected_net() const {
+    if (hi_it == nullptr || hi_it->gclass() != 2) return nullptr;
+    return static_cast<CGlyph*>(hi_it);
+}
+
+NGlyph* BeastEditor::selected_group() const {
+    if (hi_it == nullptr || hi_it->gclass() != 1) return nullptr;
+    return static_cast<NGlyph*>(hi_it);
+}
+
+}  // namespace beast_editor
+
+void edit_beast_loop(Beast& b, int skip_load) {
+    beast_editor::BeastEditor editor(b);
+    if (!editor.start(skip_load)) return;
+    editor.run();
+}

@@ -1,0 +1,257 @@
+// The run loop: one tick and one frame per pass, drawn on the hidden page and then shown.
+// Between the passes the user pans, zooms, follows a beast, toggles the display switches,
+// pauses, paces the run and opens help.
+#include "main/run_scene.h"
+
+#include <cctype>
+
+#include "main/run_pace.h"
+#include "main/run_scene_draw.h"
+#include "platform/graphics.h"
+#include "scena/scena.h"
+#include "scena/sim.h"
+#include "window/global.h"
+#include "window/mouse.h"
+#include "window/window.h"
+
+namespace {
+
+RunStatus current_status;
+
+/// True when `bo` is still one of the scene's objects.
+bool in_scene(const Scenario& sc, const BoardO* bo) {
+    for (const BoardO* o = sc.boardos; o != nullptr; o = o->next)
+        if (o == bo) return true;
+    for (const BoardO* o = sc.beasts; o != nullptr; o = o->next)
+        if (o == bo) return true;
+    return false;
+}
+
+/// Store a world coordinate moved by `delta` (worked out in double, kept as a float).
+void shift(float& coord, double delta) {
+    coord = static_cast<float>(coord + delta);
+}
+
+class SceneRun {
+  public:
+    SceneRun(Scenario& sc, Canvas& can) : sc_(sc), can_(can) {}
+
+    void start();
+    /// One pass of the loop; false once the user pressed Q.
+    bool frame();
+
+  private:
+    void read_input();
+    void follow_by_mouse();
+    /// Acts on the key of this pass; false for Q.
+    bool handle_key();
+    bool handle_plain_key(int c);
+    void handle_extended_key(int c);
+    void pan(double dx_pixels, double dy_pixels);
+    void zoom(bool in);
+    void centre_on_origin();
+    void run_tick();
+    void draw();
+    void publish();
+
+    Scenario& sc_;
+    Canvas& can_;
+    RunPace pace_;
+    int drawpage_ = 0;
+    bool paused_ = false;
+    bool esc_flag_ = false;
+    bool info_shown_ = false;
+    long ticks_ = 0;
+    long frames_ = 0;
+    BoardO* tracko_ = nullptr;
+    int mx_ = 0, my_ = 0, mb_ = 0;
+    int old_mx_ = 0, old_my_ = 0, old_mb_ = 0;
+    float mxw_ = 0.0f, myw_ = 0.0f;
+    int key_ = NO_KEY;
+};
+
+void SceneRun::start() {
+    warnpop.popup("Q quits back to the editor.", "F1 Gets help page.", "P pauses the simulation.",
+                  "Go");
+    can_.set(0, 0, getmaxx(), getmaxy());
+    restrict_mouse(0, getmaxx(), 0, getmaxy());
+    can_.clip();
+    sc_.check_all_beasts_in_bounds();
+    mouse_off();  // the run draws its own cross instead
+    publish();
+}
+
+bool SceneRun::frame() {
+    read_input();
+    follow_by_mouse();
+    if (tracko_ != nullptr) can_.center_at(tracko_->x, tracko_->y);
+    if (!handle_key()) return false;
+    if (!paused_) run_tick();
+    draw();
+    ++frames_;
+    publish();
+    pace_.end_frame();
+    return true;
+}
+
+void SceneRun::read_input() {
+    old_mx_ = mx_;
+    old_my_ = my_;
+    old_mb_ = mb_;
+    mouse_pos(&mx_, &my_, &mb_);
+    key_ = kbhit() ? getch() : NO_KEY;
+    can_.mouse_to_world(mx_, my_, mxw_, myw_);
+}
+
+void SceneRun::follow_by_mouse() {
+    const bool released = (old_mb_ & ~mb_) != 0;
+    if (!released) return;
+    if (old_mb_ == 1) tracko_ = sc_.nearest(mxw_, myw_);
+    if (old_mb_ == 2) tracko_ = nullptr;
+}
+
+bool SceneRun::handle_key() {
+    const int c = key_;
+    bool go_on = true;
+    if (esc_flag_)
+        handle_extended_key(c);
+    else
+        go_on = handle_plain_key(c);
+    esc_flag_ = c == 0;
+    return go_on;
+}
+
+bool SceneRun::handle_plain_key(int c) {
+    DispFlags& f = sc_.dispflags;
+    switch (std::toupper(c)) {
+        case 'C':
+            f.show_circles = !f.show_circles;
+            break;
+        case 'D':
+            f.show_status = !f.show_status;
+            break;
+        case 'E':
+            f.show_sight = !f.show_sight;
+            break;
+        case 'F':
+            f.show_fat = !f.show_fat;
+            break;
+        case 'P':
+            paused_ = !paused_;
+            break;
+        case 'Q':
+            return false;
+        case 'S':
+            f.show_smell = !f.show_smell;
+            break;
+        case 'V':
+            f.show_probes = !f.show_probes;
+            break;
+        case 'I':
+            info_shown_ = !info_shown_;
+            break;
+        case '+':
+            pace_.faster();
+            break;
+        case '-':
+            pace_.slower();
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void SceneRun::handle_extended_key(int c) {
+    switch (c) {
+        case KEY_F1:
+            help("rscene");
+            break;
+        case KEY_UP:
+            pan(0.0, -(can_.h / 3));
+            break;
+        case KEY_DOWN:
+            pan(0.0, can_.h / 3);
+            break;
+        case KEY_LEFT:
+            pan(-(can_.w / 3), 0.0);
+            break;
+        case KEY_RIGHT:
+            pan(can_.w / 3, 0.0);
+            break;
+        case KEY_PGUP:
+            zoom(true);
+            break;
+        case KEY_PGDN:
+            zoom(false);
+            break;
+        case KEY_HOME:
+            can_.scale = 10.0f;
+            centre_on_origin();
+            break;
+        case KEY_CENTER:
+            centre_on_origin();
+            break;
+        default:
+            break;
+    }
+}
+
+void SceneRun::pan(double dx_pixels, double dy_pixels) {
+    shift(can_.wx, dx_pixels / can_.scale);
+    shift(can_.wy, dy_pixels / can_.scale);
+    tracko_ = nullptr;
+}
+
+void SceneRun::zoom(bool in) {
+    float cx, cy;
+    can_.pix_to_world(can_.x + can_.w / 2, can_.y + can_.h / 2, cx, cy);
+    const double scale = in ? static_cast<double>(can_.scale) * zoom_fact
+                            : static_cast<double>(can_.scale) / zoom_fact;
+    can_.scale = static_cast<float>(scale);
+    can_.center_at(cx, cy);
+}
+
+void SceneRun::centre_on_origin() {
+    can_.center_at(0.0f, 0.0f);
+    tracko_ = nullptr;
+}
+
+void SceneRun::run_tick() {
+    sim::tick(sc_, can_);
+    ++ticks_;
+    // A followed beast that died this tick is gone: the view stops following it.
+    if (tracko_ != nullptr && !in_scene(sc_, tracko_)) tracko_ = nullptr;
+}
+
+void SceneRun::draw() {
+    mouse_off();
+    draw_scene_frame(sc_, can_, drawpage_);
+    if (sc_.dispflags.show_probes) draw_probe_chart(tracko_);
+    if (info_shown_) draw_info_line(ticks_, count_alive(sc_), pace_.describe(), sc_.back_color);
+    draw_mouse_cross(mx_, my_, sc_.back_color);
+    setvisualpage(drawpage_);
+    drawpage_ = 1 - drawpage_;
+}
+
+void SceneRun::publish() {
+    current_status.frames = frames_;
+    current_status.ticks = ticks_;
+    current_status.frames_per_second = pace_.frames_per_second();
+    current_status.paused = paused_;
+    current_status.info_shown = info_shown_;
+}
+
+}  // namespace
+
+const RunStatus& run_status() {
+    return current_status;
+}
+
+void run_scene(Scenario& sc, Canvas& can) {
+    current_status = RunStatus{};
+    SceneRun run(sc, can);
+    run.start();
+    while (run.frame()) {
+    }
+}

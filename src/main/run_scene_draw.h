@@ -1,0 +1,32 @@
+// What the run loop draws over the scene: the probe chart, the info line and the mouse cross.
+#pragma once
+
+#include <string>
+
+class BoardO;
+class Canvas;
+class Scenario;
+
+/// The scene part of a frame on page `page`: the canvas filled with the background colour
+/// and framed in its complement, then the scene (drawing it also turns the wind).
+void draw_scene_frame(Scenario& sc, Canvas& can, int page);
+
+/// The probe chart over the bottom of the screen: the probe neurons of `followed` when it is
+/// a beast, else a hint to click on one. Leaves the viewport on the whole screen.
+void draw_probe_chart(BoardO* followed);
+
+/// Height in pixels and colour of one probe bar.
+struct ProbeBar {
+    int height;
+    int color;
+};
+ProbeBar probe_bar(float charge, bool fired);
+
+/// The info line at the top of the screen; the viewport is kept as it was.
+void draw_info_line(long ticks, int alive, const std::string& pace, int back_color);
+
+/// Beasts of the scene that are alive (health above 0).
+int count_alive(const Scenario& sc);
+
+/// The small cross at the mouse position, in the viewport that is current.
+void draw_mouse_cross(int mx, int my, int back_color);

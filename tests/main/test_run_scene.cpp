@@ -357,11 +357,24 @@ TEST(RunScene, LeftClickFollowsRightClickStopsHomeResets) {
     d.at(10, [&](RunDriver&) { wx_let_go = can.wx; });
     d.at(20, [&](RunDriver& dr) {
         wx_later = can.wx;
+        dr.key("p");  // frozen again, so the followed object stands still
         dr.move(1, 1);
         dr.press(1);
     });
     d.at(21, [](RunDriver& dr) { dr.release(1); });  // follows whatever is nearest
-    d.at(22, [](RunDriver& dr) { dr.ext(KEY_HOME); });
+    float nearest_wx = 0, expected_nearest_wx = 1;
+    d.at(22, [&](RunDriver& dr) {
+        // Empty board space at (1, 1): the nearest object is followed anyway.
+        float wx, wy;
+        can.mouse_to_world(1, 1, wx, wy);
+        BoardO* nearest = sc->nearest(wx, wy);
+        ASSERT_NE(nearest, nullptr);
+        Canvas centred = can;
+        centred.center_at(nearest->x, nearest->y);
+        nearest_wx = can.wx;
+        expected_nearest_wx = centred.wx;
+        dr.ext(KEY_HOME);
+    });
     d.at(30, [&](RunDriver& dr) {
         home_wx = can.wx;
         home_wy = can.wy;
@@ -376,6 +389,7 @@ TEST(RunScene, LeftClickFollowsRightClickStopsHomeResets) {
     EXPECT_NEAR(zoom_cx, 0.0f, 0.01f);
     EXPECT_NEAR(zoom_cy, 0.0f, 0.01f);
     EXPECT_EQ(wx_later, wx_let_go);  // the scene ran on, the view stayed
+    EXPECT_EQ(nearest_wx, expected_nearest_wx);
     // Home: scale 10, the board's origin in the centre, and no more following.
     EXPECT_EQ(can.scale, 10.0f);
     Canvas origin = can;

@@ -78,6 +78,27 @@ INSTANTIATE_TEST_SUITE_P(
                                0}),
     [](const testing::TestParamInfo<ForgetCase>& info) { return std::string(info.param.name); });
 
+TEST(EditScenarioRun, TheViewKeepsTheRunsScaleAndPositionInTheEditorsCanvas) {
+    EditorRun ed;
+    vtest::write_text(ed.dir + "/ROCK.GLY", std::string("glyphfile\n") + SQUARE);
+    Scenario sc;
+    // In the run, Home: scale 10 centred on the origin over the whole screen (639 wide).
+    std::string s = widget("New Scenario") + "wait 1\n" + widget("Run...") + widget("Go");
+    s += "wait 1\n" + ext("HOME") + "wait 1\nkey q\n";
+    s += widget("Add Object...") + choose("ROCK") + widget("Quit") + widget("Quit");
+    ASSERT_TRUE(run_editor(ed, sc, s));
+    EXPECT_TRUE(ed.probe->script_done());
+    // Back in the 512-wide canvas the same origin and scale: its centre pixel 256 lies at
+    // 256 / 10 - 319 / 10 units.
+    ASSERT_NE(sc.boardos, nullptr);
+    const float wx = 0.0f - static_cast<float>(639 / 2) / 10.0f;
+    EXPECT_EQ(sc.boardos->x, static_cast<float>(256) / 10.0f + wx);
+    // Running marked the scene edited: Quit asked.
+    ASSERT_FALSE(ed.warnings.empty());
+    EXPECT_TRUE(warning_reads(ed.warnings.back(), "The current Scenario", "has been edited.",
+                              "Quit anyway?"));
+}
+
 TEST(EditScenarioBeast, MissingDefaultBodyWarnsAndRemovesTheNewBeast) {
     EditorRun ed;
     vtest::write_text(ed.dir + "/SIMPLE.BST",

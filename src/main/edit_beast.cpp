@@ -102,8 +102,8 @@ void BeastEditor::run() {
         if (redraw_buttons) draw_panel();
         if (redraw_flag) draw_area();
         poll();
-        if (tb_ != nullptr && ((oldmb != 0 && mb == 0) || tb_ == &grid_fi)) {
-            if (!act_on_panel(tb_)) return;
+        if (hit_widget != nullptr && ((oldmb != 0 && mb == 0) || hit_widget == &grid_fi)) {
+            if (!act_on_panel(hit_widget)) return;
         }
         if (mouse_in_area()) act_in_area();
         act_on_key(key);
@@ -196,7 +196,7 @@ void BeastEditor::poll() {
     mouse_pos(&mx, &my, &mb);
     can.mouse_to_world(mx, my, mxw, myw);
     key = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
-    tb_ = gbl.process_mouse(mx, my, mb, key, &redraw_buttons);
+    hit_widget = gbl.process_mouse(mx, my, mb, key, &redraw_buttons);
     keep_grid_usable();
 }
 

@@ -111,7 +111,7 @@ class BeastEditor {
     float oldmxw = 0.0f, oldmyw = 0.0f;
     unsigned char key = NO_KEY;
     /// The widget the pointer is over, or the field just completed with Enter.
-    GBox* tb_ = nullptr;
+    GBox* hit_widget = nullptr;
 
     // The panel.
     GBoxList gbl;

@@ -19,10 +19,6 @@ using namespace betest;
 using menutest::Frame;
 using menutest::pixel;
 
-struct Pt {
-    float x, y;
-};
-
 void expect_corner(const NGlyph* g, float x, float y) {
     ASSERT_NE(g, nullptr);
     EXPECT_FLOAT_EQ(g->x, x);

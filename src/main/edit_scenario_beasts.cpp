@@ -23,12 +23,14 @@ std::uint64_t head_identity(const BoardO* head) {
 BoardO* ScenarioEditor::add_at_centre(int do_beast) {
     float cx, cy;
     centre_world(cx, cy);
-    BoardO* const* list = do_beast ? reinterpret_cast<BoardO* const*>(&sc.beasts) : &sc.boardos;
-    const std::uint64_t before = head_identity(*list);
+    const auto head = [&]() -> BoardO* {
+        return do_beast ? static_cast<BoardO*>(sc.beasts) : sc.boardos;
+    };
+    const std::uint64_t before = head_identity(head());
     if (sc.pop_add_BoardO(cx, cy, do_beast) != 0) return nullptr;
     // Success without a new head: the chooser's extra entry, which adds nothing.
-    if (head_identity(*list) == before) return nullptr;
-    return *list;
+    if (head_identity(head()) == before) return nullptr;
+    return head();
 }
 
 bool ScenarioEditor::give_default_body(Beast& b) {

@@ -1,4 +1,6 @@
 // The world-to-screen canvas and the exclusive-or rubber band.
+#include <limits>
+
 #include "boardo/vector.h"
 #include "platform/graphics.h"
 #include "window/window.h"
@@ -101,6 +103,16 @@ void Canvas::filltrim(int fc, int tc) {
     clip();
 }
 
+namespace {
+
+/// The next grid line after `g`; infinity when adding the spacing leaves `g` unchanged.
+float next_line(float g, float gridi) {
+    const float next = g + gridi;
+    return next == g ? std::numeric_limits<float>::infinity() : next;
+}
+
+}  // namespace
+
 void Canvas::draw_grid(float gridi, int color) {
     // A non-positive spacing would never advance the loops below.
     if (!(gridi > 0.0f)) return;
@@ -111,8 +123,10 @@ void Canvas::draw_grid(float gridi, int color) {
     sy = static_cast<float>(round_to(sy, gridi));
     ex = static_cast<float>(round_to(ex, gridi));
     ey = static_cast<float>(round_to(ey, gridi));
-    for (float gy = sy; gy <= ey; gy += gridi) {
-        for (float gx = sx; gx <= ex; gx += gridi) {
+    // Far from the origin a step smaller than half the spacing of floats there no longer
+    // advances: the row (or the grid) ends there instead of looping for ever.
+    for (float gy = sy; gy <= ey; gy = next_line(gy, gridi)) {
+        for (float gx = sx; gx <= ex; gx = next_line(gx, gridi)) {
             int px, py;
             world_to_pix(gx, gy, px, py);
             putpixel(px, py, color);

@@ -244,6 +244,17 @@ TEST(Canvas, GridWithZeroSpacingDrawsNothing) {
     EXPECT_TRUE(lit(WHITE).empty());
 }
 
+TEST(Canvas, GridFarFromTheOriginEndsWhereTheSpacingNoLongerAdvances) {
+    // At 1e8 floats lie 8 apart: a spacing of 1 leaves every coordinate where it is.
+    vtest::headless();
+    Canvas c;
+    c.set(0, 0, 100, 100);
+    c.scale = 1.0e-7f;
+    c.center_at(1.0e8f, 1.0e8f);
+    c.draw_grid(1.0f, WHITE);
+    EXPECT_LE(lit(WHITE).size(), 1u);
+}
+
 class RubberBand : public ::testing::Test {
   protected:
     void SetUp() override {

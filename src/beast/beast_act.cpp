@@ -88,8 +88,9 @@ void Beast::act(Scenario* sc, Canvas& can) {
     const double forward = (left + right) / 10.0;
     const double turn = 0.03 * (left - right);
     heading += turn;
-    const float c = static_cast<float>(std::cos(heading));
-    const float s = static_cast<float>(std::sin(heading));
+    // c and s are 32-bit, and used again in double below: to_float32 keeps their rounding.
+    const float c = to_float32(std::cos(heading));
+    const float s = to_float32(std::sin(heading));
     const float nx = static_cast<float>(x + forward * c);
     const float ny = static_cast<float>(y + forward * s);
     if (sc->ok_move(nx, ny, this)) {

@@ -81,6 +81,34 @@ TEST(BeastAct, MotorsTable) {
     }
 }
 
+TEST(BeastAct, StepUsesTheCosineAndSineRoundedTo32Bits) {
+    // The step starts where the move almost cancels, so the result shows every bit of
+    // forward x c and forward x s: it tells the 32-bit c and s from the unrounded ones.
+    //   heading -2, both motors 1.0: forward = (1 + 1) / 10.0 = 0.2, no turn.
+    //   c = (float)cos(-2) = -13963571 / 2^25  (cos(-2) = -0.41614683654714241)
+    //   s = (float)sin(-2) = -15255479 / 2^24  (sin(-2) = -0.90929742682568170)
+    //   x = 11170857 / 2^27, y = 381387 / 2^21 = 3051096 / 2^24  (both exact floats)
+    //   x + 0.2 c = (11170857 - 0.8 x 13963571) / 2^27 = (11170857 - 11170856.8) / 2^27
+    //             = 0.2 / 2^27
+    //   y + 0.2 s = (3051096 - 0.2 x 15255479) / 2^24 = (3051096 - 3051095.8) / 2^24
+    //             = 0.2 / 2^24
+    // With the unrounded cosine and sine the same step would give about 3.1e-9 and 7.9e-9.
+    World w;
+    w.b->radi = 1e-10f;  // so the board edge lets the beast stand that close to it
+    w.b->x = 11170857.0f / 134217728.0f;
+    w.b->y = 381387.0f / 2097152.0f;
+    w.b->heading = -2.0;
+    w.b->left_motor = w.nrn(0);
+    w.b->right_motor = w.nrn(1);
+    w.nrn(0)->charge = 1.0f;
+    w.nrn(1)->charge = 1.0f;
+    w.quiet_scent();
+    w.b->act(&w.sc, w.can);
+    EXPECT_EQ(w.b->heading, -2.0);
+    EXPECT_EQ(w.b->x, static_cast<float>(0.2 / 134217728.0)) << w.b->x;
+    EXPECT_EQ(w.b->y, static_cast<float>(0.2 / 16777216.0)) << w.b->y;
+}
+
 TEST(BeastAct, RefusedMoveKeepsTheNewHeading) {
     World w;
     w.b->left_motor = w.nrn(0);

@@ -79,6 +79,9 @@ class Beast : public BoardO {
     void process_nose(Scenario* sc);
     void process_smell(Scenario* sc);
     void process_voice(Scenario* sc);
+    /// Leaves the heading as taking the bearing of every colliding thing of the scene would:
+    /// brought back into -pi .. pi when there is such a thing.
+    void bring_heading_back(Scenario* sc);
 
     // Queries ----------------------------------------------------------------------------------
 

@@ -154,22 +154,25 @@ float BoardO::dist(float fmx, float fmy) {
 }
 
 float BoardO::center_dist(BoardO* bop) {
-    float dx = x - bop->x;
-    float dy = y - bop->y;
-    return std::sqrt(dx * dx + dy * dy);
+    const double dx = static_cast<double>(x) - bop->x;
+    const double dy = static_cast<double>(y) - bop->y;
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
 float BoardO::edge_gap(BoardO* bop) {
-    if (bop->glyph.num_points != 2) return center_dist(bop) - radi - bop->radi;
-    // A two-point drawing is a wall: measure to the segment itself, not to its position.
-    const float c = static_cast<float>(std::cos(bop->heading));
-    const float s = static_cast<float>(std::sin(bop->heading));
+    if (bop->glyph.num_points != 2) {
+        return static_cast<float>(static_cast<double>(center_dist(bop)) - radi - bop->radi);
+    }
+    // A two-point drawing is a wall: measure to the segment itself, not to its position. The
+    // sine and cosine are 32-bit, and the end points are 32-bit as pdist takes them.
+    const float c = to_float32(std::cos(bop->heading));
+    const float s = to_float32(std::sin(bop->heading));
     const float* p = bop->glyph.points;
-    float ax = p[0] * c - p[1] * s + bop->x;
-    float ay = p[0] * s + p[1] * c + bop->y;
-    float bx = p[2] * c - p[3] * s + bop->x;
-    float by = p[2] * s + p[3] * c + bop->y;
-    return pdist(ax, ay, bx, by, x, y) - radi;
+    const float ax = static_cast<float>(static_cast<double>(p[0]) * c - p[1] * s + bop->x);
+    const float ay = static_cast<float>(static_cast<double>(p[0]) * s + p[1] * c + bop->y);
+    const float bx = static_cast<float>(static_cast<double>(p[2]) * c - p[3] * s + bop->x);
+    const float by = static_cast<float>(static_cast<double>(p[2]) * s + p[3] * c + bop->y);
+    return static_cast<float>(static_cast<double>(pdist(ax, ay, bx, by, x, y)) - radi);
 }
 
 float BoardO::angle_to(BoardO* bop, float min_angle) {

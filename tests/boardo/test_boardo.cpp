@@ -271,6 +271,23 @@ TEST(BoardOGeometry, CenterDistAndEdgeGap) {
     EXPECT_FLOAT_EQ(wall.edge_gap(&a), wall.center_dist(&a) - 2.0f);
 }
 
+TEST(BoardOGeometry, DistancesAreWorkedInDouble) {
+    // Only the results are 32-bit.
+    //   dx = dy = 1 + 2^-12: dx^2 = 1 + 2^-11 + 2^-24, so the sum is 2 + 2^-10 + 2^-23 and the
+    //   root is sqrt(2) (1 + 2^-12) = 1.41455888748168945 as a float. In float, dx^2 would
+    //   lose its 2^-24 (a tie, to even) and the root would be 1.41455876827240 instead.
+    BoardO a, b;
+    b.x = 1.0f + 0x1p-12f;
+    b.y = 1.0f + 0x1p-12f;
+    EXPECT_EQ(a.center_dist(&b), static_cast<float>(std::sqrt(2.0) * (1.0 + 0x1p-12)));
+    //   centres 1 apart, both radii 2^-25: the gap is 1 - 2^-24, a float. In float,
+    //   1 - 2^-25 would round to 1 (a tie, to even) and the gap would come out as 1.
+    BoardO c, d;
+    d.x = 1.0f;
+    c.radi = d.radi = 0x1p-25f;
+    EXPECT_EQ(c.edge_gap(&d), 1.0f - 0x1p-24f);
+}
+
 struct AngleCase {
     const char* name;
     double heading;

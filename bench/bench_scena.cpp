@@ -116,10 +116,10 @@ void BM_RaySegments(benchmark::State& state) {
 BENCHMARK(BM_RaySegments);
 
 /// The same rays against the drawing placed once (what sight does during a tick), taking
-/// state.range(0) lines at a time (2, or 4 where the processor has them).
+/// state.range(0) lines at a time (1, 2, or 4 where the processor has them).
 void BM_RaySegmentsPlaced(benchmark::State& state) {
-    const bool four = GlyphWorld::use_four_lanes(state.range(0) == 4);
-    if (state.range(0) == 4 && !four) state.SkipWithError("no four-lane registers");
+    const int lanes = static_cast<int>(state.range(0));
+    if (set_sight_lanes(lanes) != lanes) state.SkipWithError("no registers that wide");
     auto bo = bench_scene::make_object(20, 50, 50);
     GlyphWorld world;
     world.place(bo->glyph, bo->x, bo->y, bo->heading, bo->default_color);
@@ -138,9 +138,9 @@ void BM_RaySegmentsPlaced(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * 16 * 20);
-    GlyphWorld::use_four_lanes(true);
+    set_sight_lanes(8);
 }
-BENCHMARK(BM_RaySegmentsPlaced)->Arg(2)->Arg(4);
+BENCHMARK(BM_RaySegmentsPlaced)->Arg(1)->Arg(2)->Arg(4);
 
 // ---------------------------------------------------------------------------------------------
 // Smell

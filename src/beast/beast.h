@@ -81,6 +81,9 @@ class Beast : public BoardO {
     void process_voice(Scenario* sc);
     /// Draws the design: every group, then every connection over them; `hi_it` highlighted.
     virtual void draw_internal(Canvas& can, DGlyph* hi_it);
+    /// Leaves the heading as taking the bearing of every colliding thing of the scene would:
+    /// brought back into -pi .. pi when there is such a thing.
+    void bring_heading_back(Scenario* sc);
 
     // Queries ----------------------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 // A beast's body during a run: the neural passes, the body step with its organs, and drawing.
 //
-// Every quantity kept is a 32-bit float (positions, fat, health, neuron inputs); expressions
-// of more than one operation are evaluated in double and narrowed once when stored, so the
-// results are the same on every build.
+// Every quantity kept is a 32-bit float (positions, fat, health, neuron inputs). The rule for
+// arithmetic is the model's one (README, "Arithmetic"): a value is rounded to 32 bits where it
+// is stored into something 32-bit; everything in between is double.
 #include <algorithm>
 #include <cmath>
 
@@ -85,11 +85,12 @@ void Beast::act(Scenario* sc, Canvas& can) {
     fat = static_cast<float>(left > 0.0f ? fat + left * 0.0001 : fat - left * 0.0001);
     fat = static_cast<float>(right > 0.0f ? fat + right * 0.0001 : fat - right * 0.0001);
 
-    const double forward = (left + right) / 10.0;
-    const double turn = 0.03 * (left - right);
+    const double forward = (static_cast<double>(left) + right) / 10.0;
+    const double turn = 0.03 * (static_cast<double>(left) - right);
     heading += turn;
-    const float c = static_cast<float>(std::cos(heading));
-    const float s = static_cast<float>(std::sin(heading));
+    // c and s are 32-bit, and used again in double below: to_float32 keeps their rounding.
+    const float c = to_float32(std::cos(heading));
+    const float s = to_float32(std::sin(heading));
     const float nx = static_cast<float>(x + forward * c);
     const float ny = static_cast<float>(y + forward * s);
     if (sc->ok_move(nx, ny, this)) {
@@ -146,7 +147,12 @@ void Beast::process_bumpers(Scenario* sc) {
         add_input(np, reading);
     };
 
-    // The bearing is taken only for what lies within reach: it costs an arc tangent.
+    // Every colliding thing has its bearing taken before its reach is checked, and taking a
+    // bearing brings the heading back into -pi .. pi. Below, only what lies within reach is
+    // measured (a bearing costs an arc tangent); the heading is left as all the bearings
+    // would leave it.
+    bring_heading_back(sc);
+
     // What is surely beyond reach would not be felt: the gap is not even measured.
     auto touch = [&](BoardO* o) {
         if (o == this || !o->can_collide || surely_apart(o, bumper_length)) return;
@@ -168,6 +174,18 @@ void Beast::process_bumpers(Scenario* sc) {
     feel(static_cast<float>(y - radi), [&] { return wall_bearing(-PI / 2.0 - h); });
     feel(static_cast<float>(sc->xmax - x - radi), [&] { return wall_bearing(-h); });
     feel(static_cast<float>(sc->ymax - y - radi), [&] { return wall_bearing(PI / 2.0 - h); });
+}
+
+void Beast::bring_heading_back(Scenario* sc) {
+    // angle_to reduces the heading unless it already lies in -pi .. pi, so the first thing
+    // whose bearing would be taken does all there is to do (one at the very same spot has no
+    // bearing: angle_to returns before it reduces anything).
+    auto reduced = [this] { return heading >= -PI && heading <= PI; };
+    auto bearing = [this](BoardO* o) {
+        if (o != this && o->can_collide) angle_to(o, 0.0f);
+    };
+    for (Beast* b = sc->beasts; b != nullptr && !reduced(); b = next_beast(b)) bearing(b);
+    for (BoardO* o = sc->boardos; o != nullptr && !reduced(); o = o->next) bearing(o);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -205,18 +223,18 @@ void Beast::process_jaws(Scenario* sc) {
     };
 
     if (jaws) {
-        float bite = clamp_level(jaws->charge, 0.0f, 1.0f);
-        if (bite > 1.0f - jaw_fatigue) bite = 1.0f - jaw_fatigue;
-        jaws->charge = bite;
+        double bite = clamp_level(jaws->charge, 0.0f, 1.0f);
+        if (bite > 1.0 - jaw_fatigue) bite = 1.0 - jaw_fatigue;
+        jaws->charge = static_cast<float>(bite);
         fat = static_cast<float>(fat - bite * 0.0001);
-        if (bite > 0.0f) {
-            jaw_fatigue = jaw_fatigue + bite;
+        if (bite > 0.0) {
+            jaw_fatigue = static_cast<float>(jaw_fatigue + bite);
             for (Beast* b = sc->beasts; b != nullptr; b = next_beast(b)) {
                 float a;
                 if (!in_jaws(b, a)) continue;
                 heading += a / 2.0;
-                const float harm = bite - b->armor;
-                if (harm > 0.0f) b->dammage = b->dammage - harm;
+                const double harm = bite - b->armor;
+                if (harm > 0.0) b->dammage = static_cast<float>(b->dammage - harm);
             }
         }
     }

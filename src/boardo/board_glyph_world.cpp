@@ -41,10 +41,6 @@ inline bool may_cross(double num, float den) {
     return std::fabs(r - ad) <= ad;
 }
 
-#if defined(__x86_64__)
-
-#endif
-
 }  // namespace
 
 void GlyphWorld::place(const BoardGlyph& g, float cx, float cy, double ang, int default_color) {
@@ -252,21 +248,34 @@ __attribute__((target("avx2"))) void scan_four_lanes(LineScan& s, int n) {
     }
 }
 
-bool four_lanes_allowed = true;
-const bool four_lanes_present = __builtin_cpu_supports("avx2");
-
 #endif
+
+/// The widest lanes the processor has.
+int widest_present() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();  // this runs as a static initialiser, perhaps before libgcc's
+    if (__builtin_cpu_supports("avx512f")) return 8;
+    if (__builtin_cpu_supports("avx2")) return 4;
+    return 2;
+#else
+    return 1;
+#endif
+}
+
+const int lanes_present = widest_present();
+int lanes_in_use = lanes_present;
 
 }  // namespace
 
-bool GlyphWorld::use_four_lanes(bool allow) {
-#if defined(__x86_64__)
-    four_lanes_allowed = allow;
-    return allow && four_lanes_present;
-#else
-    (void)allow;
-    return false;
-#endif
+int set_sight_lanes(int widest) {
+    int lanes = 1;
+    while (lanes * 2 <= widest && lanes * 2 <= lanes_present) lanes *= 2;
+    lanes_in_use = lanes;
+    return lanes;
+}
+
+int sight_lanes() {
+    return lanes_in_use;
 }
 
 int GlyphWorld::solve(const Vector& v, float& dist, float& red, float& green, float& blue) const {
@@ -275,10 +284,10 @@ int GlyphWorld::solve(const Vector& v, float& dist, float& red, float& green, fl
     LineScan s{v, px_.data(), py_.data(), dx_.data(), dy_.data(), code_.data()};
     int i = 0;
 #if defined(__x86_64__)
-    if (four_lanes_allowed && four_lanes_present) {
+    if (lanes_in_use >= 4) {
         scan_four_lanes(s, n);
         i = n;
-    } else {
+    } else if (lanes_in_use == 2) {
         i = scan_two_lanes(s, n);
     }
 #endif

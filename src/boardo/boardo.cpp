@@ -160,22 +160,25 @@ float BoardO::dist(float fmx, float fmy) {
 }
 
 float BoardO::center_dist(BoardO* bop) {
-    float dx = x - bop->x;
-    float dy = y - bop->y;
-    return std::sqrt(dx * dx + dy * dy);
+    const double dx = static_cast<double>(x) - bop->x;
+    const double dy = static_cast<double>(y) - bop->y;
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
 float BoardO::edge_gap(BoardO* bop) {
-    if (bop->glyph.num_points != 2) return center_dist(bop) - radi - bop->radi;
-    // A two-point drawing is a wall: measure to the segment itself, not to its position.
-    const float c = static_cast<float>(std::cos(bop->heading));
-    const float s = static_cast<float>(std::sin(bop->heading));
+    if (bop->glyph.num_points != 2) {
+        return static_cast<float>(static_cast<double>(center_dist(bop)) - radi - bop->radi);
+    }
+    // A two-point drawing is a wall: measure to the segment itself, not to its position. The
+    // sine and cosine are 32-bit, and the end points are 32-bit as pdist takes them.
+    const float c = to_float32(std::cos(bop->heading));
+    const float s = to_float32(std::sin(bop->heading));
     const float* p = bop->glyph.points;
-    float ax = p[0] * c - p[1] * s + bop->x;
-    float ay = p[0] * s + p[1] * c + bop->y;
-    float bx = p[2] * c - p[3] * s + bop->x;
-    float by = p[2] * s + p[3] * c + bop->y;
-    return pdist(ax, ay, bx, by, x, y) - radi;
+    const float ax = static_cast<float>(static_cast<double>(p[0]) * c - p[1] * s + bop->x);
+    const float ay = static_cast<float>(static_cast<double>(p[0]) * s + p[1] * c + bop->y);
+    const float bx = static_cast<float>(static_cast<double>(p[2]) * c - p[3] * s + bop->x);
+    const float by = static_cast<float>(static_cast<double>(p[2]) * s + p[3] * c + bop->y);
+    return static_cast<float>(static_cast<double>(pdist(ax, ay, bx, by, x, y)) - radi);
 }
 
 float BoardO::angle_to(BoardO* bop, float min_angle) {
@@ -193,21 +196,24 @@ float BoardO::angle_to(BoardO* bop, float min_angle) {
 }
 
 int BoardO::circle_solve(const Vector& v, float* dist, float pad) {
-    const float r = radi + pad;
-    const float r2 = r * r;
-    const float b = 2.0f * ((v.x - x) * v.dx + (v.y - y) * v.dy);
-    const float c = v.x * v.x + v.y * v.y + x * x + y * y - 2.0f * (v.y * y + x * v.x) - r2;
-    float t = b * b - 4.0f * c;
-    if (t < 0.0f) return 0;
+    // Only R2 is 32-bit. The rest stays in double: far from the origin the terms of c are
+    // large and nearly cancel, and float would lose the whole circle in the difference.
+    const double r = static_cast<double>(radi) + pad;
+    const float r2 = to_float32(r * r);
+    const double vx = v.x, vy = v.y, cx = x, cy = y;
+    const double b = 2.0 * ((vx - cx) * v.dx + (vy - cy) * v.dy);
+    const double c = vx * vx + vy * vy + cx * cx + cy * cy - 2.0 * (vy * cy + cx * vx) - r2;
+    double t = b * b - 4.0 * c;
+    if (t < 0.0) return 0;
     t = std::sqrt(t);
-    const float d1 = (b + t) / -2.0f;
-    const float d2 = (b - t) / -2.0f;
-    if (d1 > 0.0f) {
-        *dist = d1 < d2 ? d1 : d2;
+    const double d1 = (b + t) / -2.0;
+    const double d2 = (b - t) / -2.0;
+    if (d1 > 0.0) {
+        *dist = static_cast<float>(d1 < d2 ? d1 : d2);
         return 1;
     }
-    if (d2 > 0.0f) {  // the ray starts inside the circle
-        *dist = d2;
+    if (d2 > 0.0) {  // the ray starts inside the circle
+        *dist = static_cast<float>(d2);
         return 1;
     }
     *dist = 0.0f;

@@ -153,6 +153,14 @@ class BoardGlyph {
     mutable double trig_sin_ = 0.0;
 };
 
+/// Caps how many values the sight fast paths take at a time: 1 (the plain walk), 2, 4 or 8,
+/// each where the processor has the registers. Every setting gives the same results, bit for
+/// bit; the default is the widest there is. Returns the width now in use (the widest present
+/// that is not above `widest`); the segment scan takes at most four of it.
+int set_sight_lanes(int widest);
+/// The width set_sight_lanes last granted.
+int sight_lanes();
+
 /// A drawing placed at a position and heading: the world-space start point and direction of
 /// every visible line, worked out once with exactly the float operations BoardGlyph::solve
 /// performs per ray, so that a ray test against it gives the same results bit for bit while
@@ -165,10 +173,6 @@ class GlyphWorld {
     int solve(const Vector& v, float& dist, float& red, float& green, float& blue) const;
     /// Visible lines kept.
     int lines() const { return static_cast<int>(code_.size()); }
-    /// Lets `solve` take four lines at a time where the processor can (the default: measured
-    /// the quicker in whole ticks here), or keeps it to two; both give the same results.
-    /// Returns whether four are now taken.
-    static bool use_four_lanes(bool allow);
     /// False only when `solve` cannot report a hit for `v`: the ray's line passes the circle
     /// around every visible line by a margin far beyond the rounding of the crossing test.
     bool may_hit(const Vector& v) const;

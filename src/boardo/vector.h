@@ -22,6 +22,23 @@ class Vector {
     float solve(const Vector& a) const;
 };
 
+/// `v` rounded to a 32-bit float, for a float local that is used again in double arithmetic.
+/// A plain cast is not enough there: g++ 12 at -O2 vectorises a pair of such narrowings (a
+/// cosine and a sine) and multiplies the unrounded doubles. The empty asm takes the rounded
+/// float in a register and gives back a value the optimiser cannot see through.
+inline float to_float32(double v) {
+    float f = static_cast<float>(v);
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__("" : "+x"(f));
+#elif defined(__aarch64__)
+    __asm__("" : "+w"(f));
+#else
+    volatile float kept = f;
+    f = kept;
+#endif
+    return f;
+}
+
 /// Distance from point C to the segment A-B (the distance to A when A equals B).
 float pdist(float ax, float ay, float bx, float by, float cx, float cy);
 

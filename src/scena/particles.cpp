@@ -175,15 +175,15 @@ void Scenario::do_wind(int force) {
 namespace {
 
 /// What one smell particle adds to a nose tuned to `targ` at (xx, yy): `sum` plus its part
-/// when it lies strictly within `rr`.
-inline float smell_step(float sum, const LinkFloat& lf, double xx, double yy, double r2,
-                        float targ) {
+/// when it lies strictly within `rr`. The sum is double; only the reading is 32-bit.
+inline double smell_step(double sum, const LinkFloat& lf, double xx, double yy, double r2,
+                         float targ) {
     const double dx = xx - lf.x;
     const double dy = yy - lf.y;
     if (!(r2 > dx * dx + dy * dy)) return sum;
     const double d = std::fabs(targ - lf.v) * 10.0;
     const double w = 1.0 - d;
-    if (w > 0.0) sum = static_cast<float>(sum + w * 0.1);
+    if (w > 0.0) sum = sum + w * 0.1;
     return sum;
 }
 
@@ -193,13 +193,13 @@ constexpr int GRID_QUERIES = 4;
 }  // namespace
 
 float Scenario::compute_smell_all(double xx, double yy, double rr, float targ) const {
-    float sum = 0.0f;
+    double sum = 0.0;
     const double r2 = rr * rr;
     const std::vector<LinkFloat>& nodes = smell_store.nodes;
     // List order is newest first: the array is walked from its end so the sum adds up in the
     // same order as a walk along `next`.
     for (std::size_t i = nodes.size(); i-- > 0;) sum = smell_step(sum, nodes[i], xx, yy, r2, targ);
-    return sum;
+    return static_cast<float>(sum);
 }
 
 float Scenario::compute_smell(double xx, double yy, double rr, float targ) {
@@ -211,11 +211,11 @@ float Scenario::compute_smell(double xx, double yy, double rr, float targ) {
     if (!smell_grid_.candidates(xx, yy, rr, smell_near_, nodes))
         return compute_smell_all(xx, yy, rr, targ);
     // Only particles that cannot be within reach are left out, and the rest come newest
-    // first, so the float sum is the one the full walk gives.
-    float sum = 0.0f;
+    // first, so the sum is the one the full walk gives.
+    double sum = 0.0;
     const double r2 = rr * rr;
     for (std::uint32_t i : smell_near_) sum = smell_step(sum, nodes[i], xx, yy, r2, targ);
-    return sum;
+    return static_cast<float>(sum);
 }
 
 float Scenario::compute_fat(double xx, double yy, double rr) {

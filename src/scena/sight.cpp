@@ -60,15 +60,18 @@ void SightCache::place(std::size_t i) {
     if (e.plain) e.world.place(g, o->x, o->y, o->heading, o->default_color);
 
     // The terms of BoardO::circle_solve(ray, dist, radi) that do not depend on the ray.
-    const float r = o->radi + o->radi;
+    const double r = static_cast<double>(o->radi) + o->radi;
     cx_[i] = o->x;
     cy_[i] = o->y;
-    cxx_[i] = o->x * o->x;
-    cyy_[i] = o->y * o->y;
-    r2_[i] = r * r;
+    cxx_[i] = cx_[i] * cx_[i];
+    cyy_[i] = cy_[i] * cy_[i];
+    r2_[i] = to_float32(r * r);
     // An object with its own solve is always asked.
-    has_circle_[i] = e.plain && e.circle ? 1 : 0;
-    collide_[i] = o->can_collide != 0;
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    const bool collides = o->can_collide != 0;
+    const bool circled = e.plain && e.circle;
+    always_[i / 64] = (always_[i / 64] & ~bit) | (collides && !circled ? bit : 0);
+    circled_[i / 64] = (circled_[i / 64] & ~bit) | (collides && circled ? bit : 0);
 }
 
 void SightCache::begin(BoardO* boardos, Beast* beasts) {
@@ -77,15 +80,14 @@ void SightCache::begin(BoardO* boardos, Beast* beasts) {
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) ++count;
     const std::size_t padded = (count + 7) / 8 * 8;
     if (padded != cx_.size()) {
-        for (auto* v : {&cx_, &cy_, &cxx_, &cyy_, &r2_}) v->assign(padded, 0.0f);
-        has_circle_.assign(padded, 0);
-        collide_.assign(padded, 0);
-        pass_.assign((padded + 63) / 64, 0);
+        for (auto* v : {&cx_, &cy_, &cxx_, &cyy_, &r2_}) v->assign(padded, 0.0);
+        for (auto* v : {&always_, &circled_, &pass_}) v->assign((padded + 63) / 64, 0);
     }
     // The padding after the last entry never passes, also where a longer list stood before.
     for (std::size_t i = count; i < padded; ++i) {
-        has_circle_[i] = 0;
-        collide_[i] = 0;
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        always_[i / 64] &= ~bit;
+        circled_[i / 64] &= ~bit;
     }
     // A changed count shifts every index: then every entry is placed again.
     const bool same_count = entries_.size() == count;
@@ -166,116 +168,128 @@ void SightCache::look(const BoardO* bop, const Vector& ray, float& dist, float& 
     }
 }
 
-#if defined(__x86_64__)
 namespace {
 
-/// The circle arrays of a SightCache, for the eight-lane pass.
-struct CircleLanes {
-    const float *cx, *cy, *cxx, *cyy, *r2;
-    const std::int32_t *has_circle, *collide;
+/// The circle arrays of a SightCache and one ray, for the circle pass.
+struct CircleRay {
+    const double *cx, *cy, *cxx, *cyy, *r2;
+    double vx, vy, vdx, vdy, vv;
 };
 
-/// SightCache::circle_pass eight objects at a time, with the same float operations in each
-/// lane as its four-lane loop, for processors that have the wider registers. `n` is a
-/// multiple of eight within the padding.
-__attribute__((target("avx2"))) void circle_pass_eight(const CircleLanes& a, std::size_t n,
-                                                       const Vector& ray, float vv,
-                                                       std::uint64_t* pass) {
-    const __m256 mvx = _mm256_set1_ps(ray.x), mvy = _mm256_set1_ps(ray.y);
-    const __m256 mvdx = _mm256_set1_ps(ray.dx), mvdy = _mm256_set1_ps(ray.dy);
-    const __m256 mvv = _mm256_set1_ps(vv), two = _mm256_set1_ps(2.0f), four = _mm256_set1_ps(4.0f);
-    const __m256 below = _mm256_set1_ps(-std::numeric_limits<float>::denorm_min());
-    const __m256i zero = _mm256_setzero_si256();
-    for (std::size_t i = 0; i < n; i += 8) {
-        const __m256 x = _mm256_loadu_ps(a.cx + i), y = _mm256_loadu_ps(a.cy + i);
-        const __m256 b =
-            _mm256_mul_ps(two, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(mvx, x), mvdx),
-                                             _mm256_mul_ps(_mm256_sub_ps(mvy, y), mvdy)));
-        __m256 c = _mm256_add_ps(_mm256_add_ps(mvv, _mm256_loadu_ps(a.cxx + i)),
-                                 _mm256_loadu_ps(a.cyy + i));
-        c = _mm256_sub_ps(
-            c, _mm256_mul_ps(two, _mm256_add_ps(_mm256_mul_ps(mvy, y), _mm256_mul_ps(x, mvx))));
-        c = _mm256_sub_ps(c, _mm256_loadu_ps(a.r2 + i));
-        const __m256 t = _mm256_sub_ps(_mm256_mul_ps(b, b), _mm256_mul_ps(four, c));
-        const __m256 q = _mm256_sub_ps(b, _mm256_sqrt_ps(t));
-        const int through = _mm256_movemask_ps(_mm256_cmp_ps(q, below, _CMP_LT_OQ));
-        const __m256i need = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.has_circle + i));
-        const __m256i hit = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.collide + i));
-        const int needs = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sub_epi32(zero, need)));
-        const int collide = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sub_epi32(zero, hit)));
-        const int go = (through | ~needs) & collide;
-        pass[i / 64] |= static_cast<std::uint64_t>(go & 255) << (i % 64);
+// Each pass sets a bit in `through` for every entry whose 2 radi circle the ray passes as
+// BoardO::circle_solve decides it, over `n` entries (a multiple of eight within the padding).
+// That is when the far root d2 = (b - sqrt(t)) / -2 is above 0: the near root is never the
+// larger, and a negative t gives NaN, which fails the test as the early return does. The
+// wide passes compare q = b - sqrt(t) with minus the smallest subnormal instead of dividing:
+// q / -2 is above 0 exactly when q lies below it (that q halves to a tie that rounds to 0).
+
+void circle_pass_plain(const CircleRay& a, std::size_t n, std::uint64_t* through) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = a.cx[i], y = a.cy[i];
+        const double b = 2.0 * ((a.vx - x) * a.vdx + (a.vy - y) * a.vdy);
+        const double c = a.vv + a.cxx[i] + a.cyy[i] - 2.0 * (a.vy * y + x * a.vx) - a.r2[i];
+        const double d2 = (b - std::sqrt(b * b - 4.0 * c)) / -2.0;
+        if (d2 > 0.0) through[i / 64] |= std::uint64_t{1} << (i % 64);
     }
 }
 
-const bool eight_lanes_present = __builtin_cpu_supports("avx2");
-bool eight_lanes_allowed = true;
+#if defined(__x86_64__)
+
+constexpr double BELOW_ZERO = -std::numeric_limits<double>::denorm_min();
+
+void circle_pass_two(const CircleRay& a, std::size_t n, std::uint64_t* through) {
+    const __m128d vx = _mm_set1_pd(a.vx), vy = _mm_set1_pd(a.vy);
+    const __m128d vdx = _mm_set1_pd(a.vdx), vdy = _mm_set1_pd(a.vdy), vv = _mm_set1_pd(a.vv);
+    const __m128d two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0);
+    const __m128d below = _mm_set1_pd(BELOW_ZERO);
+    for (std::size_t i = 0; i < n; i += 2) {
+        const __m128d x = _mm_loadu_pd(a.cx + i), y = _mm_loadu_pd(a.cy + i);
+        const __m128d b = _mm_mul_pd(two, _mm_add_pd(_mm_mul_pd(_mm_sub_pd(vx, x), vdx),
+                                                     _mm_mul_pd(_mm_sub_pd(vy, y), vdy)));
+        __m128d c = _mm_add_pd(_mm_add_pd(vv, _mm_loadu_pd(a.cxx + i)), _mm_loadu_pd(a.cyy + i));
+        c = _mm_sub_pd(c, _mm_mul_pd(two, _mm_add_pd(_mm_mul_pd(vy, y), _mm_mul_pd(x, vx))));
+        c = _mm_sub_pd(c, _mm_loadu_pd(a.r2 + i));
+        const __m128d t = _mm_sub_pd(_mm_mul_pd(b, b), _mm_mul_pd(four, c));
+        const __m128d q = _mm_sub_pd(b, _mm_sqrt_pd(t));
+        const int bits = _mm_movemask_pd(_mm_cmplt_pd(q, below));
+        through[i / 64] |= static_cast<std::uint64_t>(bits) << (i % 64);
+    }
+}
+
+__attribute__((target("avx2"))) void circle_pass_four(const CircleRay& a, std::size_t n,
+                                                      std::uint64_t* through) {
+    const __m256d vx = _mm256_set1_pd(a.vx), vy = _mm256_set1_pd(a.vy);
+    const __m256d vdx = _mm256_set1_pd(a.vdx), vdy = _mm256_set1_pd(a.vdy);
+    const __m256d vv = _mm256_set1_pd(a.vv);
+    const __m256d two = _mm256_set1_pd(2.0), four = _mm256_set1_pd(4.0);
+    const __m256d below = _mm256_set1_pd(BELOW_ZERO);
+    for (std::size_t i = 0; i < n; i += 4) {
+        const __m256d x = _mm256_loadu_pd(a.cx + i), y = _mm256_loadu_pd(a.cy + i);
+        const __m256d b =
+            _mm256_mul_pd(two, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(vx, x), vdx),
+                                             _mm256_mul_pd(_mm256_sub_pd(vy, y), vdy)));
+        __m256d c = _mm256_add_pd(_mm256_add_pd(vv, _mm256_loadu_pd(a.cxx + i)),
+                                  _mm256_loadu_pd(a.cyy + i));
+        c = _mm256_sub_pd(
+            c, _mm256_mul_pd(two, _mm256_add_pd(_mm256_mul_pd(vy, y), _mm256_mul_pd(x, vx))));
+        c = _mm256_sub_pd(c, _mm256_loadu_pd(a.r2 + i));
+        const __m256d t = _mm256_sub_pd(_mm256_mul_pd(b, b), _mm256_mul_pd(four, c));
+        const __m256d q = _mm256_sub_pd(b, _mm256_sqrt_pd(t));
+        const int bits = _mm256_movemask_pd(_mm256_cmp_pd(q, below, _CMP_LT_OQ));
+        through[i / 64] |= static_cast<std::uint64_t>(bits) << (i % 64);
+    }
+}
+
+__attribute__((target("avx512f"))) void circle_pass_eight(const CircleRay& a, std::size_t n,
+                                                          std::uint64_t* through) {
+    const __m512d vx = _mm512_set1_pd(a.vx), vy = _mm512_set1_pd(a.vy);
+    const __m512d vdx = _mm512_set1_pd(a.vdx), vdy = _mm512_set1_pd(a.vdy);
+    const __m512d vv = _mm512_set1_pd(a.vv);
+    const __m512d two = _mm512_set1_pd(2.0), four = _mm512_set1_pd(4.0);
+    const __m512d below = _mm512_set1_pd(BELOW_ZERO);
+    for (std::size_t i = 0; i < n; i += 8) {
+        const __m512d x = _mm512_loadu_pd(a.cx + i), y = _mm512_loadu_pd(a.cy + i);
+        const __m512d b =
+            _mm512_mul_pd(two, _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(vx, x), vdx),
+                                             _mm512_mul_pd(_mm512_sub_pd(vy, y), vdy)));
+        __m512d c = _mm512_add_pd(_mm512_add_pd(vv, _mm512_loadu_pd(a.cxx + i)),
+                                  _mm512_loadu_pd(a.cyy + i));
+        c = _mm512_sub_pd(
+            c, _mm512_mul_pd(two, _mm512_add_pd(_mm512_mul_pd(vy, y), _mm512_mul_pd(x, vx))));
+        c = _mm512_sub_pd(c, _mm512_loadu_pd(a.r2 + i));
+        const __m512d t = _mm512_sub_pd(_mm512_mul_pd(b, b), _mm512_mul_pd(four, c));
+        // Every lane kept: the same square roots as _mm512_sqrt_pd, whose undefined start
+        // value g++ 12 warns about.
+        const __m512d q = _mm512_sub_pd(b, _mm512_maskz_sqrt_pd(0xFF, t));
+        const unsigned bits = _mm512_cmp_pd_mask(q, below, _CMP_LT_OQ);
+        through[i / 64] |= static_cast<std::uint64_t>(bits) << (i % 64);
+    }
+}
+
+#endif
 
 }  // namespace
-#endif
-
-bool SightCache::use_eight_lanes(bool allow) {
-#if defined(__x86_64__)
-    eight_lanes_allowed = allow;
-    return allow && eight_lanes_present;
-#else
-    (void)allow;
-    return false;
-#endif
-}
 
 void SightCache::circle_pass(const Vector& ray) {
-    const std::size_t n = entries_.size();
-    const float vx = ray.x, vy = ray.y, vdx = ray.dx, vdy = ray.dy;
-    const float vv = vx * vx + vy * vy;
+    const double vx = ray.x, vy = ray.y;
+    const CircleRay a{cx_.data(), cy_.data(), cxx_.data(), cyy_.data(), r2_.data(),
+                      vx,         vy,         ray.dx,      ray.dy,      vx * vx + vy * vy};
+    const std::size_t n = cx_.size();
     std::fill(pass_.begin(), pass_.end(), 0);
-    std::size_t i = 0;
+    switch (sight_lanes()) {
 #if defined(__x86_64__)
-    if (eight_lanes_present && eight_lanes_allowed) {
-        const CircleLanes lanes{cx_.data(), cy_.data(),         cxx_.data(),    cyy_.data(),
-                                r2_.data(), has_circle_.data(), collide_.data()};
-        circle_pass_eight(lanes, (n + 7) / 8 * 8, ray, vv, pass_.data());
-        return;
-    }
+        case 8:
+            circle_pass_eight(a, n, pass_.data());
+            break;
+        case 4:
+            circle_pass_four(a, n, pass_.data());
+            break;
+        case 2:
+            circle_pass_two(a, n, pass_.data());
+            break;
 #endif
-#if defined(__SSE2__)
-    // BoardO::circle_solve four objects at a time: the ray passes when the far root
-    // (b - sqrt(t)) / -2 is above 0. A negative t gives NaN there, which fails the test, just
-    // as the early return does; and the near root can only be above 0 when the far one is.
-    // Halving q = b - sqrt(t) and turning its sign gives a float above 0 exactly when q is
-    // below the smallest subnormal (q equal to it halves to a tie that rounds to 0), so the
-    // division is replaced by that comparison.
-    const __m128 mvx = _mm_set1_ps(vx), mvy = _mm_set1_ps(vy);
-    const __m128 mvdx = _mm_set1_ps(vdx), mvdy = _mm_set1_ps(vdy);
-    const __m128 mvv = _mm_set1_ps(vv), two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f);
-    const __m128 below = _mm_set1_ps(-std::numeric_limits<float>::denorm_min());
-    for (; i < n; i += 4) {
-        const __m128 x = _mm_loadu_ps(&cx_[i]), y = _mm_loadu_ps(&cy_[i]);
-        const __m128 b = _mm_mul_ps(two, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(mvx, x), mvdx),
-                                                    _mm_mul_ps(_mm_sub_ps(mvy, y), mvdy)));
-        __m128 c = _mm_add_ps(_mm_add_ps(mvv, _mm_loadu_ps(&cxx_[i])), _mm_loadu_ps(&cyy_[i]));
-        c = _mm_sub_ps(c, _mm_mul_ps(two, _mm_add_ps(_mm_mul_ps(mvy, y), _mm_mul_ps(x, mvx))));
-        c = _mm_sub_ps(c, _mm_loadu_ps(&r2_[i]));
-        const __m128 t = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(four, c));
-        const __m128 q = _mm_sub_ps(b, _mm_sqrt_ps(t));
-        const int through = _mm_movemask_ps(_mm_cmplt_ps(q, below));
-        const __m128i need = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&has_circle_[i]));
-        const int needs =
-            _mm_movemask_ps(_mm_castsi128_ps(_mm_sub_epi32(_mm_setzero_si128(), need)));
-        const int collide = _mm_movemask_ps(_mm_castsi128_ps(_mm_sub_epi32(
-            _mm_setzero_si128(), _mm_loadu_si128(reinterpret_cast<const __m128i*>(&collide_[i])))));
-        const int pass = (through | ~needs) & collide;
-        pass_[i / 64] |= static_cast<std::uint64_t>(pass & 15) << (i % 64);
+        default:
+            circle_pass_plain(a, n, pass_.data());
     }
-#else
-    for (; i < n; ++i) {
-        const float x = cx_[i], y = cy_[i];
-        const float b = 2.0f * ((vx - x) * vdx + (vy - y) * vdy);
-        const float c = vv + cxx_[i] + cyy_[i] - 2.0f * (vy * y + x * vx) - r2_[i];
-        const float t = b * b - 4.0f * c;
-        const float d2 = (b - std::sqrt(t)) / -2.0f;
-        const bool pass = (!has_circle_[i] || d2 > 0.0f) && collide_[i];
-        if (pass) pass_[i / 64] |= std::uint64_t{1} << (i % 64);
-    }
-#endif
+    for (std::size_t w = 0; w < pass_.size(); ++w) pass_[w] = always_[w] | (pass_[w] & circled_[w]);
 }

@@ -1,6 +1,6 @@
 // What the scenario keeps for sight rays while its beasts act: every object's drawing placed in
 // the world once, and the bounding circles in contiguous arrays, so that a ray walks the lists
-// without redoing the same rotations and with four circle tests at a time. Every decision is
+// without redoing the same rotations and with several circle tests at a time. Every decision is
 // the one BoardO::solve makes, with the same float operations, so results are bit-identical.
 #pragma once
 
@@ -33,10 +33,6 @@ class SightCache {
     /// first ray of a new looker re-places whatever moved.
     void look(const BoardO* bop, const Vector& ray, float& dist, float& red, float& green,
               float& blue);
-    /// Lets the bounding-circle pass take eight objects at a time where the processor can
-    /// (the default), or keeps it to four; both give the same results. Returns whether eight
-    /// are now taken.
-    static bool use_eight_lanes(bool allow);
 
   private:
     /// One object's state as last placed.
@@ -60,12 +56,12 @@ class SightCache {
     void place(std::size_t i);
 
     std::vector<Entry> entries_;
-    // Per entry, padded to a multiple of eight: circle centre, x*x, y*y, squared radius of the
-    // 2 radi bounding circle, whether a ray must pass the circle first (1) or not (0), and
-    // whether the object collides (1) or not (0).
-    std::vector<float> cx_, cy_, cxx_, cyy_, r2_;
-    std::vector<std::int32_t> has_circle_;
-    std::vector<std::int32_t> collide_;
+    // Per entry, padded to a multiple of eight: circle centre, x*x, y*y (exact in double) and
+    // the 32-bit squared radius of the 2 radi bounding circle.
+    std::vector<double> cx_, cy_, cxx_, cyy_, r2_;
+    // A bit per entry: collidable and tried on every ray (no bounding circle), or collidable
+    // and tried on rays that pass its circle.
+    std::vector<std::uint64_t> always_, circled_;
     std::vector<std::uint64_t> pass_;  ///< scratch: a bit per entry the ray must be tried on
     std::size_t looker_index_ = 0;     ///< entry of the last looker (size when none)
 

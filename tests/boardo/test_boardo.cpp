@@ -271,6 +271,23 @@ TEST(BoardOGeometry, CenterDistAndEdgeGap) {
     EXPECT_FLOAT_EQ(wall.edge_gap(&a), wall.center_dist(&a) - 2.0f);
 }
 
+TEST(BoardOGeometry, DistancesAreWorkedInDouble) {
+    // Only the results are 32-bit.
+    //   dx = dy = 1 + 2^-12: dx^2 = 1 + 2^-11 + 2^-24, so the sum is 2 + 2^-10 + 2^-23 and the
+    //   root is sqrt(2) (1 + 2^-12) = 1.41455888748168945 as a float. In float, dx^2 would
+    //   lose its 2^-24 (a tie, to even) and the root would be 1.41455876827240 instead.
+    BoardO a, b;
+    b.x = 1.0f + 0x1p-12f;
+    b.y = 1.0f + 0x1p-12f;
+    EXPECT_EQ(a.center_dist(&b), static_cast<float>(std::sqrt(2.0) * (1.0 + 0x1p-12)));
+    //   centres 1 apart, both radii 2^-25: the gap is 1 - 2^-24, a float. In float,
+    //   1 - 2^-25 would round to 1 (a tie, to even) and the gap would come out as 1.
+    BoardO c, d;
+    d.x = 1.0f;
+    c.radi = d.radi = 0x1p-25f;
+    EXPECT_EQ(c.edge_gap(&d), 1.0f - 0x1p-24f);
+}
+
 struct AngleCase {
     const char* name;
     double heading;
@@ -363,6 +380,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, CircleSolveTable,
                                                       5 - std::sqrt(4 - 2.25f)},
                                            CircleCase{"tangent", ray(5, 21, 1, 0), 0, 1, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoardOGeometry, CircleSolveFarFromTheOrigin) {
+    // Rays from a looker across a circle 20 units away, aimed from 0.9 R on one side of its
+    // centre to 0.9 R on the other: every one hits, at the distance the geometry gives; aimed
+    // 1.1 R off, none does. Far from the origin the terms of the test are around 10^8 to
+    // 10^10 and nearly cancel: in float they swamp R^2 = 1 and rays that hit were rejected.
+    const float origins[][2] = {
+        {0, 0}, {4000, 4000}, {7546.4f, 6482.4f}, {8000, 8000}, {-60000, 90000}};
+    for (const auto& o : origins) {
+        SCOPED_TRACE(testing::Message() << "looker at " << o[0] << "," << o[1]);
+        BoardO bo;
+        bo.x = o[0] + 20.0f;
+        bo.y = o[1] + 5.0f;
+        bo.radi = 1.0f;
+        for (int k = -11; k <= 11; ++k) {
+            // The aim point, k/10 R across the line of sight.
+            const double px = bo.x + (k / 10.0) * (-5.0 / std::sqrt(425.0));
+            const double py = bo.y + (k / 10.0) * (20.0 / std::sqrt(425.0));
+            const double a = std::atan2(py - o[1], px - o[0]);
+            const Vector v =
+                ray(o[0], o[1], static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
+            if (std::abs(k) == 10) continue;  // grazing: a hit and a miss are both fair
+            float dist = -1;
+            const int hit = bo.circle_solve(v, &dist, 0.0f);
+            if (std::abs(k) > 10) {
+                EXPECT_EQ(hit, 0) << "k " << k;
+                continue;
+            }
+            ASSERT_EQ(hit, 1) << "k " << k;
+            // Along the ray to the foot of the centre, less the half chord.
+            const long double ex = static_cast<long double>(bo.x) - v.x;
+            const long double ey = static_cast<long double>(bo.y) - v.y;
+            const long double along = ex * v.dx + ey * v.dy;
+            const long double across = ex * v.dy - ey * v.dx;
+            const long double len2 =
+                static_cast<long double>(v.dx) * v.dx + static_cast<long double>(v.dy) * v.dy;
+            const long double expect =
+                (along - std::sqrt(len2 - across * across)) / len2;  // radius 1
+            EXPECT_NEAR(dist, static_cast<double>(expect), 1e-4) << "k " << k;
+        }
+    }
+}
 
 TEST(BoardOSolve, BoundingCirclePrecheckOnlyFromFourPoints) {
     // A line at x = 5 from y = -5 to 5, far outside the bounding circle of radius 2.

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "boardo/boardo.h"
+#include "support/lane_widths.h"
 #include "support/test_support.h"
 
 namespace {
@@ -38,23 +39,17 @@ void expect_same(const BoardGlyph& g, const GlyphWorld& w, float cx, float cy, d
 void random_drawings_and_rays();
 void odd_rays();
 
-/// Runs `body` with two lines at a time and with four (where the processor has them).
-template <class Body>
-void with_each_lane_width(Body body) {
-    for (bool four : {false, true}) {
-        SCOPED_TRACE(four ? "four lanes" : "two lanes");
-        GlyphWorld::use_four_lanes(four);
-        body();
-    }
-    GlyphWorld::use_four_lanes(true);
-}
-
 TEST(GlyphWorld, RandomDrawingsAndRaysMatchTheDrawingTest) {
-    with_each_lane_width([] { random_drawings_and_rays(); });
+    vtest::with_each_lane_width([] { random_drawings_and_rays(); });
 }
 
-TEST(GlyphWorld, TwoLanesCanBeChosen) {
-    EXPECT_FALSE(GlyphWorld::use_four_lanes(false));
+TEST(GlyphWorld, LaneWidthsAreGrantedUpToTheWidestPresent) {
+    const int widest = set_sight_lanes(1000);
+    EXPECT_TRUE(widest == 1 || widest == 2 || widest == 4 || widest == 8) << widest;
+    EXPECT_EQ(sight_lanes(), widest);
+    EXPECT_EQ(set_sight_lanes(0), 1);  // the plain walk is always there
+    EXPECT_EQ(set_sight_lanes(3), widest >= 2 ? 2 : 1);
+    set_sight_lanes(8);
 }
 
 void random_drawings_and_rays() {
@@ -106,7 +101,7 @@ void random_drawings_and_rays() {
 }
 
 TEST(GlyphWorld, OddRaysMatchTheDrawingTest) {
-    with_each_lane_width([] { odd_rays(); });
+    vtest::with_each_lane_width([] { odd_rays(); });
 }
 
 void odd_rays() {

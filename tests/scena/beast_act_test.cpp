@@ -81,6 +81,47 @@ TEST(BeastAct, MotorsTable) {
     }
 }
 
+TEST(BeastAct, StepUsesTheCosineAndSineRoundedTo32Bits) {
+    // The step starts where the move almost cancels, so the result shows every bit of
+    // forward x c and forward x s: it tells the 32-bit c and s from the unrounded ones.
+    //   heading -2, both motors 1.0: forward = (1 + 1) / 10.0 = 0.2, no turn.
+    //   c = (float)cos(-2) = -13963571 / 2^25  (cos(-2) = -0.41614683654714241)
+    //   s = (float)sin(-2) = -15255479 / 2^24  (sin(-2) = -0.90929742682568170)
+    //   x = 11170857 / 2^27, y = 381387 / 2^21 = 3051096 / 2^24  (both exact floats)
+    //   x + 0.2 c = (11170857 - 0.8 x 13963571) / 2^27 = (11170857 - 11170856.8) / 2^27
+    //             = 0.2 / 2^27
+    //   y + 0.2 s = (3051096 - 0.2 x 15255479) / 2^24 = (3051096 - 3051095.8) / 2^24
+    //             = 0.2 / 2^24
+    // With the unrounded cosine and sine the same step would give about 3.1e-9 and 7.9e-9.
+    World w;
+    w.b->radi = 1e-10f;  // so the board edge lets the beast stand that close to it
+    w.b->x = 11170857.0f / 134217728.0f;
+    w.b->y = 381387.0f / 2097152.0f;
+    w.b->heading = -2.0;
+    w.b->left_motor = w.nrn(0);
+    w.b->right_motor = w.nrn(1);
+    w.nrn(0)->charge = 1.0f;
+    w.nrn(1)->charge = 1.0f;
+    w.quiet_scent();
+    w.b->act(&w.sc, w.can);
+    EXPECT_EQ(w.b->heading, -2.0);
+    EXPECT_EQ(w.b->x, static_cast<float>(0.2 / 134217728.0)) << w.b->x;
+    EXPECT_EQ(w.b->y, static_cast<float>(0.2 / 16777216.0)) << w.b->y;
+}
+
+TEST(BeastAct, MotorLevelsAreWorkedInDouble) {
+    // Left 1.0 and right 2^-25: turn = 0.03 x (1 - 2^-25), exact in its difference. In float
+    // the difference 1 - 2^-25 would round to 1 (a tie, to even) and the turn be 0.03.
+    World w;
+    w.b->left_motor = w.nrn(0);
+    w.b->right_motor = w.nrn(1);
+    w.nrn(0)->charge = 1.0f;
+    w.nrn(1)->charge = 0x1p-25f;
+    w.quiet_scent();
+    w.b->act(&w.sc, w.can);
+    EXPECT_EQ(w.b->heading, 0.03 * (1.0 - 0x1p-25));
+}
+
 TEST(BeastAct, RefusedMoveKeepsTheNewHeading) {
     World w;
     w.b->left_motor = w.nrn(0);
@@ -271,6 +312,39 @@ TEST(Whiskers, ObjectsAndBeastsOnlyWhenTheyCollide) {
     (void)other;
 }
 
+TEST(Whiskers, EveryCollidingThingBringsTheHeadingBack) {
+    // The bearing of every colliding thing is taken before its reach is checked, and taking
+    // a bearing brings the heading back into -pi .. pi (2 pi subtracted or added one at a
+    // time). Things that do not collide, and one at the very same spot, have no bearing.
+    const double TWO_PI = 2.0 * PI;
+    enum Other { far_rock, far_beast, still_rock, same_spot, nothing };
+    struct Case {
+        Other other;
+        double heading, expect;
+    };
+    const Case cases[] = {
+        {far_rock, 7.0, 7.0 - TWO_PI},
+        {far_beast, -7.0, -7.0 + TWO_PI},
+        {far_rock, 3.0 * TWO_PI + 0.5, 3.0 * TWO_PI + 0.5 - TWO_PI - TWO_PI - TWO_PI},
+        {far_rock, 0.5, 0.5},
+        {still_rock, 7.0, 7.0},
+        {same_spot, 7.0, 7.0},
+        {nothing, 7.0, 7.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.other) << " h " << c.heading);
+        World w;
+        give_whiskers(w);
+        if (c.other == far_rock) add_boardo(w.sc, 90.0f, 10.0f);  // far beyond reach
+        if (c.other == far_beast) add_beast(w.sc, 10.0f, 90.0f);
+        if (c.other == still_rock) add_boardo(w.sc, 90.0f, 10.0f)->can_collide = 0;
+        if (c.other == same_spot) add_boardo(w.sc, 50.0f, 50.0f, 0.1f);
+        w.b->heading = c.heading;
+        w.b->process_bumpers(&w.sc);
+        EXPECT_EQ(w.b->heading, c.expect);
+    }
+}
+
 TEST(Whiskers, ReachZeroGivesAFiniteReading) {
     World w;
     give_whiskers(w, 0.0f);
@@ -374,6 +448,21 @@ TEST(Jaws, BiteFatigueArmourAndTaste) {
     }
 }
 
+TEST(Jaws, BiteAndHarmAreWorkedInDouble) {
+    // Fatigue 2^-25 and a full charge: bite = 1 - 2^-25 (double). The jaw neuron keeps it as
+    // a float, 1 (a tie, to even); an unarmoured victim at health 1 keeps 1 - (1 - 2^-25) =
+    // 2^-25. In float the bite would be 1 and the victim's health 0.
+    World w;
+    w.b->jaws = w.nrn(0);
+    w.nrn(0)->charge = 1.0f;
+    w.b->jaw_fatigue = 0x1p-25f;
+    Beast* victim = add_beast(w.sc, 52.1f, 50.2f);  // close and ahead
+    w.b->process_jaws(&w.sc);
+    EXPECT_EQ(w.nrn(0)->charge, 1.0f);
+    EXPECT_EQ(victim->dammage, 0x1p-25f);
+    EXPECT_EQ(w.b->jaw_fatigue, static_cast<float>(1.0f - 0.05));  // 2^-25 + bite, less 0.05
+}
+
 TEST(Jaws, OnlyWhatIsCloseAndAhead) {
     World w;
     w.b->jaws = w.nrn(0);
@@ -389,6 +478,20 @@ TEST(Jaws, OnlyWhatIsCloseAndAhead) {
     EXPECT_EQ(w.nrn(1)->stimin, 0.0f);
     EXPECT_EQ(w.b->heading, 0.0);
     EXPECT_NEAR(w.b->jaw_fatigue, 0.95f, 1e-6);
+}
+
+TEST(Nose, SumIsWorkedInDouble) {
+    // Ten particles of the nose's own scent each add 0.1: the double sum is
+    // 0.9999999999999999, 1 as a float. Added up in float it would be 1.0000001.
+    World w;
+    w.b->num_nose = 1;
+    w.b->nose = std::make_unique<Neuron*[]>(1);
+    w.b->nose_targets = std::make_unique<float[]>(1);
+    w.b->nose[0] = w.nrn(0);
+    w.b->nose_targets[0] = 0.5f;
+    for (int i = 0; i < 10; ++i) w.sc.add_smell(50.0 + i * 0.05, 50, 0.5f);
+    w.b->process_nose(&w.sc);
+    EXPECT_EQ(w.nrn(0)->stimin, 1.0f);
 }
 
 TEST(Nose, SmellAtTheBeastForEachTarget) {

@@ -9,6 +9,7 @@
 #include "scena/bench_scene.h"
 #include "scena/sim.h"
 #include "scena_test_util.h"
+#include "support/lane_widths.h"
 #include "support/test_support.h"
 
 namespace {
@@ -33,21 +34,24 @@ std::uint64_t run(Scenario& sc, int ticks) {
 }
 
 TEST(Determinism, FixedSceneGivesAFixedHash) {
-    set_random_state(kStart);
-    Scenario a;
-    bench_scene::fill(a, small_spec());
-    const std::uint64_t ha = run(a, 400);
+    // The same under each lane width of the sight fast paths.
+    vtest::with_each_lane_width([] {
+        set_random_state(kStart);
+        Scenario a;
+        bench_scene::fill(a, small_spec());
+        const std::uint64_t ha = run(a, 400);
 
-    set_random_state(kStart);
-    Scenario b;
-    bench_scene::fill(b, small_spec());
-    EXPECT_EQ(run(b, 400), ha);
+        set_random_state(kStart);
+        Scenario b;
+        bench_scene::fill(b, small_spec());
+        EXPECT_EQ(run(b, 400), ha);
 
-    // Recorded from this scene; any change in what a tick computes, draws from the random
-    // source or keeps in its lists changes it.
-    EXPECT_EQ(ha, 0x4b568e6331aad294ull) << std::hex << ha;
-    // The run did something: beasts moved and particles piled up.
-    EXPECT_GT(a.num_smells, 0);
+        // Recorded from this scene; any change in what a tick computes, draws from the random
+        // source or keeps in its lists changes it.
+        EXPECT_EQ(ha, 0x1f3655ac5dc729ceull) << std::hex << ha;
+        // The run did something: beasts moved and particles piled up.
+        EXPECT_GT(a.num_smells, 0);
+    });
 }
 
 TEST(Determinism, SavedAndReloadedSceneRunsTheSame) {

@@ -10,6 +10,7 @@
 #include "scena/bench_scene.h"
 #include "scena/sim.h"
 #include "scena_test_util.h"
+#include "support/lane_widths.h"
 #include "support/test_support.h"
 
 namespace {
@@ -37,21 +38,23 @@ void random_drawing(Gen& gen, BoardGlyph& g) {
 
 /// A crowded scene: objects with and without circles, some not collidable, one that sees in
 /// its own way, and beasts, some on top of each other.
-void crowded_scene(Scenario& sc, Gen& gen) {
+void crowded_scene(Scenario& sc, Gen& gen, float offset = 0.0f) {
     for (int i = 0; i < 25; ++i) {
-        BoardO* bo = stest::add_boardo(sc, gen.range(0, 60), gen.range(0, 60), gen.range(0, 3));
+        BoardO* bo = stest::add_boardo(sc, offset + gen.range(0, 60), offset + gen.range(0, 60),
+                                       gen.range(0, 3));
         random_drawing(gen, bo->glyph);
         bo->heading = gen.range(-4, 4);
         bo->can_collide = gen.below(5) != 0;
         bo->default_color = gen.below(16);
     }
     auto* m = new Mirror;
-    m->x = 30;
-    m->y = 30;
+    m->x = offset + 30;
+    m->y = offset + 30;
     m->next = sc.boardos;
     sc.boardos = m;
     for (int i = 0; i < 20; ++i) {
-        Beast* b = stest::add_beast(sc, gen.range(0, 60), gen.range(0, 60), 0, gen.range(0.5f, 2));
+        Beast* b = stest::add_beast(sc, offset + gen.range(0, 60), offset + gen.range(0, 60), 0,
+                                    gen.range(0.5f, 2));
         if (i % 5 == 4) {
             b->x = sc.beasts->next->x;  // same place as another beast
             b->y = sc.beasts->next->y;
@@ -85,23 +88,65 @@ void expect_same_sight(Scenario& sc, SightCache& cache, Gen& gen, int rays_each)
 }
 
 TEST(SightCache, MatchesTheListWalkInCrowdedScenes) {
-    // With the circle pass eight and four objects at a time (eight only where the processor
-    // has them).
-    for (bool eight : {true, false}) {
-        SightCache::use_eight_lanes(eight);
-        Gen gen(7);
-        for (int round = 0; round < 20; ++round) {
+    // Near the origin and far from it, where the circle test's terms nearly cancel, under
+    // each lane width.
+    vtest::with_each_lane_width([] {
+        for (float offset : {0.0f, 8000.0f, -30000.0f}) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset);
+            Gen gen(7);
+            for (int round = 0; round < 20; ++round) {
+                Scenario sc;
+                crowded_scene(sc, gen, offset);
+                SightCache cache;
+                cache.begin(sc.boardos, sc.beasts);
+                EXPECT_TRUE(cache.active());
+                expect_same_sight(sc, cache, gen, 30);
+                cache.end();
+                EXPECT_FALSE(cache.active());
+            }
+        }
+    });
+}
+
+TEST(SightCache, EyesSeeFarFromTheOrigin) {
+    // A ring of square bodies around a looker, and rays aimed at each body within half its
+    // radius of its centre: the plain walk and the cache both see every one, at any place on
+    // the board and under each lane width.
+    vtest::with_each_lane_width([] {
+        const float places[][2] = {{50, 50}, {4000, 4000}, {7546.4f, 6482.4f}, {8000, 8000}};
+        for (const auto& at : places) {
+            SCOPED_TRACE(testing::Message() << "looker at " << at[0] << "," << at[1]);
             Scenario sc;
-            crowded_scene(sc, gen);
+            for (int i = 0; i < 9; ++i) {
+                const double a = i * 0.7, r = 15.0 + i * 2.0;
+                BoardO* bo = stest::add_boardo(sc, static_cast<float>(at[0] + r * std::cos(a)),
+                                               static_cast<float>(at[1] + r * std::sin(a)), 1.5f);
+                stest::square_drawing(bo->glyph, 1.0f, 1 + i);
+            }
+            Beast* looker = stest::add_beast(sc, at[0], at[1]);
             SightCache cache;
             cache.begin(sc.boardos, sc.beasts);
-            EXPECT_TRUE(cache.active());
-            expect_same_sight(sc, cache, gen, 30);
-            cache.end();
-            EXPECT_FALSE(cache.active());
+            for (BoardO* bo = sc.boardos; bo != nullptr; bo = bo->next) {
+                for (int k = -5; k <= 5; ++k) {
+                    const double dx = bo->x - looker->x, dy = bo->y - looker->y;
+                    const double off = 0.05 * k / std::sqrt(dx * dx + dy * dy);
+                    const double a = std::atan2(dy, dx) + off;  // within 0.5 of the centre
+                    Vector ray;
+                    ray.x = looker->x;
+                    ray.y = looker->y;
+                    ray.dx = static_cast<float>(std::cos(a));
+                    ray.dy = static_cast<float>(std::sin(a));
+                    float d1 = 1000000.0f, r1 = 0, g1 = 0, b1 = 0;
+                    float d2 = 1000000.0f, r2 = 0, g2 = 0, b2 = 0;
+                    sc.look_all(looker, ray, d1, r1, g1, b1);
+                    cache.look(looker, ray, d2, r2, g2, b2);
+                    ASSERT_LT(d1, 1000000.0f) << "ray " << k << " to the body at " << bo->x;
+                    ASSERT_TRUE(same_bits(d1, d2)) << d1 << " vs " << d2;
+                    ASSERT_TRUE(same_bits(r1, r2) && same_bits(g1, g2) && same_bits(b1, b2));
+                }
+            }
         }
-    }
-    SightCache::use_eight_lanes(true);
+    });
 }
 
 TEST(SightCache, FollowsObjectsThatMoveBetweenLookersAndEditsBetweenPasses) {

@@ -28,6 +28,12 @@ bool is_word(const char* word, const char* keyword) {
 
 BoardO::BoardO() = default;
 
+std::uint64_t BoardO::next_identity() {
+    // 64 bits do not wrap within any run of the program.
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 BoardO::~BoardO() {
     deallocate(0);
 }

@@ -6,6 +6,7 @@
 // "boardofile"; sections end with "endglyph" and "endboardo".
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -246,6 +247,11 @@ class BoardO {
     /// Ray against the circle of radius radi + pad: 1 on a hit with the distance along it.
     int circle_solve(const Vector& v, float* dist, float pad);
 
+    /// Never given to another object while the program runs: a holder that must not keep a
+    /// pointer across calls that may destroy the object (a freed address can be handed to the
+    /// next object made) finds it again by this number, or learns that it is gone.
+    const std::uint64_t identity = next_identity();
+
     BoardO* next = nullptr;
     /// Board-object file this object was loaded from; empty when built or embedded.
     char from_file[HOST_PATH_MAX] = {};
@@ -260,4 +266,7 @@ class BoardO {
     int default_color = 15;
     BoardGlyph glyph;
     int display_class = 0;
+
+  private:
+    static std::uint64_t next_identity();
 };

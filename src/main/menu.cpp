@@ -8,8 +8,10 @@
 #include "main/app.h"
 #include "main/edit_beast.h"
 #include "main/edit_drawing.h"
+#include "main/edit_scenario.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "scena/scena.h"
 #include "window/global.h"
 #include "window/mouse.h"
 #include "window/tstamp.h"
@@ -58,14 +60,10 @@ void draw_menu(GBoxList& menu) {
     outtextxy(5, maxy - 12, main_banner);
 }
 
-/// Tells the user that a mode has not been built into this version.
-void mode_not_available(const char* mode_name) {
-    warnpop.popup(mode_name, "is not available yet.", nullptr, "OK");
-}
-
 }  // namespace
 
 BoardGlyph edp_bg;
+Scenario esp_sc;
 
 void edit_drawing_proc() {
     edit_board_glyph_loop(edp_bg);
@@ -73,7 +71,8 @@ void edit_drawing_proc() {
 }
 
 void edit_scenario_proc() {
-    mode_not_available("Edit/Run Scenario");
+    edit_scenario_loop(esp_sc);
+    esp_sc.deallocate(1);
 }
 
 Beast ebp_b;

@@ -138,6 +138,27 @@ void walk_line(long long x1, long long y1, long long x2, long long y2, Visit vis
     }
 }
 
+/// A solid line in copy mode, the commonest kind (scenes draw thousands a frame): the same
+/// pixels as plot would write, with the clip rectangle worked out once per line.
+void solid_line(long long x1, long long y1, long long x2, long long y2, int color) {
+    const viewporttype& v = g_state.view;
+    const long long left = v.left, top = v.top;
+    long long xmin = 0, ymin = 0, xmax = SCREEN_W - 1, ymax = SCREEN_H - 1;
+    if (v.clip) {
+        xmin = std::max<long long>(xmin, v.left);
+        ymin = std::max<long long>(ymin, v.top);
+        xmax = std::min<long long>(xmax, v.right);
+        ymax = std::min<long long>(ymax, v.bottom);
+    }
+    std::uint8_t* page = g_pages[g_state.active_page].data();
+    const auto c = static_cast<std::uint8_t>(color & 0x0F);
+    walk_line(x1, y1, x2, y2, [&](long long x, long long y, long long) {
+        const long long ax = x + left, ay = y + top;
+        if (ax < xmin || ax > xmax || ay < ymin || ay > ymax) return;
+        page[ay * SCREEN_W + ax] = c;
+    });
+}
+
 /// Draws a line in the current colour, style and write mode. `skip_ends` leaves both end
 /// points alone (the style still counts them), for rectangle sides that meet at corners.
 void styled_line(long long x1, long long y1, long long x2, long long y2, bool skip_ends) {
@@ -145,6 +166,10 @@ void styled_line(long long x1, long long y1, long long x2, long long y2, bool sk
     const long long last = std::max(std::llabs(x2 - x1), std::llabs(y2 - y1));
     const int color = g_state.color;
     const Put put = line_put();
+    if (pattern == 0xFFFF && !skip_ends && put == Put::Copy) {
+        solid_line(x1, y1, x2, y2, color);
+        return;
+    }
     walk_line(x1, y1, x2, y2, [&](long long x, long long y, long long index) {
         if (skip_ends && (index == 0 || index == last)) return;
         if (!(pattern & (0x8000u >> (index % 16)))) return;

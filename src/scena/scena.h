@@ -206,6 +206,16 @@ class Scenario {
     ParticleStore fat_store;
 
   private:
+    /// A scene to read a file into beside this one: its wind is left alone, so making it draws
+    /// nothing from the random source and a loaded scene replays as it did.
+    struct NoWind {};
+    explicit Scenario(NoWind) {}
+    /// Takes the settings a scenario file may change from `other`.
+    void copy_file_settings(const Scenario& other);
+    /// Empties this scene, then takes `other`'s objects and file settings; `other` keeps no
+    /// object.
+    void take_contents(Scenario& other);
+
     /// The storage of the list whose head is `head`, or null for a list the scenario does not
     /// hold (such lists are made of separately allocated nodes).
     ParticleStore* store_for(LinkFloat*& head);

@@ -168,8 +168,13 @@ int Scenario::win_load() {
             return 0;
         }
         if (r != CHOSEN) continue;
-        deallocate(0);
-        if (read_file(name) == 0) return 0;
+        // Read beside the scene, which a file that fails to read leaves as it was.
+        Scenario loaded{NoWind{}};
+        loaded.copy_file_settings(*this);
+        if (loaded.read_file(name) == 0) {
+            take_contents(loaded);
+            return 0;
+        }
         warnpop.popup("Unable to read the file", name, "(Not a Scenario file?)");
     }
 }
@@ -177,6 +182,23 @@ int Scenario::win_load() {
 int Scenario::win_save(int dumpit) {
     return save_with_chooser(save_filter,
                              [&](const char* name) { return write_file(name, dumpit); });
+}
+
+void Scenario::copy_file_settings(const Scenario& other) {
+    back_color = other.back_color;
+    optical_min_angle = other.optical_min_angle;
+    xmax = other.xmax;
+    ymax = other.ymax;
+    dispflags = other.dispflags;
+}
+
+void Scenario::take_contents(Scenario& other) {
+    deallocate(0);
+    copy_file_settings(other);
+    boardos = other.boardos;
+    other.boardos = nullptr;
+    beasts = other.beasts;
+    other.beasts = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

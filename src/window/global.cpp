@@ -4,6 +4,7 @@
 #include "window/window.h"
 
 char maindir[HOST_PATH_MAX] = "";
+char default_beast_glyph[HOST_PATH_MAX] = "";
 char version[64] = "";
 float zoom_fact = 1.5f;
 float label_cutoff = 15.0f;

@@ -6,6 +6,9 @@ inline constexpr int HOST_PATH_MAX = 4096;
 
 /// The main directory; help pages lie in maindir + "\help\".
 extern char maindir[HOST_PATH_MAX];
+/// Path of the drawing given to beasts added to a scene; the scenario editor sets it (a host
+/// path may be as long as the main directory, so it has the same room).
+extern char default_beast_glyph[HOST_PATH_MAX];
 /// The title line.
 extern char version[64];
 /// Zoom step of the editors and the run loop.

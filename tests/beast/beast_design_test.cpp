@@ -275,11 +275,18 @@ TEST_F(DeletePoint, CallsTheEditorNeverMakesAreReportedAndChangeNothing) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
         EXPECT_EQ(segments(net), before);
     }
+    // A glyph that says it is no connection, with a point like the net's.
+    struct NotANet : CGlyph {
+        int gclass() override { return 1; }
+    } odd;
+    auto* v = new NVec;
+    v->x2 = 1.0f;
+    odd.add_vec(v, 1);
     testing::internal::CaptureStderr();
-    b.delete_design_point(-1.0f, -0.5f, reinterpret_cast<CGlyph*>(src));
+    b.delete_design_point(1.0f, 0.0f, &odd);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Beast::delete_design_point:hi_it not a CGlyph\n");
-    EXPECT_FLOAT_EQ(src->x, -1.0f);
+    EXPECT_EQ(odd.nvecs, 1);
 }
 
 TEST_F(DeletePoint, AnEndAwayFromEverySegmentGoesButTheSegmentsStay) {

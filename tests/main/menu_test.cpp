@@ -112,43 +112,6 @@ TEST_F(Menu, QuitReturnsAndLeavesTheMenuDrawnAsLaidOut) {
     EXPECT_TRUE(text_at(f, 5, 337, main_banner, LIGHTBLUE));
 }
 
-struct ModeCase {
-    const char* label;
-    const char* click;
-};
-
-class ModeButton : public Menu, public testing::WithParamInterface<ModeCase> {};
-
-TEST_P(ModeButton, ShowsNotAvailableThenTheMenuReturns) {
-    const ModeCase c = GetParam();
-    menutest::ProbeBackend& probe =
-        start(std::string(c.click) + CLICK_WARNING_OK + "wait 1\n" + CLICK_QUIT);
-    main_loop();
-    EXPECT_TRUE(probe.script_done());
-
-    ASSERT_FALSE(warning_frame.empty()) << "no warning was shown";
-    // Lines at (box x + 10, box y + n * 15 + 5); the single button reads OK.
-    EXPECT_TRUE(text_at(warning_frame, WARN_X + 10, WARN_Y + 20, c.label, BLACK));
-    EXPECT_TRUE(text_at(warning_frame, WARN_X + 10, WARN_Y + 35, "is not available yet.", BLACK));
-    EXPECT_TRUE(text_at(warning_frame, 319 - 8, 209 + 13 - 4, "OK", BLACK));
-    EXPECT_TRUE(help_frame.empty());
-
-    // The menu was drawn again over the warning, and took the Quit click outside the box the
-    // warning had confined the mouse to.
-    EXPECT_TRUE(menu_shown(menutest::copy_page(0)));
-    EXPECT_EQ(pixel(menutest::copy_page(0), WARN_X + 1, WARN_Y + 1), BLUE);
-}
-
-INSTANTIATE_TEST_SUITE_P(Menu, ModeButton,
-                         testing::Values(ModeCase{"Edit/Run Scenario", "click 320 120\n"}),
-                         [](const testing::TestParamInfo<ModeCase>& info) {
-                             std::string name = info.param.label;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             }
-                             return name;
-                         });
-
 struct InertCase {
     const char* name;
     const char* script;

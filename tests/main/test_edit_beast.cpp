@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -332,6 +335,152 @@ TEST(EditBeast, DraggedStartPointSlidesAlongItsGroupAndStopsAtTheEdge) {
     EXPECT_FLOAT_EQ(p[0][0], -2.0f);
     EXPECT_FLOAT_EQ(p[0][1], 0.0f);
     expect_corner(groups(b)[1], -3.0f, -1.0f);  // the group itself stays
+}
+
+TEST(EditBeast, DraggedTargetEndSlidesAlongItsGroupOnly) {
+    EditorRun ed;
+    Beast b;
+    // The end on B at (3, 0.5); dragged up and sideways it moves up only, and stops in B.
+    std::string s = net_a_to_b() + widget("Move") + pick(3.0, 0.5);
+    s += drag({{3.0, 0.5}, {2.6, 0.3}, {2.2, 0.1}, {2.0, -0.6}});
+    ASSERT_FALSE(run_editor(ed, b, s));
+    const CGlyph* c = nets(b)[0];
+    EXPECT_FLOAT_EQ(c->to->x, 3.0f);
+    EXPECT_FLOAT_EQ(c->to->y, 0.0f);
+    const std::vector<std::vector<float>> p = path_of(c);
+    EXPECT_EQ(p.back(), (std::vector<float>{0.0f, 1.5f, 3.0f, 0.0f}));
+}
+
+TEST(EditBeast, PropsOnAMiddlePointOpensNothingButMarksTheBeastEdited) {
+    EditorRun ed;
+    Beast b;
+    part_example(b);
+    // A dialog would take the Quit click; Quit asks because Props counts as an edit.
+    ASSERT_TRUE(run_editor(
+        ed, b, pick(1.0, 0.0) + widget("Props...") + widget("Quit") + edtest::WARN_FIRST, 1));
+    ASSERT_EQ(ed.warnings.size(), 1u);
+    EXPECT_TRUE(edtest::warning_line(ed.warnings[0], 2, "Quit anyway?"));
+}
+
+TEST(EditBeast, NetWithEverySegmentDeletedGoesOnFromItsStartPoint) {
+    EditorRun ed;
+    Beast b;
+    part_example(b);
+    // Delete the three points from the end back; the start point cannot go.
+    std::string s = pick(2.0, 1.0) + widget("Delete Point") + pick(2.0, 0.0) +
+                    widget("Delete Point") + pick(1.0, 0.0) + widget("Delete Point");
+    s += pick(0.0, 0.0) + widget("Delete Point") + edtest::WARN_OK;
+    // Extend: the new segment starts at the start point (0, 0).
+    s += widget("New Connection") + right(-0.4, 2.1);
+    ASSERT_FALSE(run_editor(ed, b, s, 1));
+    // With no segment left there is no point to select: the start point is not offered.
+    ASSERT_EQ(ed.warnings.size(), 1u);
+    EXPECT_TRUE(edtest::warning_line(ed.warnings[0], 0, "You must select an point first."));
+    const CGlyph* c = nets(b)[0];
+    EXPECT_EQ(c->to, nullptr);
+    EXPECT_EQ(path_of(c), (std::vector<std::vector<float>>{{0.0f, 0.0f, -0.5f, 2.0f}}));
+}
+
+TEST(EditBeast, EndOnAMissingGroupIsReportedWhenDraggedAndStays) {
+    EditorRun ed;
+    Beast b;
+    part_example(b);
+    CGlyph* c = nets(b)[0];
+    c->from.who = 999;  // as a damaged file could leave it
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(run_editor(ed, b, pick(0.0, 0.0) + drag({{0.0, 0.0}, {0.0, 0.2}}), 1));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Main::Bad NGlyph select [1]\n"), std::string::npos) << err;
+    EXPECT_FLOAT_EQ(c->from.y, 0.0f);
+    EXPECT_EQ(path_of(c).front(), (std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f}));
+}
+
+TEST(EditBeast, UnreadableFileWarnsAndLeavesNoHalfReadDesign) {
+    EditorRun ed;
+    Beast b;
+    part_example(b);
+    // A group is read, then a word that is no command: the whole read fails.
+    vtest::write_text(ed.dir + "/BAD.BST",
+                      "beastfile\nn_design\nNGlyph DGlyph xywh 0 0 1 1 serial 5 endDGlyph "
+                      "endNGlyph\nbogus\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(run_editor(
+        ed, b, widget("Load...") + EditorRun::choose("BAD.BST") + edtest::WARN_ANY + CANCEL_CHOOSER,
+        1));
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(ed.warnings.size(), 1u);
+    EXPECT_TRUE(edtest::warning_line(ed.warnings[0], 0, "Unable to read the file"));
+    EXPECT_TRUE(edtest::warning_line(ed.warnings[0], 2, "(Not a Beast file?)"));
+    // The beast is empty (a new one), not the part of BAD.BST that was read.
+    EXPECT_EQ(b.n_design, nullptr);
+    EXPECT_EQ(b.c_design, nullptr);
+
+    // At the start, a bad file and then Cancel return from the editor.
+    Beast fresh;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(
+        run_editor(ed, fresh, EditorRun::choose("BAD.BST") + edtest::WARN_ANY + CANCEL_CHOOSER));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fresh.n_design, nullptr);
+}
+
+TEST(EditBeast, LoadedBrainIsDroppedSoASavedFileNeverPairsItWithAnotherDesign) {
+    EditorRun ed;
+    Beast b;
+    part_example(b);
+    ASSERT_EQ(b.write_file((ed.dir + "/EX.BST").c_str(), 0), 0);
+    Beast loaded;
+    EXPECT_FALSE(run_editor(ed, loaded, EditorRun::choose("EX.BST")));
+    EXPECT_EQ(groups(loaded).size(), 2u);
+    EXPECT_EQ(loaded.ncount, 0);
+    EXPECT_EQ(loaded.brain, nullptr);
+}
+
+TEST(EditBeast, GridFieldKeepsItsLastUsableSpacing) {
+    EditorRun ed;
+    // Each "n" typed also opens the page on noses; [Done] closes it, and the pointer goes back
+    // over the field, which takes keys only under the pointer.
+    const std::string main_dir = vtest::temp_dir();
+    std::snprintf(maindir, HOST_PATH_MAX, "%s", main_dir.c_str());
+    std::filesystem::create_directory(main_dir + "/help");
+    vtest::write_text(main_dir + "/help/nose", "NOSES\n");
+    const std::string back_to_field = "wait 1\nclick 590 340\nmove 576 76\n";
+    Beast b;
+    // "nan" is read as a number but is no spacing: the field falls back to 0.5.
+    std::string s = std::string(NEW_BEAST) + widget("Grid:");
+    for (int i = 0; i < 8; ++i) s += "key \\x08\nmove 576 76\n";
+    s += "key n\n" + back_to_field + "key a\nmove 576 76\nkey n\n" + back_to_field + "key \\n\n" +
+         new_group(1.1, 1.1);
+    ASSERT_FALSE(run_editor(ed, b, s));
+    expect_corner(groups(b)[0], 1.0f, 1.0f);
+    // A usable spacing is taken: 0.25.
+    s = widget("Grid:");
+    for (int i = 0; i < 8; ++i) s += "key \\x08\nmove 576 76\n";
+    s += "key 0.25\\n\n" + new_group(2.2, 2.2);
+    ASSERT_FALSE(run_editor(ed, b, s, 1));
+    expect_corner(groups(b)[0], 2.25f, 2.25f);
+}
+
+TEST(EditBeast, SelectedNetIsRedWithARingAroundItsSelectedPoint) {
+    EditorRun ed;
+    Beast b;
+    EXPECT_FALSE(run_editor(ed, b, net_a_to_b() + pick(0.1, 1.4)));
+    const Frame f = menutest::copy_page(0);
+    // The bend (0, 1.5) lies at pixel (259, 202): 1.5 x 17 = 25.5 below the origin, truncated.
+    int ring = 0, ring_far = 0, red = 0, green = 0;
+    for (int y = 3; y < 330; ++y) {
+        for (int x = 3; x < 509; ++x) {
+            const int c = pixel(f, x, y);
+            const bool near_bend = std::abs(x - ORIGIN_X) <= 4 && std::abs(y - 202) <= 4;
+            if (c == LIGHTMAGENTA) ++(near_bend ? ring : ring_far);
+            if (c == LIGHTRED) ++red;
+            if (c == LIGHTGREEN) ++green;
+        }
+    }
+    EXPECT_GT(ring, 8);
+    EXPECT_EQ(ring_far, 0);
+    EXPECT_GT(red, 50);   // the whole net in the highlight colour
+    EXPECT_EQ(green, 0);  // no net left in the plain colour
 }
 
 }  // namespace

@@ -79,29 +79,34 @@ TEST(EditBeastRandom, NoSequenceLeavesAnEndOnAMissingGroup) {
     script += widget("Move") + new_group(-1.0, -1.0) + new_group(1.0, 1.0);
     script += save_as("RANDOM") + widget("Quit");
 
+    // The editor's runner would copy the screen at every mouse reading; the invariants alone
+    // are checked here, which keeps the long run quick in the sanitizer build too.
     EditorRun ed;
     Beast b;
     int readings = 0, broken_at = -1;
     std::size_t most_nets = 0, most_ends = 0;
-    ed.on_screen = [&](const menutest::Frame&) {
+    menutest::ProbeBackend& probe = menutest::start_probe(script);
+    probe.on_read = [&] {
         ++readings;
         most_nets = std::max(most_nets, nets(b).size());
         std::size_t e = 0;
         for (CGlyph* c : nets(b))
             for (CConn* t = c->to; t; t = t->next) ++e;
         most_ends = std::max(most_ends, e);
-        if (broken_at < 0 && !ends_all_attached(b)) broken_at = readings;
-        if (b.probe_nglyph != nullptr) {
-            bool found = false;
-            for (NGlyph* g : groups(b)) found = found || g == b.probe_nglyph;
-            if (!found && broken_at < 0) broken_at = readings;
-        }
+        bool probe_found = b.probe_nglyph == nullptr;
+        for (NGlyph* g : groups(b)) probe_found = probe_found || g == b.probe_nglyph;
+        if (broken_at < 0 && (!ends_all_attached(b) || !probe_found)) broken_at = readings;
     };
     testing::internal::CaptureStderr();
-    const bool returned = run_editor(ed, b, script);
-    const std::string err = testing::internal::GetCapturedStderr();
+    bool returned = true;
+    try {
+        edit_beast_loop(b, 0);
+    } catch (const host::ScriptEnded&) {
+        returned = false;
+    }
+    testing::internal::GetCapturedStderr();
     ASSERT_TRUE(returned);
-    EXPECT_TRUE(ed.probe->script_done());
+    EXPECT_TRUE(probe.script_done());
     EXPECT_EQ(broken_at, -1) << "a dangling end or probe at mouse reading " << broken_at;
     // The run did build nets along the way.
     EXPECT_GE(most_nets, 5u);

@@ -1,7 +1,10 @@
 // The sample beasts of the distribution load cleanly and their designs compile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "beast/beast.h"
 #include "support/test_support.h"
@@ -71,6 +74,76 @@ TEST(BeastSamples, LoadCleanlyAndCompileAgain) {
         const auto compiled = organs(b);
         for (std::size_t k = 0; k < compiled.size(); ++k)
             EXPECT_EQ(compiled[k].second, from_file[k].second) << compiled[k].first;
+    }
+}
+
+/// Every beast file of the distribution.
+std::vector<std::string> sample_beasts() {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(VORLAN_DIST_DIR))
+        if (e.path().extension() == ".BST") files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+/// The brain stored in each sample file is exactly the one the compiler makes of the file's
+/// design: same neurons with the same parameters, and the same links in the same order with
+/// the same targets, weights and rates, and the same organ bindings.
+TEST(BeastSamples, StoredBrainIsTheCompiledDesign) {
+    const std::vector<std::string> files = sample_beasts();
+    ASSERT_GE(files.size(), 2u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        vtest::headless("");
+        const std::string path = std::string(VORLAN_DIST_DIR) + "/" + file;
+        Beast stored, compiled;
+        ASSERT_EQ(stored.read_file(path.c_str(), 0), 0);
+        ASSERT_EQ(compiled.read_file(path.c_str(), 0), 0);
+        ASSERT_EQ(compiled.has_design(), 1);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(compiled.compile_design(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_EQ(stored.ncount, compiled.ncount);
+        for (int i = 0; i < stored.ncount; ++i) {
+            const Neuron& a = stored.brain[i];
+            const Neuron& b = compiled.brain[i];
+            SCOPED_TRACE("neuron " + std::to_string(i));
+            EXPECT_EQ(a.stimin_seek, b.stimin_seek);
+            EXPECT_EQ(a.stimin_leak, b.stimin_leak);
+            EXPECT_EQ(a.charge_sustain, b.charge_sustain);
+            // Neuron lines carry no output mark: the reader marks only motors and jaws, so a
+            // scent gland or voice read from a file is an ordinary neuron.
+            bool gland_or_voice = false;
+            for (int k = 0; k < compiled.num_smell; ++k) gland_or_voice |= compiled.smell[k] == &b;
+            for (int k = 0; k < compiled.num_voice; ++k) gland_or_voice |= compiled.voice[k] == &b;
+            EXPECT_EQ(a.is_out, gland_or_voice ? 0 : b.is_out);
+            EXPECT_EQ(a.has_learn, b.has_learn);
+            ASSERT_EQ(a.nstims, b.nstims);
+            for (int k = 0; k < a.nstims; ++k) {
+                SCOPED_TRACE("link " + std::to_string(k));
+                EXPECT_EQ(stored.nindex(a.s[k].ptr), compiled.nindex(b.s[k].ptr));
+                EXPECT_EQ(a.s[k].w, b.s[k].w);
+                EXPECT_EQ(a.s[k].learn_rate, b.s[k].learn_rate);
+                EXPECT_EQ(a.s[k].forget_rate, b.s[k].forget_rate);
+            }
+        }
+        const auto sa = organs(stored);
+        const auto cb = organs(compiled);
+        for (std::size_t k = 0; k < sa.size(); ++k)
+            EXPECT_EQ(sa[k].second, cb[k].second) << sa[k].first;
+        auto idx = [](const Beast& b, const Neuron* n) { return n ? b.nindex(n) : -1; };
+        EXPECT_EQ(idx(stored, stored.left_motor), idx(compiled, compiled.left_motor));
+        EXPECT_EQ(idx(stored, stored.right_motor), idx(compiled, compiled.right_motor));
+        EXPECT_EQ(idx(stored, stored.jaws), idx(compiled, compiled.jaws));
+        ASSERT_EQ(stored.num_optical, compiled.num_optical);
+        for (int k = 0; k < stored.num_optical; ++k) {
+            // The file keeps eye angles with six decimals.
+            EXPECT_NEAR(stored.optical[k].angle, compiled.optical[k].angle, 1e-6);
+            EXPECT_NEAR(stored.optical[k].focus, compiled.optical[k].focus, 1e-6);
+            EXPECT_EQ(stored.optical[k].band, compiled.optical[k].band);
+        }
+        ASSERT_EQ(stored.num_bumper, compiled.num_bumper);
+        EXPECT_FLOAT_EQ(stored.bumper_length, compiled.bumper_length);
     }
 }
 

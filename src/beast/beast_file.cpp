@@ -547,11 +547,6 @@ int Beast::write_file(FILE* fp, int dumpit) {
 }
 
 int Beast::write_file(const char* fname, int dumpit) {
-    FILE* fp = paths::open_file(fname, "w");
-    if (fp == nullptr) return 1;
-    int result = 0;
-    if (!out(fp, "beastfile\n") || write_file(fp, dumpit) != 0) result = 3;
-    // Buffered output fails only when it reaches the disk: a full disk is not a saved beast.
-    if (std::fclose(fp) != 0) result = 3;
-    return result;
+    return paths::save_file(
+        fname, [&](FILE* fp) { return out(fp, "beastfile\n") ? write_file(fp, dumpit) : 3; });
 }

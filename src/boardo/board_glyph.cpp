@@ -468,12 +468,7 @@ int BoardGlyph::write_file(FILE* fp, int) const {
 }
 
 int BoardGlyph::write_file(const char* fname, int dumpit) const {
-    FILE* fp = paths::open_file(fname, "w");
-    if (!fp) return 1;
-    int result = 0;
-    if (std::fputs("glyphfile\n", fp) < 0 || write_file(fp, dumpit) != 0) result = 3;
-    // Buffered output can fail only when it reaches the disk: a full disk must not pass as a
-    // saved drawing.
-    if (std::fclose(fp) != 0) result = 3;
-    return result;
+    return paths::save_file(fname, [&](FILE* fp) {
+        return std::fputs("glyphfile\n", fp) < 0 ? 3 : write_file(fp, dumpit);
+    });
 }

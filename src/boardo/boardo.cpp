@@ -138,12 +138,9 @@ int BoardO::write_file(FILE* fp, int dumpit) {
 }
 
 int BoardO::write_file(const char* fname, int dumpit) {
-    FILE* fp = paths::open_file(fname, "w");
-    if (!fp) return 1;
-    int result = 0;
-    if (std::fputs("boardofile\n", fp) < 0 || write_file(fp, dumpit) != 0) result = 3;
-    if (std::fclose(fp) != 0) result = 3;  // a full disk shows up only when the buffer is flushed
-    return result;
+    return paths::save_file(fname, [&](FILE* fp) {
+        return std::fputs("boardofile\n", fp) < 0 ? 3 : write_file(fp, dumpit);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

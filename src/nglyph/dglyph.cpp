@@ -78,11 +78,8 @@ int DGlyph::open_whole_file(const char* fname, const char* header, std::FILE** f
 }
 
 int DGlyph::write_whole_file(const char* fname, const char* header) {
-    std::FILE* fp = paths::open_file(fname, "wb+");
-    if (!fp) return 1;
-    int r = glyph_io::out(fp, "%s", header) ? write_file(fp) : 3;
-    if (std::fclose(fp) != 0) r = 3;  // the last buffered write may fail only here
-    return r;
+    return paths::save_file(
+        fname, [&](std::FILE* fp) { return glyph_io::out(fp, "%s", header) ? write_file(fp) : 3; });
 }
 
 int DGlyph::read_file(const char* fname) {

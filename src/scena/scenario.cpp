@@ -303,11 +303,6 @@ int Scenario::write_file(FILE* fp, int dumpit) {
 }
 
 int Scenario::write_file(const char* fname, int dumpit) {
-    FILE* fp = paths::open_file(fname, "w+");
-    if (fp == nullptr) return 1;
-    std::fputs("scenariofile\n", fp);
-    int result = write_file(fp, dumpit);
-    // Buffered output fails only when it reaches the disk: a full disk is not a saved scene.
-    if (std::fclose(fp) != 0) result = 3;
-    return result;
+    return paths::save_file(
+        fname, [&](FILE* fp) { return out(fp, "scenariofile\n") ? write_file(fp, dumpit) : 3; });
 }

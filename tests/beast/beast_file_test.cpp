@@ -180,7 +180,7 @@ TEST(BeastWrite, DumpitEmbedsTheBodyDrawingAndAFailedWriteGivesThree) {
     std::setvbuf(full, nullptr, _IONBF, 0);  // every line reaches the device and fails there
     EXPECT_EQ(h.b.write_file(full, 0), 3);
     std::fclose(full);
-    EXPECT_EQ(h.b.write_file("/dev/full", 0), 3);
+    EXPECT_EQ(h.b.write_file("/dev/full", 0), 1);  // a device is never saved over
     EXPECT_EQ(h.b.write_file((vtest::temp_dir() + "/no/such/dir/X.BST").c_str(), 0), 1);
 }
 

@@ -727,8 +727,8 @@ TEST(BoardGlyphFile, LongHostPathIsKeptWhole) {
 TEST(BoardGlyphFile, WriteFailuresAreReported) {
     BoardGlyph g = make(kTwoSegs);
     EXPECT_EQ(g.write_file((vtest::temp_dir() + "/no/such/dir/x.gly").c_str(), 0), 1);
-    // The data only fails to reach the device when the buffer is flushed.
-    EXPECT_EQ(g.write_file("/dev/full", 0), 3);
+    // A device is not a file to save over: refused before anything is written.
+    EXPECT_EQ(g.write_file("/dev/full", 0), 1);
     g.num_points = -1;  // a corrupted count is refused rather than written
     EXPECT_EQ(written_by([&](FILE* fp) { EXPECT_EQ(g.write_file(fp, 0), 3); }), "");
     g.num_points = 4;

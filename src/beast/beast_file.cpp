@@ -427,7 +427,7 @@ int Beast::read_file(FILE* fp, int) {
 }
 
 int Beast::read_file(const char* fname, int foredit) {
-    FILE* fp = paths::open_file(fname, "r");
+    FILE* fp = paths::open_for_reading(fname);
     if (fp == nullptr) return 1;
     char word[64];
     int result = 0;

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include <sys/stat.h>
-
 #include "boardo/boardo.h"
 #include "platform/paths.h"
 
@@ -41,17 +39,6 @@ float point_distance(float ax, float ay, float bx, float by) {
 }
 
 }  // namespace
-
-FILE* bo_open_regular(const char* fname) {
-    FILE* fp = paths::open_file(fname, "r");
-    if (!fp) return nullptr;
-    struct stat st;
-    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(fp);
-        return nullptr;
-    }
-    return fp;
-}
 
 int bo_read_word(FILE* fp, char* buf, int size) {
     int c;
@@ -442,7 +429,7 @@ int BoardGlyph::read_file(FILE* fp) {
 }
 
 int BoardGlyph::read_file(const char* fname) {
-    FILE* fp = bo_open_regular(fname);
+    FILE* fp = paths::open_for_reading(fname);
     if (!fp) return 1;
     char word[16];
     if (!bo_read_word(fp, word, sizeof word) || std::strcmp(word, "glyphfile") != 0 ||

@@ -96,7 +96,7 @@ int BoardO::read_file(FILE* fp) {
 }
 
 int BoardO::read_file(const char* fname) {
-    FILE* fp = bo_open_regular(fname);
+    FILE* fp = paths::open_for_reading(fname);
     if (!fp) return 1;
     char word[16];
     if (!bo_read_word(fp, word, sizeof word) || !is_word(word, "boardofile")) {

@@ -44,10 +44,6 @@ extern const float bo_bt[16];
 /// keeping at most size - 1 characters and consuming the rest of the word. 0 at end of file.
 int bo_read_word(FILE* fp, char* buf, int size);
 
-/// Opens a file for reading, or returns null when it cannot be opened or is not a regular
-/// file: a name in a file may point at a device or a pipe that would never end a word.
-FILE* bo_open_regular(const char* fname);
-
 /// Largest point count a drawing section may announce. Real drawings hold tens of points; a
 /// larger count is taken as a damaged file rather than as a request for that much memory.
 inline constexpr int BOARD_GLYPH_MAX_POINTS = 100000;

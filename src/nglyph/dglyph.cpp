@@ -66,7 +66,7 @@ void DGlyph::draw(Canvas& can, DGlyph* highlighted) {
 void DGlyph::win_props() {}
 
 int DGlyph::open_whole_file(const char* fname, const char* header, std::FILE** fp) {
-    *fp = paths::open_file(fname, "rb");
+    *fp = paths::open_for_reading(fname);
     if (!*fp) return 1;
     char word[glyph_io::WORD_MAX];
     if (!glyph_io::read_word(*fp, word) || std::strcmp(word, header) != 0) {

@@ -253,7 +253,7 @@ int Scenario::read_file(FILE* fp) {
 
 int Scenario::read_file(const char* fname) {
     // Only a regular file: a name that leads to a device or a pipe would never end a word.
-    FILE* fp = bo_open_regular(fname);
+    FILE* fp = paths::open_for_reading(fname);
     if (fp == nullptr) return 1;
     char word[32];
     int result = 0;

@@ -226,7 +226,7 @@ void help_core(const char* subject, char* nextsub, int back_flag) {
     const std::string file_name = std::string(maindir) + "\\help\\" + (subject ? subject : "");
     setvisualpage(0);
 
-    FilePtr file(paths::open_file(file_name, "r"));
+    FilePtr file(paths::open_for_reading(file_name));
     if (!file) {
         warnpop.popup("The help file is not available", file_name.c_str(), nullptr, "OK");
         std::snprintf(nextsub, NEXTSUB_SIZE, "ERROR");

@@ -2,6 +2,8 @@
 // pages, keys, and the warnings for missing pages and bad tags.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -234,6 +236,21 @@ TEST_F(Help, PageFoundThroughCaseInsensitiveLookup) {
     page("Main", "Title Main\n");
     EXPECT_FALSE(run("main", ""));
     EXPECT_TRUE(showing("Main"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Help, PageThatIsAFifoIsNotAvailableInsteadOfHanging) {
+    ASSERT_EQ(mkfifo((main_ + "/help/pipe").c_str(), 0600), 0);
+    // In a child that is killed if opening the page waits for a writer.
+    const int r = vtest::in_child_within(10, [&] {
+        const bool ended = run("pipe", WARN_OK);
+        return ended && wtest::shows_text(179, 159, "The help file is not available", BLACK) ? 0
+                                                                                             : 2;
+    });
+    EXPECT_EQ(r, 0);
 }
 
 }  // namespace

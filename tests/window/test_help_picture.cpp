@@ -2,6 +2,8 @@
 // the whole screen, six drawing units across with the origin right of the centre.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +119,16 @@ TEST_F(HelpPicture, UnreadableDrawingIsLeftOut) {
         EXPECT_EQ(count(LIGHTRED, 0, 0, 639, 349), 0) << c.name;
         EXPECT_TRUE(wtest::shows_text(586, 336, "[Done]", YELLOW)) << c.name;
     }
+}
+
+TEST_F(HelpPicture, FifoIsLeftOutWithoutWaiting) {
+    ASSERT_EQ(mkfifo((main_ + "/help/pipe.gly").c_str(), 0600), 0);
+    help_file("page", "<G pipe.gly>after\n");
+    const int r = vtest::in_child_within(10, [&] {
+        show("page");
+        return wtest::shows_text(5, 12, "after", LIGHTGREEN) ? 0 : 2;
+    });
+    EXPECT_EQ(r, 0);
 }
 
 TEST_F(HelpPicture, EmptyNameDrawsNothing) {

@@ -253,4 +253,21 @@ TEST_F(Help, PageThatIsAFifoIsNotAvailableInsteadOfHanging) {
     EXPECT_EQ(r, 0);
 }
 
+TEST_F(Help, TopicsOutsideTheHelpDirectoryAreNotAvailable) {
+    // A page beside the help directory and one a level further up: reachable only by a name
+    // that leads out of the help directory.
+    vtest::write_text(main_ + "/secret", "Title secret\n");
+    fs::create_directories(fs::path(main_) / "help" / "sub");
+    page("sub/inner", "Title inner\n");
+    for (const char* topic : {"../secret", "..\\secret", "sub/inner", "sub\\inner", "..", "."}) {
+        EXPECT_TRUE(run(topic, WARN_OK)) << topic;
+        EXPECT_TRUE(wtest::shows_text(179, 159, "The help file is not available", BLACK)) << topic;
+        EXPECT_FALSE(showing("secret")) << topic;
+    }
+    // A link leading out is refused the same way and returns to the linking page.
+    chain_page("home", "../secret");
+    EXPECT_FALSE(run("home", std::string(LINE2_LINK) + WARN_OK));
+    EXPECT_TRUE(showing("home"));
+}
+
 }  // namespace

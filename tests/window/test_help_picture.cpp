@@ -121,6 +121,19 @@ TEST_F(HelpPicture, UnreadableDrawingIsLeftOut) {
     }
 }
 
+TEST_F(HelpPicture, NamesLeadingOutOfTheHelpDirectoryAreLeftOut) {
+    // The drawing exists, but only outside the help directory or in a subdirectory of it.
+    vtest::write_text(main_ + "/cross.gly", CROSS);
+    fs::create_directories(fs::path(main_) / "help" / "sub");
+    help_file("sub/cross.gly", CROSS);
+    for (const char* name : {"../cross.gly", "..\\cross.gly", "sub/cross.gly"}) {
+        help_file("page", std::string("<G ") + name + ">after\n");
+        show("page");
+        EXPECT_TRUE(wtest::shows_text(5, 12, "after", LIGHTGREEN)) << name;
+        EXPECT_EQ(count(LIGHTRED, 0, 0, 639, 349), 0) << name;
+    }
+}
+
 TEST_F(HelpPicture, FifoIsLeftOutWithoutWaiting) {
     ASSERT_EQ(mkfifo((main_ + "/help/pipe.gly").c_str(), 0600), 0);
     help_file("page", "<G pipe.gly>after\n");

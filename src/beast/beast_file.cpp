@@ -1,4 +1,5 @@
 // The beast file: its reader and writer.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
+/// The shortest link entry of a beast file: "connect 0 0 0 0" and a separator.
+constexpr long MIN_CONNECT_BYTES = 16;
 
 /// One of the five organs whose entries pair a neuron with a target value.
 struct TargetOrgan {
@@ -232,6 +235,13 @@ bool BodyReader::num_stims() {
     if (total > BEAST_MAX_STIMS) {
         std::fprintf(stderr, "\aBeast::read_file: [num_stims %ld] makes more than %lld links\n", n,
                      static_cast<long long>(BEAST_MAX_STIMS));
+        return false;
+    }
+    // Each link takes at least "connect 0 0 0 0" and a separator in the rest of the file.
+    const long can_hold = std::max(BO_COUNT_SLACK, bo_items_left(fp_, MIN_CONNECT_BYTES));
+    if (n > can_hold) {
+        std::fprintf(stderr, "\aBeast::read_file: [num_stims %ld] is more than the file holds\n",
+                     n);
         return false;
     }
     total_stims_ = total;

@@ -1,6 +1,10 @@
 // BoardGlyph storage, editing, queries and its drawing file format.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <bit>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +27,8 @@ const float bo_bt[16] = {0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.75f,
 namespace {
 
 constexpr int PEN_UP = -1;
+/// The shortest point entry of a drawing section: "xyc 0 0 0" and a separator.
+constexpr long MIN_POINT_BYTES = 10;
 
 /// Copies a name into a fixed buffer, cutting it to fit.
 void copy_name(char* dst, std::size_t size, const char* src) {
@@ -58,6 +64,17 @@ int bo_read_word(FILE* fp, char* buf, int size) {
     if (c != EOF) std::ungetc(c, fp);
     buf[n] = '\0';
     return 1;
+}
+
+long bo_items_left(FILE* fp, long min_bytes) {
+    struct stat st;
+    const int fd = fileno(fp);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return LONG_MAX;
+    const long pos = std::ftell(fp);
+    if (pos < 0) return LONG_MAX;
+    const long left = st.st_size > pos ? static_cast<long>(st.st_size) - pos : 0;
+    // The last item needs no separator after it.
+    return (left + 1) / min_bytes;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -384,18 +401,26 @@ int BoardGlyph::read_file(FILE* fp) {
     while (std::strcmp(word, "endglyph") != 0) {
         if (std::strcmp(word, "np") == 0) {
             deallocate(0);
-            int n;
-            if (std::fscanf(fp, "%d", &n) != 1) {
+            // Read wide, so that a count beyond 32 bits is refused instead of wrapping.
+            long n;
+            if (std::fscanf(fp, "%ld", &n) != 1) {
                 deallocate(0);
                 return 3;
             }
             if (n > BOARD_GLYPH_MAX_POINTS) {
-                std::fprintf(stderr, "\aBoardGlyph::read_file: np %d is more than %d points\n", n,
+                std::fprintf(stderr, "\aBoardGlyph::read_file: np %ld is more than %d points\n", n,
                              BOARD_GLYPH_MAX_POINTS);
                 deallocate(0);
                 return 3;
             }
-            allocate(n);
+            // Each point takes at least "xyc 0 0 0" and a separator.
+            if (n > std::max(BO_COUNT_SLACK, bo_items_left(fp, MIN_POINT_BYTES))) {
+                std::fprintf(stderr,
+                             "\aBoardGlyph::read_file: np %ld is more than the file holds\n", n);
+                deallocate(0);
+                return 3;
+            }
+            allocate(static_cast<int>(n));
             index = 0;
         } else if (std::strcmp(word, "xyc") == 0) {
             if (index >= num_points) {

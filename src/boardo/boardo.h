@@ -44,6 +44,15 @@ extern const float bo_bt[16];
 /// keeping at most size - 1 characters and consuming the rest of the word. 0 at end of file.
 int bo_read_word(FILE* fp, char* buf, int size);
 
+/// How many more items of at least `min_bytes` bytes each (separator included) the rest of
+/// the stream can hold; LONG_MAX when that cannot be known (not a regular file). A count a
+/// file announces is checked against it, so a short file cannot ask for a large allocation.
+long bo_items_left(FILE* fp, long min_bytes);
+
+/// An announced count up to this many items is taken without looking at the bytes left, so
+/// hand-written files that list a few items fewer than they announce keep loading.
+inline constexpr long BO_COUNT_SLACK = 1024;
+
 /// Largest point count a drawing section may announce. Real drawings hold tens of points; a
 /// larger count is taken as a damaged file rather than as a request for that much memory.
 inline constexpr int BOARD_GLYPH_MAX_POINTS = 100000;

@@ -665,7 +665,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BoardGlyphFile, CountsUpToTheBoundAndNegativeCountsAreAccepted) {
     BoardGlyph g;
-    FILE* fp = stream_of("np 100000 endglyph");
+    // The largest count, with the points it announces (a count the rest of the file cannot
+    // hold is refused).
+    std::string full = "np 100000 ";
+    for (int i = 0; i < 100000; ++i) full += "xyc 0 0 15\n";
+    FILE* fp = stream_of(full + "endglyph");
     EXPECT_EQ(g.read_file(fp), 0);
     std::fclose(fp);
     EXPECT_EQ(g.num_points, 100000);

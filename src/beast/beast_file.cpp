@@ -70,7 +70,7 @@ class BodyReader {
     Step command(const char* word);
     bool read_word() { return bo_read_word(fp_, word_, sizeof word_) != 0; }
     bool read_long(long& v) { return std::fscanf(fp_, "%ld", &v) == 1; }
-    bool read_float(float& v) { return std::fscanf(fp_, "%g", &v) == 1; }
+    bool read_float(float& v) { return std::fscanf(fp_, "%g", &v) == 1 && bo_all_finite(v); }
     void skip_line();
 
     /// The neuron with index `index`, or null after a message naming `keyword` and `index`.
@@ -254,6 +254,7 @@ bool BodyReader::connect() {
     long target;
     float w, learn, forget;
     if (std::fscanf(fp_, "%ld %g %g %g", &target, &w, &learn, &forget) != 4) return false;
+    if (!bo_all_finite(w, learn, forget)) return false;
     if (!b_.brain || current_ == nullptr || stim_index_ >= current_->nstims) return false;
     Neuron* np = neuron_at("connect", target);
     if (np == nullptr) return false;
@@ -287,6 +288,7 @@ bool BodyReader::optical() {
     double angle, focus;
     long index;
     if (std::fscanf(fp_, "%d %lf %lf %ld", &band, &angle, &focus, &index) != 4) return false;
+    if (!bo_all_finite(angle, focus)) return false;
     if (!b_.optical || eye_index_ >= b_.num_optical) return false;
     Neuron* np = neuron_at("optical", index);
     if (np == nullptr) return false;

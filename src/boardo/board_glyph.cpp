@@ -429,7 +429,7 @@ int BoardGlyph::read_file(FILE* fp) {
             }
             float x, y;
             int c;
-            if (std::fscanf(fp, "%f %f %d", &x, &y, &c) != 3) {
+            if (std::fscanf(fp, "%f %f %d", &x, &y, &c) != 3 || !bo_all_finite(x, y)) {
                 deallocate(0);
                 return 3;
             }

@@ -60,15 +60,15 @@ int BoardO::read_file(FILE* fp) {
     while (!is_word(word, "endboardo")) {
         bool ok = true;
         if (is_word(word, "xy")) {
-            ok = std::fscanf(fp, "%f %f", &x, &y) == 2;
+            ok = std::fscanf(fp, "%f %f", &x, &y) == 2 && bo_all_finite(x, y);
         } else if (is_word(word, "radi")) {
-            ok = std::fscanf(fp, "%f", &radi) == 1;
+            ok = std::fscanf(fp, "%f", &radi) == 1 && bo_all_finite(radi);
         } else if (is_word(word, "dammage")) {
-            ok = std::fscanf(fp, "%f", &dammage) == 1;
+            ok = std::fscanf(fp, "%f", &dammage) == 1 && bo_all_finite(dammage);
         } else if (is_word(word, "armor")) {
-            ok = std::fscanf(fp, "%f", &armor) == 1;
+            ok = std::fscanf(fp, "%f", &armor) == 1 && bo_all_finite(armor);
         } else if (is_word(word, "heading")) {
-            ok = std::fscanf(fp, "%lf", &heading) == 1;
+            ok = std::fscanf(fp, "%lf", &heading) == 1 && bo_all_finite(heading);
         } else if (is_word(word, "hide_it")) {
             ok = std::fscanf(fp, "%d", &hide_it) == 1;
         } else if (is_word(word, "can_collide")) {

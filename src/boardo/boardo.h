@@ -6,6 +6,7 @@
 // "boardofile"; sections end with "endglyph" and "endboardo".
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -43,6 +44,14 @@ extern const float bo_bt[16];
 /// Reads the next whitespace-separated word of `fp` into `buf` (`size` bytes, at least 1),
 /// keeping at most size - 1 characters and consuming the rest of the word. 0 at end of file.
 int bo_read_word(FILE* fp, char* buf, int size);
+
+/// True when every value is a finite number. Readers refuse infinities, NaN and numbers
+/// too large for their field (which read as infinities) like any other bad number: a value
+/// that is not finite would spread through a brain or a body at the first tick.
+template <class... T>
+bool bo_all_finite(T... v) {
+    return (std::isfinite(static_cast<double>(v)) && ...);
+}
 
 /// How many more items of at least `min_bytes` bytes each (separator included) the rest of
 /// the stream can hold; LONG_MAX when that cannot be known (not a regular file). A count a

@@ -209,7 +209,9 @@ int Scenario::read_file(FILE* fp) {
         return 3;
     };
     auto read_int = [fp](int& v) { return std::fscanf(fp, "%d", &v) == 1; };
-    auto read_double = [fp](double& v) { return std::fscanf(fp, "%lf", &v) == 1; };
+    auto read_double = [fp](double& v) {
+        return std::fscanf(fp, "%lf", &v) == 1 && bo_all_finite(v);
+    };
 
     struct IntSetting {
         const char* word;
@@ -269,7 +271,7 @@ int Scenario::read_file(FILE* fp) {
         } else if (is_word(word, "boardoxy") || is_word(word, "beastxy")) {
             // A position for an object not read yet has nothing to move: it is read and dropped.
             float px, py;
-            ok = std::fscanf(fp, "%f %f", &px, &py) == 2;
+            ok = std::fscanf(fp, "%f %f", &px, &py) == 2 && bo_all_finite(px, py);
             BoardO* target = is_word(word, "boardoxy") ? last_boardo : last_beast;
             if (ok && target != nullptr) {
                 target->x = px;

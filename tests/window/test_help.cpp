@@ -84,7 +84,9 @@ TEST_F(Help, FollowLinksAndGoBack) {
 }
 
 TEST_F(Help, HistoryKeepsTheLastEightPages) {
-    for (int i = 0; i <= 9; ++i) chain_page("q" + std::to_string(i), "q" + std::to_string(i + 1));
+    // Built with insert: g++ 12 at -O3 warns falsely (restrict) on "q" + std::to_string(i).
+    auto topic = [](int i) { return std::to_string(i).insert(0, 1, 'q'); };
+    for (int i = 0; i <= 9; ++i) chain_page(topic(i), topic(i + 1));
     std::string script;
     for (int i = 0; i < 9; ++i) script += LINE2_LINK;
     EXPECT_FALSE(run("q0", script));

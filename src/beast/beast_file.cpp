@@ -1,4 +1,5 @@
 // The beast file: its reader and writer.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
+/// The shortest link entry of a beast file: "connect 0 0 0 0" and a separator.
+constexpr long MIN_CONNECT_BYTES = 16;
 
 /// One of the five organs whose entries pair a neuron with a target value.
 struct TargetOrgan {
@@ -67,7 +70,7 @@ class BodyReader {
     Step command(const char* word);
     bool read_word() { return bo_read_word(fp_, word_, sizeof word_) != 0; }
     bool read_long(long& v) { return std::fscanf(fp_, "%ld", &v) == 1; }
-    bool read_float(float& v) { return std::fscanf(fp_, "%g", &v) == 1; }
+    bool read_float(float& v) { return std::fscanf(fp_, "%g", &v) == 1 && bo_all_finite(v); }
     void skip_line();
 
     /// The neuron with index `index`, or null after a message naming `keyword` and `index`.
@@ -234,6 +237,13 @@ bool BodyReader::num_stims() {
                      static_cast<long long>(BEAST_MAX_STIMS));
         return false;
     }
+    // Each link takes at least "connect 0 0 0 0" and a separator in the rest of the file.
+    const long can_hold = std::max(BO_COUNT_SLACK, bo_items_left(fp_, MIN_CONNECT_BYTES));
+    if (n > can_hold) {
+        std::fprintf(stderr, "\aBeast::read_file: [num_stims %ld] is more than the file holds\n",
+                     n);
+        return false;
+    }
     total_stims_ = total;
     current_->allocate_stims(static_cast<std::int32_t>(n));
     stim_index_ = 0;
@@ -244,6 +254,7 @@ bool BodyReader::connect() {
     long target;
     float w, learn, forget;
     if (std::fscanf(fp_, "%ld %g %g %g", &target, &w, &learn, &forget) != 4) return false;
+    if (!bo_all_finite(w, learn, forget)) return false;
     if (!b_.brain || current_ == nullptr || stim_index_ >= current_->nstims) return false;
     Neuron* np = neuron_at("connect", target);
     if (np == nullptr) return false;
@@ -277,6 +288,7 @@ bool BodyReader::optical() {
     double angle, focus;
     long index;
     if (std::fscanf(fp_, "%d %lf %lf %ld", &band, &angle, &focus, &index) != 4) return false;
+    if (!bo_all_finite(angle, focus)) return false;
     if (!b_.optical || eye_index_ >= b_.num_optical) return false;
     Neuron* np = neuron_at("optical", index);
     if (np == nullptr) return false;
@@ -427,7 +439,7 @@ int Beast::read_file(FILE* fp, int) {
 }
 
 int Beast::read_file(const char* fname, int foredit) {
-    FILE* fp = paths::open_file(fname, "r");
+    FILE* fp = paths::open_for_reading(fname);
     if (fp == nullptr) return 1;
     char word[64];
     int result = 0;
@@ -547,11 +559,6 @@ int Beast::write_file(FILE* fp, int dumpit) {
 }
 
 int Beast::write_file(const char* fname, int dumpit) {
-    FILE* fp = paths::open_file(fname, "w");
-    if (fp == nullptr) return 1;
-    int result = 0;
-    if (!out(fp, "beastfile\n") || write_file(fp, dumpit) != 0) result = 3;
-    // Buffered output fails only when it reaches the disk: a full disk is not a saved beast.
-    if (std::fclose(fp) != 0) result = 3;
-    return result;
+    return paths::save_file(
+        fname, [&](FILE* fp) { return out(fp, "beastfile\n") ? write_file(fp, dumpit) : 3; });
 }

@@ -1,11 +1,13 @@
 // BoardGlyph storage, editing, queries and its drawing file format.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <bit>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#include <sys/stat.h>
 
 #include "boardo/boardo.h"
 #include "platform/paths.h"
@@ -25,6 +27,8 @@ const float bo_bt[16] = {0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.75f,
 namespace {
 
 constexpr int PEN_UP = -1;
+/// The shortest point entry of a drawing section: "xyc 0 0 0" and a separator.
+constexpr long MIN_POINT_BYTES = 10;
 
 /// Copies a name into a fixed buffer, cutting it to fit.
 void copy_name(char* dst, std::size_t size, const char* src) {
@@ -41,17 +45,6 @@ float point_distance(float ax, float ay, float bx, float by) {
 }
 
 }  // namespace
-
-FILE* bo_open_regular(const char* fname) {
-    FILE* fp = paths::open_file(fname, "r");
-    if (!fp) return nullptr;
-    struct stat st;
-    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(fp);
-        return nullptr;
-    }
-    return fp;
-}
 
 int bo_read_word(FILE* fp, char* buf, int size) {
     int c;
@@ -71,6 +64,17 @@ int bo_read_word(FILE* fp, char* buf, int size) {
     if (c != EOF) std::ungetc(c, fp);
     buf[n] = '\0';
     return 1;
+}
+
+long bo_items_left(FILE* fp, long min_bytes) {
+    struct stat st;
+    const int fd = fileno(fp);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return LONG_MAX;
+    const long pos = std::ftell(fp);
+    if (pos < 0) return LONG_MAX;
+    const long left = st.st_size > pos ? static_cast<long>(st.st_size) - pos : 0;
+    // The last item needs no separator after it.
+    return (left + 1) / min_bytes;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -397,18 +401,26 @@ int BoardGlyph::read_file(FILE* fp) {
     while (std::strcmp(word, "endglyph") != 0) {
         if (std::strcmp(word, "np") == 0) {
             deallocate(0);
-            int n;
-            if (std::fscanf(fp, "%d", &n) != 1) {
+            // Read wide, so that a count beyond 32 bits is refused instead of wrapping.
+            long n;
+            if (std::fscanf(fp, "%ld", &n) != 1) {
                 deallocate(0);
                 return 3;
             }
             if (n > BOARD_GLYPH_MAX_POINTS) {
-                std::fprintf(stderr, "\aBoardGlyph::read_file: np %d is more than %d points\n", n,
+                std::fprintf(stderr, "\aBoardGlyph::read_file: np %ld is more than %d points\n", n,
                              BOARD_GLYPH_MAX_POINTS);
                 deallocate(0);
                 return 3;
             }
-            allocate(n);
+            // Each point takes at least "xyc 0 0 0" and a separator.
+            if (n > std::max(BO_COUNT_SLACK, bo_items_left(fp, MIN_POINT_BYTES))) {
+                std::fprintf(stderr,
+                             "\aBoardGlyph::read_file: np %ld is more than the file holds\n", n);
+                deallocate(0);
+                return 3;
+            }
+            allocate(static_cast<int>(n));
             index = 0;
         } else if (std::strcmp(word, "xyc") == 0) {
             if (index >= num_points) {
@@ -417,7 +429,7 @@ int BoardGlyph::read_file(FILE* fp) {
             }
             float x, y;
             int c;
-            if (std::fscanf(fp, "%f %f %d", &x, &y, &c) != 3) {
+            if (std::fscanf(fp, "%f %f %d", &x, &y, &c) != 3 || !bo_all_finite(x, y)) {
                 deallocate(0);
                 return 3;
             }
@@ -442,7 +454,7 @@ int BoardGlyph::read_file(FILE* fp) {
 }
 
 int BoardGlyph::read_file(const char* fname) {
-    FILE* fp = bo_open_regular(fname);
+    FILE* fp = paths::open_for_reading(fname);
     if (!fp) return 1;
     char word[16];
     if (!bo_read_word(fp, word, sizeof word) || std::strcmp(word, "glyphfile") != 0 ||
@@ -468,12 +480,7 @@ int BoardGlyph::write_file(FILE* fp, int) const {
 }
 
 int BoardGlyph::write_file(const char* fname, int dumpit) const {
-    FILE* fp = paths::open_file(fname, "w");
-    if (!fp) return 1;
-    int result = 0;
-    if (std::fputs("glyphfile\n", fp) < 0 || write_file(fp, dumpit) != 0) result = 3;
-    // Buffered output can fail only when it reaches the disk: a full disk must not pass as a
-    // saved drawing.
-    if (std::fclose(fp) != 0) result = 3;
-    return result;
+    return paths::save_file(fname, [&](FILE* fp) {
+        return std::fputs("glyphfile\n", fp) < 0 ? 3 : write_file(fp, dumpit);
+    });
 }

@@ -66,15 +66,15 @@ int BoardO::read_file(FILE* fp) {
     while (!is_word(word, "endboardo")) {
         bool ok = true;
         if (is_word(word, "xy")) {
-            ok = std::fscanf(fp, "%f %f", &x, &y) == 2;
+            ok = std::fscanf(fp, "%f %f", &x, &y) == 2 && bo_all_finite(x, y);
         } else if (is_word(word, "radi")) {
-            ok = std::fscanf(fp, "%f", &radi) == 1;
+            ok = std::fscanf(fp, "%f", &radi) == 1 && bo_all_finite(radi);
         } else if (is_word(word, "dammage")) {
-            ok = std::fscanf(fp, "%f", &dammage) == 1;
+            ok = std::fscanf(fp, "%f", &dammage) == 1 && bo_all_finite(dammage);
         } else if (is_word(word, "armor")) {
-            ok = std::fscanf(fp, "%f", &armor) == 1;
+            ok = std::fscanf(fp, "%f", &armor) == 1 && bo_all_finite(armor);
         } else if (is_word(word, "heading")) {
-            ok = std::fscanf(fp, "%lf", &heading) == 1;
+            ok = std::fscanf(fp, "%lf", &heading) == 1 && bo_all_finite(heading);
         } else if (is_word(word, "hide_it")) {
             ok = std::fscanf(fp, "%d", &hide_it) == 1;
         } else if (is_word(word, "can_collide")) {
@@ -102,7 +102,7 @@ int BoardO::read_file(FILE* fp) {
 }
 
 int BoardO::read_file(const char* fname) {
-    FILE* fp = bo_open_regular(fname);
+    FILE* fp = paths::open_for_reading(fname);
     if (!fp) return 1;
     char word[16];
     if (!bo_read_word(fp, word, sizeof word) || !is_word(word, "boardofile")) {
@@ -144,12 +144,9 @@ int BoardO::write_file(FILE* fp, int dumpit) {
 }
 
 int BoardO::write_file(const char* fname, int dumpit) {
-    FILE* fp = paths::open_file(fname, "w");
-    if (!fp) return 1;
-    int result = 0;
-    if (std::fputs("boardofile\n", fp) < 0 || write_file(fp, dumpit) != 0) result = 3;
-    if (std::fclose(fp) != 0) result = 3;  // a full disk shows up only when the buffer is flushed
-    return result;
+    return paths::save_file(fname, [&](FILE* fp) {
+        return std::fputs("boardofile\n", fp) < 0 ? 3 : write_file(fp, dumpit);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // "boardofile"; sections end with "endglyph" and "endboardo".
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -45,9 +46,22 @@ extern const float bo_bt[16];
 /// keeping at most size - 1 characters and consuming the rest of the word. 0 at end of file.
 int bo_read_word(FILE* fp, char* buf, int size);
 
-/// Opens a file for reading, or returns null when it cannot be opened or is not a regular
-/// file: a name in a file may point at a device or a pipe that would never end a word.
-FILE* bo_open_regular(const char* fname);
+/// True when every value is a finite number. Readers refuse infinities, NaN and numbers
+/// too large for their field (which read as infinities) like any other bad number: a value
+/// that is not finite would spread through a brain or a body at the first tick.
+template <class... T>
+bool bo_all_finite(T... v) {
+    return (std::isfinite(static_cast<double>(v)) && ...);
+}
+
+/// How many more items of at least `min_bytes` bytes each (separator included) the rest of
+/// the stream can hold; LONG_MAX when that cannot be known (not a regular file). A count a
+/// file announces is checked against it, so a short file cannot ask for a large allocation.
+long bo_items_left(FILE* fp, long min_bytes);
+
+/// An announced count up to this many items is taken without looking at the bytes left, so
+/// hand-written files that list a few items fewer than they announce keep loading.
+inline constexpr long BO_COUNT_SLACK = 1024;
 
 /// Largest point count a drawing section may announce. Real drawings hold tens of points; a
 /// larger count is taken as a damaged file rather than as a request for that much memory.

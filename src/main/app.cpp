@@ -182,7 +182,33 @@ int run_program(int argc, char** argv, WindowBackendMaker make_window) {
 
 }  // namespace
 
+namespace {
+
+bool asks_for_usage(int argc, char** argv) {
+    return argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+}
+
+void print_usage() {
+    std::printf(
+        "Usage: vorlan [TOPIC]\n"
+        "  Without a topic: the mode menu of the creature laboratory.\n"
+        "  TOPIC: shows that help page (a file in the help directory, e.g. main) and exits.\n"
+        "  -h, --help: this text.\n"
+        "Environment:\n"
+        "  VORLAN           main directory (default c:\\VORLAN, that is ~/VORLAN)\n"
+        "  VORLAN_DRIVE_X   host directory of drive X: (C: defaults to the home directory)\n"
+        "  VORLAN_VIDEO     headless: run without a window, reading input from VORLAN_SCRIPT\n"
+        "  VORLAN_SCRIPT    the input script of the headless mode\n"
+        "  SDL_VIDEODRIVER  offscreen or dummy: run the window system without a display\n");
+}
+
+}  // namespace
+
 int vorlan_main(int argc, char** argv, WindowBackendMaker make_window) {
+    if (asks_for_usage(argc, argv)) {
+        print_usage();
+        return EXIT_OK;
+    }
     install_traps();
     DGlyph::unique = 1;
     record_current_dir();

@@ -11,9 +11,24 @@
 // and they allocate nothing: each neuron's stims are one contiguous block.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <memory>
+
+/// Keeps a level of a brain within the float range. A level that would overflow stops at
+/// the largest float instead of becoming infinite (and NaN a step later, which would then move
+/// the body to NaN). A run whose levels stay finite never reaches the bound, so it computes
+/// exactly what it computed without it. NaN stays NaN: none arises from finite levels.
+inline float finite_level(float v) {
+    return std::min(std::max(v, -std::numeric_limits<float>::max()),
+                    std::numeric_limits<float>::max());
+}
+inline double finite_level(double v) {
+    constexpr double top = std::numeric_limits<float>::max();
+    return std::min(std::max(v, -top), top);
+}
 
 class Neuron;
 
@@ -44,7 +59,7 @@ class Stim {
     /// After the source stayed silent: decay the weight by `forget_factor`.
     void forget() {
         if (learn_rate == no_learn) return;
-        w = forget_factor * w;
+        w = finite_level(forget_factor * w);
     }
 };
 
@@ -110,14 +125,16 @@ inline void Stim::learn() {
     // step this way keeps the loop free of a branch on the target's (unpredictable) firing.
     const std::uint32_t negate = std::uint32_t(ptr->fired != 1) << 31;
     const float step = std::bit_cast<float>(std::bit_cast<std::uint32_t>(learn_rate) ^ negate);
-    w = w + step;
+    w = finite_level(w + step);
 }
 
 inline void Neuron::cycle() {
+    // The spikes and senses of one tick may have added past the float range.
+    stimin = finite_level(stimin);
     charge = charge_sustain * charge;
-    charge = charge + stimin;
-    stimin = static_cast<float>(double(stimin) +
-                                (double(stimin_seek) - double(stimin)) * double(stimin_leak));
+    charge = finite_level(charge + stimin);
+    stimin = static_cast<float>(finite_level(
+        double(stimin) + (double(stimin_seek) - double(stimin)) * double(stimin_leak)));
     // Spending the threshold instead of resetting lets strong input fire on consecutive cycles.
     if (!(charge < fire_threshold) && is_out == 0) {
         charge = charge - fire_threshold;

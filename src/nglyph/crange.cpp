@@ -119,6 +119,9 @@ class RangeParser {
         exp_flag_ = false;
     }
 
+    /// A weight or rate too large for a float (it would be written as "inf", which no reader
+    /// takes back) is a bad number.
+    bool finite_value() const { return std::isfinite(value()); }
     float value() const {
         const double scale = std::pow(10.0, double(exponent_) * esign_);
         return static_cast<float>(double(mantissa_) * fsign_ * scale);
@@ -169,7 +172,7 @@ class RangeParser {
     }
 
     bool close_weight() {
-        if (group_ != Group::weight || axis_ == 0) return false;
+        if (group_ != Group::weight || axis_ == 0 || !finite_value()) return false;
         const float v = value();
         *end_weight() = v;
         if (!second_) *start_weight() = v;
@@ -178,7 +181,7 @@ class RangeParser {
     }
 
     bool learn_slash() {
-        if (group_ != Group::learn || second_) return false;
+        if (group_ != Group::learn || second_ || !finite_value()) return false;
         r_.learn_rate = value();
         second_ = true;
         reset_number();
@@ -186,7 +189,7 @@ class RangeParser {
     }
 
     bool close_learn() {
-        if (group_ != Group::learn || !second_) return false;
+        if (group_ != Group::learn || !second_ || !finite_value()) return false;
         r_.forget_rate = value();
         group_ = Group::none;
         return true;
@@ -203,7 +206,7 @@ class RangeParser {
             isign_ = 1;
             return true;
         }
-        if (axis_ == 0) return false;
+        if (axis_ == 0 || !finite_value()) return false;
         *start_weight() = value();
         reset_number();
         return true;
@@ -341,9 +344,12 @@ int CRange::read_file(std::FILE* fp) {
                 zw = static_cast<char>(c);
             }
         } else if (std::strcmp(word, "xyse_weights") == 0) {
-            ok = std::fscanf(fp, "%g %g %g %g %g %g", &xsw, &xew, &ysw, &yew, &zsw, &zew) == 6;
+            ok = std::fscanf(fp, "%g %g %g %g %g %g", &xsw, &xew, &ysw, &yew, &zsw, &zew) == 6 &&
+                 std::isfinite(xsw) && std::isfinite(xew) && std::isfinite(ysw) &&
+                 std::isfinite(yew) && std::isfinite(zsw) && std::isfinite(zew);
         } else if (std::strcmp(word, "learn") == 0) {
-            ok = std::fscanf(fp, "%g %g", &learn_rate, &forget_rate) == 2;
+            ok = std::fscanf(fp, "%g %g", &learn_rate, &forget_rate) == 2 &&
+                 std::isfinite(learn_rate) && std::isfinite(forget_rate);
         } else if (std::strcmp(word, "endCRange") == 0) {
             return 0;
         } else {

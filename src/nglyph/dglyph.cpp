@@ -66,7 +66,7 @@ void DGlyph::draw(Canvas& can, DGlyph* highlighted) {
 void DGlyph::win_props() {}
 
 int DGlyph::open_whole_file(const char* fname, const char* header, std::FILE** fp) {
-    *fp = paths::open_file(fname, "rb");
+    *fp = paths::open_for_reading(fname);
     if (!*fp) return 1;
     char word[glyph_io::WORD_MAX];
     if (!glyph_io::read_word(*fp, word) || std::strcmp(word, header) != 0) {
@@ -78,11 +78,8 @@ int DGlyph::open_whole_file(const char* fname, const char* header, std::FILE** f
 }
 
 int DGlyph::write_whole_file(const char* fname, const char* header) {
-    std::FILE* fp = paths::open_file(fname, "wb+");
-    if (!fp) return 1;
-    int r = glyph_io::out(fp, "%s", header) ? write_file(fp) : 3;
-    if (std::fclose(fp) != 0) r = 3;  // the last buffered write may fail only here
-    return r;
+    return paths::save_file(
+        fname, [&](std::FILE* fp) { return glyph_io::out(fp, "%s", header) ? write_file(fp) : 3; });
 }
 
 int DGlyph::read_file(const char* fname) {
@@ -95,7 +92,8 @@ int DGlyph::read_file(std::FILE* fp) {
         if (!glyph_io::read_word(fp, word)) break;
         bool ok = true;
         if (std::strcmp(word, "xywh") == 0) {
-            ok = std::fscanf(fp, "%g %g %g %g", &x, &y, &w, &h) == 4;
+            ok = std::fscanf(fp, "%g %g %g %g", &x, &y, &w, &h) == 4 && std::isfinite(x) &&
+                 std::isfinite(y) && std::isfinite(w) && std::isfinite(h);
         } else if (std::strcmp(word, "serial") == 0) {
             // A refused serial must not stay in the glyph: a beast keeps a group whose section
             // failed, and would write the bad number out again.
@@ -167,9 +165,11 @@ int NVec::read_file(std::FILE* fp) {
     for (;;) {
         if (!glyph_io::read_word(fp, word)) return 3;
         if (std::strcmp(word, "xy1") == 0) {
-            if (std::fscanf(fp, "%g %g", &x1, &y1) != 2) return 3;
+            if (std::fscanf(fp, "%g %g", &x1, &y1) != 2 || !std::isfinite(x1) || !std::isfinite(y1))
+                return 3;
         } else if (std::strcmp(word, "xy2") == 0) {
-            if (std::fscanf(fp, "%g %g", &x2, &y2) != 2) return 3;
+            if (std::fscanf(fp, "%g %g", &x2, &y2) != 2 || !std::isfinite(x2) || !std::isfinite(y2))
+                return 3;
         } else if (std::strcmp(word, "endNVec") == 0) {
             return 0;
         } else {
@@ -229,7 +229,8 @@ int CConn::read_file(std::FILE* fp) {
         } else if (std::strcmp(word, "who") == 0) {
             if (std::fscanf(fp, "%ld", &who) != 1) return 3;
         } else if (std::strcmp(word, "xy") == 0) {
-            if (std::fscanf(fp, "%g %g", &x, &y) != 2) return 3;
+            if (std::fscanf(fp, "%g %g", &x, &y) != 2 || !std::isfinite(x) || !std::isfinite(y))
+                return 3;
         } else if (std::strcmp(word, "faceing") == 0) {
             int f = 0;
             if (std::fscanf(fp, "%d", &f) != 1) return 3;

@@ -1,4 +1,5 @@
 // NGlyph: a neuron group of the design diagram, its file section and its drawing.
+#include <cmath>
 #include <cstring>
 
 #include "nglyph/glyph_io.h"
@@ -128,11 +129,11 @@ int NGlyph::read_file(std::FILE* fp) {
             ok = std::fscanf(fp, "%d", &n) == 1;
             if (ok) faceing = static_cast<char>(n);
         } else if (std::strcmp(word, "s_seek") == 0) {
-            ok = std::fscanf(fp, "%g", &stimin_seek) == 1;
+            ok = std::fscanf(fp, "%g", &stimin_seek) == 1 && std::isfinite(stimin_seek);
         } else if (std::strcmp(word, "s_leak") == 0) {
-            ok = std::fscanf(fp, "%g", &stimin_leak) == 1;
+            ok = std::fscanf(fp, "%g", &stimin_leak) == 1 && std::isfinite(stimin_leak);
         } else if (std::strcmp(word, "c_sus") == 0) {
-            ok = std::fscanf(fp, "%g", &charge_sustain) == 1;
+            ok = std::fscanf(fp, "%g", &charge_sustain) == 1 && std::isfinite(charge_sustain);
         } else if (std::strcmp(word, "m_targ") == 0) {
             // An older keyword without a value: accepted and ignored.
         } else if (std::strcmp(word, "endNGlyph") == 0) {

@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace paths {
@@ -130,6 +132,150 @@ std::FILE* open_file(const std::string& path, const char* mode) {
         return nullptr;
     }
     return std::fopen(host_path->c_str(), mode);
+}
+
+std::FILE* open_for_reading(const std::string& path) {
+    std::optional<std::string> host_path = to_host(path);
+    if (!host_path) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    // Non-blocking, so that a FIFO without a writer cannot hold the program in open().
+    int fd = ::open(host_path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* fp = fdopen(fd, "r");
+    if (!fp) ::close(fd);
+    return fp;
+}
+
+namespace {
+
+std::string& save_error() {
+    static std::string reason;
+    return reason;
+}
+
+/// Records the reason of the failing call (errno) unless a writer already gave one.
+void note_failure(int error) {
+    if (!save_error().empty()) return;
+    save_error() = std::strerror(error != 0 ? error : EIO);
+}
+
+/// The name a save really replaces: for a link being followed, the file it points to.
+std::string save_target(const std::string& host_path, SaveLinks links) {
+    struct stat st;
+    if (links == SaveLinks::replace || lstat(host_path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return host_path;
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(host_path.c_str(), nullptr),
+                                                     &std::free);
+    return real ? std::string(real.get()) : host_path;
+}
+
+std::string directory_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+/// Creates a fresh temporary file beside `target`; -1 (errno set) when the directory refuses.
+int create_temporary(const std::string& target, std::string& temp_name) {
+    static unsigned counter = 0;
+    std::size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp_name = dir + "." + base + "." + std::to_string(getpid()) + "." +
+                    std::to_string(++counter) + ".tmp";
+        int fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+/// Runs the writer and pushes everything to the disk; false (reason noted) on any failure.
+bool fill_temporary(int fd, const SaveWriter& write) {
+    std::FILE* fp = fdopen(fd, "w");
+    if (!fp) {
+        note_failure(errno);
+        ::close(fd);
+        return false;
+    }
+    errno = 0;
+    int result = write(fp);
+    bool ok = result == 0 && !std::ferror(fp);
+    if (!ok) note_failure(errno);
+    if (ok && std::fflush(fp) != 0) {
+        note_failure(errno);
+        ok = false;
+    }
+    if (ok && fsync(fd) != 0) {
+        note_failure(errno);
+        ok = false;
+    }
+    if (std::fclose(fp) != 0 && ok) {
+        note_failure(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+const std::string& last_save_error() {
+    return save_error();
+}
+
+void set_save_error(const std::string& reason) {
+    save_error() = reason;
+}
+
+int save_file(const std::string& path, const SaveWriter& write, SaveLinks links) {
+    save_error().clear();
+    std::optional<std::string> host_path = to_host(path);
+    if (!host_path) {
+        note_failure(ENOENT);
+        return 1;
+    }
+    const std::string target = save_target(*host_path, links);
+    struct stat old;
+    const bool exists = lstat(target.c_str(), &old) == 0;
+    // Renaming over a device or a directory would destroy it, not save into it.
+    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
+        set_save_error("Not a regular file");
+        return 1;
+    }
+    std::string temp_name;
+    int fd = create_temporary(target, temp_name);
+    if (fd < 0) {
+        note_failure(errno);
+        return 1;
+    }
+    // A file saved again keeps its permissions; a new one gets the usual 0666 less umask.
+    if (exists && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
+    if (!fill_temporary(fd, write)) {
+        ::unlink(temp_name.c_str());
+        return 3;
+    }
+    if (std::rename(temp_name.c_str(), target.c_str()) != 0) {
+        note_failure(errno);
+        ::unlink(temp_name.c_str());
+        return 3;
+    }
+    // The new name must survive a crash as well as the data: sync the directory entry too.
+    int dir_fd = ::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        fsync(dir_fd);
+        ::close(dir_fd);
+    }
+    return 0;
 }
 
 bool make_directory(const std::string& path) {

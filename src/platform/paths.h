@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,36 @@ std::optional<std::string> resolve_existing(const std::string& path);
 /// fopen through the mapping; nullptr (errno ENOENT) for an unmapped drive. Write modes
 /// reuse an existing file whose name differs only in case, else create the name as given.
 std::FILE* open_file(const std::string& path, const char* mode);
+
+/// Opens an existing regular file for reading through the mapping. A FIFO, a device or a
+/// directory is refused (errno EINVAL) without waiting: the name is opened non-blocking and
+/// checked before anything is read. nullptr when the file cannot be opened (errno says why).
+/// Every reader by name opens its file here.
+std::FILE* open_for_reading(const std::string& path);
+
+/// What to do when the name being saved is a symbolic link.
+enum class SaveLinks {
+    follow,   ///< save over the file the link points to, keeping the link (what an editor does)
+    replace,  ///< replace the link itself with the new file (what an installer must do)
+};
+
+/// Writes a file so that a failure never costs the old one: `write` fills a temporary file in
+/// the same directory, which is flushed, synced and renamed over `path` only when every write
+/// and the close succeeded; otherwise it is removed and the old file stays as it was.
+/// Returns 0 when saved, 1 when the file cannot be created (missing directory, unmapped drive,
+/// a name that is not a regular file), 3 when `write` returned non-zero or a write failed.
+/// On failure last_save_error() tells why.
+using SaveWriter = std::function<int(std::FILE*)>;
+int save_file(const std::string& path, const SaveWriter& write,
+              SaveLinks links = SaveLinks::follow);
+
+/// Why the last save_file failed: the error text of the call that failed, or the reason a
+/// writer gave through set_save_error. Empty after a save that succeeded.
+const std::string& last_save_error();
+
+/// Lets a writer running inside save_file give the reason it refuses to write (it then
+/// returns non-zero).
+void set_save_error(const std::string& reason);
 
 /// Creates one directory through the mapping. False if it already exists, the drive is
 /// unmapped or the host refuses (errno tells why).

@@ -78,6 +78,15 @@ LinkFloat* ParticleStore::erase_if(Pred gone) {
 }
 
 /// The world a scene runs in.
+/// What one scene may hold in all its objects together. A scene names its objects by file,
+/// and one big drawing or beast named many times would otherwise multiply into gigabytes.
+/// Each bound is twice the largest single object a file may hold (so a scene of the largest
+/// beast or drawing still loads) and far above any scene a user builds by hand (samples hold
+/// hundreds of neurons and points); together they keep a loaded scene within a few hundred MB.
+inline constexpr std::int64_t SCENARIO_MAX_POINTS = 2 * std::int64_t(BOARD_GLYPH_MAX_POINTS);
+inline constexpr std::int64_t SCENARIO_MAX_NEURONS = 2 * std::int64_t(BEAST_MAX_NEURONS);
+inline constexpr std::int64_t SCENARIO_MAX_STIMS = 2 * BEAST_MAX_STIMS;
+
 class Scenario {
   public:
     Scenario();

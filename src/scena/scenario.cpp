@@ -166,6 +166,35 @@ std::unique_ptr<T> read_object(FILE* fp, bool by_name, char* word, int size) {
     return obj;
 }
 
+/// The totals a scene being read has reached, checked against the scene bounds.
+class SceneBudget {
+  public:
+    /// Adds an object; false after a message when the scene would hold too much.
+    bool add(const BoardO& bo) {
+        return add_amount("drawing points", points_, bo.glyph.num_points, SCENARIO_MAX_POINTS);
+    }
+    bool add(const Beast& b) {
+        std::int64_t stims = 0;
+        for (std::int32_t i = 0; i < b.ncount; ++i) stims += b.brain[i].nstims;
+        return add(static_cast<const BoardO&>(b)) &&
+               add_amount("neurons", neurons_, b.ncount, SCENARIO_MAX_NEURONS) &&
+               add_amount("links", stims_, stims, SCENARIO_MAX_STIMS);
+    }
+
+  private:
+    static bool add_amount(const char* what, std::int64_t& total, std::int64_t amount,
+                           std::int64_t max) {
+        total += amount;
+        if (total <= max) return true;
+        std::fprintf(stderr, "\aScenario::read_file: the scene holds more than %lld %s\n",
+                     static_cast<long long>(max), what);
+        return false;
+    }
+    std::int64_t points_ = 0;
+    std::int64_t neurons_ = 0;
+    std::int64_t stims_ = 0;
+};
+
 }  // namespace
 
 int Scenario::read_file(FILE* fp) {
@@ -173,13 +202,16 @@ int Scenario::read_file(FILE* fp) {
     char word[HOST_PATH_MAX];
     BoardO* last_boardo = nullptr;
     Beast* last_beast = nullptr;
+    SceneBudget budget;
 
     auto fail = [this]() {
         deallocate(1);
         return 3;
     };
     auto read_int = [fp](int& v) { return std::fscanf(fp, "%d", &v) == 1; };
-    auto read_double = [fp](double& v) { return std::fscanf(fp, "%lf", &v) == 1; };
+    auto read_double = [fp](double& v) {
+        return std::fscanf(fp, "%lf", &v) == 1 && bo_all_finite(v);
+    };
 
     struct IntSetting {
         const char* word;
@@ -205,7 +237,7 @@ int Scenario::read_file(FILE* fp) {
         const bool beast_by_name = is_word(word, "beastfile");
         if (boardo_by_name || is_word(word, "boardo")) {
             auto bo = read_object<BoardO>(fp, boardo_by_name, word, sizeof word);
-            if (!bo) return fail();
+            if (!bo || !budget.add(*bo)) return fail();
             bo->next = boardos;
             boardos = bo.release();
             last_boardo = boardos;
@@ -213,7 +245,7 @@ int Scenario::read_file(FILE* fp) {
         }
         if (beast_by_name || is_word(word, "beast")) {
             auto b = read_object<Beast>(fp, beast_by_name, word, sizeof word);
-            if (!b) return fail();
+            if (!b || !budget.add(*b)) return fail();
             b->next = beasts;
             beasts = b.release();
             last_beast = beasts;
@@ -239,7 +271,7 @@ int Scenario::read_file(FILE* fp) {
         } else if (is_word(word, "boardoxy") || is_word(word, "beastxy")) {
             // A position for an object not read yet has nothing to move: it is read and dropped.
             float px, py;
-            ok = std::fscanf(fp, "%f %f", &px, &py) == 2;
+            ok = std::fscanf(fp, "%f %f", &px, &py) == 2 && bo_all_finite(px, py);
             BoardO* target = is_word(word, "boardoxy") ? last_boardo : last_beast;
             if (ok && target != nullptr) {
                 target->x = px;
@@ -253,7 +285,7 @@ int Scenario::read_file(FILE* fp) {
 
 int Scenario::read_file(const char* fname) {
     // Only a regular file: a name that leads to a device or a pipe would never end a word.
-    FILE* fp = bo_open_regular(fname);
+    FILE* fp = paths::open_for_reading(fname);
     if (fp == nullptr) return 1;
     char word[32];
     int result = 0;
@@ -303,11 +335,6 @@ int Scenario::write_file(FILE* fp, int dumpit) {
 }
 
 int Scenario::write_file(const char* fname, int dumpit) {
-    FILE* fp = paths::open_file(fname, "w+");
-    if (fp == nullptr) return 1;
-    std::fputs("scenariofile\n", fp);
-    int result = write_file(fp, dumpit);
-    // Buffered output fails only when it reaches the disk: a full disk is not a saved scene.
-    if (std::fclose(fp) != 0) result = 3;
-    return result;
+    return paths::save_file(
+        fname, [&](FILE* fp) { return out(fp, "scenariofile\n") ? write_file(fp, dumpit) : 3; });
 }

@@ -60,7 +60,7 @@ Button* add_quit(GBoxList& list) {
 
 /// Reads the first word of a file; empty when it cannot be opened.
 bool first_word(const char* name, char* word, int size) {
-    FILE* fp = bo_open_regular(name);
+    FILE* fp = paths::open_for_reading(name);
     if (fp == nullptr) return false;
     word[0] = '\0';
     bo_read_word(fp, word, size);

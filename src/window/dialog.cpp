@@ -1,8 +1,10 @@
 #include "window/dialog.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/graphics.h"
+#include "platform/paths.h"
 #include "window/mouse.h"
 
 void draw_dialog(GBoxList& list) {
@@ -34,7 +36,10 @@ int save_with_chooser(char* filter, const std::function<int(const char*)>& write
         name[0] = '\0';
         if (choose_from_last_dir(nullptr, filter, name, 1) != CHOSEN) return 2;
         if (write(name) == 0) return 0;
-        warnpop.popup("Unable to write the file", name, "(No such directory?)");
+        // The reason of the call that failed; the old guess only when none is known.
+        const std::string& reason = paths::last_save_error();
+        const std::string why = reason.empty() ? "(No such directory?)" : "(" + reason + ")";
+        warnpop.popup("Unable to write the file", name, why.c_str());
     }
 }
 

@@ -194,12 +194,19 @@ void shift_history_up(char history[HISTORY][TOPIC_SIZE]) {
     history[HISTORY - 1][0] = '\0';
 }
 
+/// A topic or picture names a file in the help directory itself: no separator may lead out
+/// of it (nor into a subdirectory), and "." and ".." are not pages.
+bool plain_help_name(const char* name) {
+    if (std::strpbrk(name, "/\\") != nullptr) return false;
+    return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
 }  // namespace
 
 char help_stack[HISTORY][TOPIC_SIZE] = {};
 
 void help_draw_picture(const char* name) {
-    if (!name || !*name) return;
+    if (!name || !*name || !plain_help_name(name)) return;
     BoardGlyph picture;
     const std::string file_name = std::string(maindir) + "\\help\\" + name;
     // A picture that cannot be read is left out; the page itself is still worth reading.
@@ -226,7 +233,8 @@ void help_core(const char* subject, char* nextsub, int back_flag) {
     const std::string file_name = std::string(maindir) + "\\help\\" + (subject ? subject : "");
     setvisualpage(0);
 
-    FilePtr file(paths::open_file(file_name, "r"));
+    FilePtr file(plain_help_name(subject ? subject : "") ? paths::open_for_reading(file_name)
+                                                         : nullptr);
     if (!file) {
         warnpop.popup("The help file is not available", file_name.c_str(), nullptr, "OK");
         std::snprintf(nextsub, NEXTSUB_SIZE, "ERROR");

@@ -1,7 +1,9 @@
 // Widgets (push button, check box, text and numeric fields) and the widget list that lays
 // them out and feeds them the polled input.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/graphics.h"
 #include "window/mouse.h"
@@ -316,7 +318,11 @@ namespace {
 template <class T, class Field>
 int convert_number(Field& field, T& value, const char* fmt) {
     T read{};
-    if (std::sscanf(field.data, fmt, &read) == 1) {
+    // Infinities, NaN and numbers too large for the field (read as infinities) are not numbers
+    // a model value can hold.
+    bool ok = std::sscanf(field.data, fmt, &read) == 1;
+    if constexpr (std::is_floating_point_v<T>) ok = ok && std::isfinite(read);
+    if (ok) {
         value = read;
         if (field.datap) std::memcpy(field.datap, &value, sizeof value);
         field.data_valid = 1;

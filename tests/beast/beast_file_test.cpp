@@ -180,7 +180,7 @@ TEST(BeastWrite, DumpitEmbedsTheBodyDrawingAndAFailedWriteGivesThree) {
     std::setvbuf(full, nullptr, _IONBF, 0);  // every line reaches the device and fails there
     EXPECT_EQ(h.b.write_file(full, 0), 3);
     std::fclose(full);
-    EXPECT_EQ(h.b.write_file("/dev/full", 0), 3);
+    EXPECT_EQ(h.b.write_file("/dev/full", 0), 1);  // a device is never saved over
     EXPECT_EQ(h.b.write_file((vtest::temp_dir() + "/no/such/dir/X.BST").c_str(), 0), 1);
 }
 
@@ -456,11 +456,11 @@ TEST(BeastRead, AcceptedBodies) {
              EXPECT_EQ(b.nose_targets[0], 0.5f);
              EXPECT_EQ(b.optical[0].np, nullptr);
          }},
-        {"links announced again replace the old ones in the budget",
-         "num_neurons 2 neuron 0 num_stims 2500000 num_stims 2500000 neuron 1 num_stims 1 "
+        {"links announced again replace the old ones",
+         "num_neurons 2 neuron 0 num_stims 1000 num_stims 1000 neuron 1 num_stims 1 "
          "connect 0 1 -1 1 endbeast",
          [](const Beast& b) {
-             EXPECT_EQ(b.brain[0].nstims, 2500000);
+             EXPECT_EQ(b.brain[0].nstims, 1000);
              EXPECT_EQ(index_of(b, b.brain[1].s[0].ptr), 0);
          }},
         {"a count announced again starts its entries over",
@@ -584,8 +584,10 @@ TEST(BeastRead, RefusedBodiesEmptyTheBeast) {
         {"num_neurons 2 neuron 0 num_stims -2 endbeast", "[num_stims -2] is not a count"},
         {"num_neurons 2 neuron 0 num_stims 4194305 endbeast",
          "[num_stims 4194305] is not a count from 0 to 4194304"},
+        // A short file cannot hold the links it announces (the brain's total bound would
+        // need a file of tens of megabytes to be reached).
         {"num_neurons 2 neuron 0 num_stims 2500000 neuron 1 num_stims 2500000 endbeast",
-         "[num_stims 2500000] makes more than 4194304 links"},
+         "[num_stims 2500000] is more than the file holds"},
         {"num_optical 32768 endbeast", "[num_optical 32768] is not a count from 0 to 32767"},
         {"num_optical -1 endbeast", "[num_optical -1]"},
         {"num_bumper 40000 endbeast", "[num_bumper 40000]"},

@@ -665,7 +665,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BoardGlyphFile, CountsUpToTheBoundAndNegativeCountsAreAccepted) {
     BoardGlyph g;
-    FILE* fp = stream_of("np 100000 endglyph");
+    // The largest count, with the points it announces (a count the rest of the file cannot
+    // hold is refused).
+    std::string full = "np 100000 ";
+    for (int i = 0; i < 100000; ++i) full += "xyc 0 0 15\n";
+    FILE* fp = stream_of(full + "endglyph");
     EXPECT_EQ(g.read_file(fp), 0);
     std::fclose(fp);
     EXPECT_EQ(g.num_points, 100000);
@@ -727,8 +731,8 @@ TEST(BoardGlyphFile, LongHostPathIsKeptWhole) {
 TEST(BoardGlyphFile, WriteFailuresAreReported) {
     BoardGlyph g = make(kTwoSegs);
     EXPECT_EQ(g.write_file((vtest::temp_dir() + "/no/such/dir/x.gly").c_str(), 0), 1);
-    // The data only fails to reach the device when the buffer is flushed.
-    EXPECT_EQ(g.write_file("/dev/full", 0), 3);
+    // A device is not a file to save over: refused before anything is written.
+    EXPECT_EQ(g.write_file("/dev/full", 0), 1);
     g.num_points = -1;  // a corrupted count is refused rather than written
     EXPECT_EQ(written_by([&](FILE* fp) { EXPECT_EQ(g.write_file(fp, 0), 3); }), "");
     g.num_points = 4;

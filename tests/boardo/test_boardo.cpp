@@ -224,7 +224,7 @@ TEST(BoardOFile, StandAloneFile) {
         EXPECT_EQ(bad.glyph.num_points, 0) << text;
     }
     EXPECT_EQ(bo.write_file((dir + "/no/dir/x.bo").c_str(), 0), 1);
-    EXPECT_EQ(bo.write_file("/dev/full", 1), 3);
+    EXPECT_EQ(bo.write_file("/dev/full", 1), 1);  // a device is never saved over
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -78,3 +78,22 @@ TEST(Startup, FileChooserStartsInTheWorkingDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Startup, HelpOptionsPrintUsageWithoutAWindow) {
+    for (const char* option : {"--help", "-h"}) {
+        char prog[] = "vorlan";
+        std::string arg = option;
+        char* argv[] = {prog, arg.data(), nullptr};
+        ::testing::internal::CaptureStdout();
+        // No window maker: reaching graphics would fail the start-up instead of printing.
+        const int status = vorlan_main(2, argv, nullptr);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0) << option;
+        EXPECT_NE(out.find("Usage: vorlan [TOPIC]"), std::string::npos) << option;
+        EXPECT_NE(out.find("VORLAN_VIDEO"), std::string::npos) << option;
+    }
+}
+
+}  // namespace

@@ -346,6 +346,8 @@ TEST(EditDrawingSave, SaveIntoAMissingDirectoryWarnsAndKeepsTheMark) {
     ASSERT_TRUE(ed.run(bg, s));
     ASSERT_EQ(ed.warnings.size(), 2u);
     EXPECT_TRUE(warning_line(ed.warnings[0], 0, "Unable to write the file"));
+    // The reason is the failing call's own, not a guess.
+    EXPECT_TRUE(warning_line(ed.warnings[0], 2, "(No such file or directory)"));
     EXPECT_TRUE(warning_line(ed.warnings[1], 2, "Quit anyway?"));
 }
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "platform/paths.h"
 #include "support/test_support.h"
 
@@ -171,6 +173,80 @@ TEST_F(PathsTest, WritingKeepsNewNamesAndReusesCaseTwins) {
         files += entry.is_regular_file() ? 1 : 0;
     }
     EXPECT_EQ(files, 1);
+}
+
+/// Reads the whole stream opened by paths::open_for_reading and closes it.
+std::string read_all(std::FILE* f) {
+    std::string text;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) text.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return text;
+}
+
+TEST_F(PathsTest, ReadingOpensOnlyRegularFilesAndNeverWaits) {
+    std::FILE* f = paths::open_for_reading("d:\\VORLAN\\HELP\\MAIN.TXT");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(read_all(f), "main page");
+
+    // A FIFO without a writer would block a plain open for ever.
+    const std::string fifo = root + "/VORLAN/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string refused[] = {fifo, "/dev/zero", root + "/VORLAN/data"};
+    for (const std::string& name : refused) {
+        errno = 0;
+        EXPECT_EQ(paths::open_for_reading(name), nullptr) << name;
+        EXPECT_EQ(errno, EINVAL) << name;
+    }
+    errno = 0;
+    EXPECT_EQ(paths::open_for_reading("d:\\VORLAN\\absent"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+/// Saves `text` through paths::save_file.
+int save_text(const std::string& path, const std::string& text,
+              paths::SaveLinks links = paths::SaveLinks::follow) {
+    return paths::save_file(
+        path, [&](std::FILE* f) { return std::fputs(text.c_str(), f) < 0 ? 3 : 0; }, links);
+}
+
+TEST_F(PathsTest, SavingReplacesWholeFilesAndKeepsTheirPermissions) {
+    const std::string beast = root + "/VORLAN/beast.BST";
+    ASSERT_EQ(chmod(beast.c_str(), 0640), 0);
+    EXPECT_EQ(save_text("d:\\vorlan\\BEAST.bst", "saved"), 0);
+    EXPECT_EQ(vtest::read_text(beast), "saved");
+    struct stat st;
+    ASSERT_EQ(stat(beast.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // A writer that refuses gives its reason and leaves the file as it was.
+    EXPECT_EQ(paths::save_file(beast,
+                               [](std::FILE*) {
+                                   paths::set_save_error("refused");
+                                   return 3;
+                               }),
+              3);
+    EXPECT_EQ(paths::last_save_error(), "refused");
+    EXPECT_EQ(vtest::read_text(beast), "saved");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(root + "/VORLAN")) ++entries;
+    EXPECT_EQ(entries, 3);  // Help, data, beast.BST: no temporary file left
+}
+
+TEST_F(PathsTest, SavingThroughALinkFollowsOrReplacesIt) {
+    const std::string target = root + "/VORLAN/data/real.txt";
+    const std::string link = root + "/VORLAN/link.txt";
+    vtest::write_text(target, "old");
+    fs::create_symlink(target, link);
+
+    EXPECT_EQ(save_text(link, "edited"), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(vtest::read_text(target), "edited");
+
+    EXPECT_EQ(save_text(link, "installed", paths::SaveLinks::replace), 0);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(vtest::read_text(link), "installed");
+    EXPECT_EQ(vtest::read_text(target), "edited");
 }
 
 TEST_F(PathsTest, MakeDirectoryAndResolveExisting) {

@@ -300,7 +300,7 @@ TEST(ScenarioFile, FailedWriteRestoresTheDrawing) {
     EXPECT_EQ(sc.write_file(full, 1), 3);
     std::fclose(full);
     EXPECT_EQ(bo->glyph.points[0], 4.0f);
-    EXPECT_EQ(sc.write_file("/dev/full", 0), 3);
+    EXPECT_EQ(sc.write_file("/dev/full", 0), 1);  // a device is never saved over
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/headless.h"
@@ -27,6 +28,11 @@ std::string temp_dir();
 std::string read_text(const std::string& path);
 /// Writes `text` to `path`, replacing it.
 void write_text(const std::string& path, const std::string& text);
+
+/// Runs `body` in a child process that is killed after `seconds`; returns the child's exit
+/// code (`body`'s result), or -1 when it was killed or crashed. Lets a test catch a hang as a
+/// failure instead of hanging itself.
+int in_child_within(int seconds, const std::function<int()>& body);
 
 /// A small generator of its own, so random test cases do not depend on the program's random
 /// source (and do not disturb it).

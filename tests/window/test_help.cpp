@@ -2,6 +2,8 @@
 // pages, keys, and the warnings for missing pages and bad tags.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -82,7 +84,9 @@ TEST_F(Help, FollowLinksAndGoBack) {
 }
 
 TEST_F(Help, HistoryKeepsTheLastEightPages) {
-    for (int i = 0; i <= 9; ++i) chain_page("q" + std::to_string(i), "q" + std::to_string(i + 1));
+    // Built with insert: g++ 12 at -O3 warns falsely (restrict) on "q" + std::to_string(i).
+    auto topic = [](int i) { return std::to_string(i).insert(0, 1, 'q'); };
+    for (int i = 0; i <= 9; ++i) chain_page(topic(i), topic(i + 1));
     std::string script;
     for (int i = 0; i < 9; ++i) script += LINE2_LINK;
     EXPECT_FALSE(run("q0", script));
@@ -234,6 +238,38 @@ TEST_F(Help, PageFoundThroughCaseInsensitiveLookup) {
     page("Main", "Title Main\n");
     EXPECT_FALSE(run("main", ""));
     EXPECT_TRUE(showing("Main"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Help, PageThatIsAFifoIsNotAvailableInsteadOfHanging) {
+    ASSERT_EQ(mkfifo((main_ + "/help/pipe").c_str(), 0600), 0);
+    // In a child that is killed if opening the page waits for a writer.
+    const int r = vtest::in_child_within(10, [&] {
+        const bool ended = run("pipe", WARN_OK);
+        return ended && wtest::shows_text(179, 159, "The help file is not available", BLACK) ? 0
+                                                                                             : 2;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+TEST_F(Help, TopicsOutsideTheHelpDirectoryAreNotAvailable) {
+    // A page beside the help directory and one a level further up: reachable only by a name
+    // that leads out of the help directory.
+    vtest::write_text(main_ + "/secret", "Title secret\n");
+    fs::create_directories(fs::path(main_) / "help" / "sub");
+    page("sub/inner", "Title inner\n");
+    for (const char* topic : {"../secret", "..\\secret", "sub/inner", "sub\\inner", "..", "."}) {
+        EXPECT_TRUE(run(topic, WARN_OK)) << topic;
+        EXPECT_TRUE(wtest::shows_text(179, 159, "The help file is not available", BLACK)) << topic;
+        EXPECT_FALSE(showing("secret")) << topic;
+    }
+    // A link leading out is refused the same way and returns to the linking page.
+    chain_page("home", "../secret");
+    EXPECT_FALSE(run("home", std::string(LINE2_LINK) + WARN_OK));
+    EXPECT_TRUE(showing("home"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the whole screen, six drawing units across with the origin right of the centre.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +119,29 @@ TEST_F(HelpPicture, UnreadableDrawingIsLeftOut) {
         EXPECT_EQ(count(LIGHTRED, 0, 0, 639, 349), 0) << c.name;
         EXPECT_TRUE(wtest::shows_text(586, 336, "[Done]", YELLOW)) << c.name;
     }
+}
+
+TEST_F(HelpPicture, NamesLeadingOutOfTheHelpDirectoryAreLeftOut) {
+    // The drawing exists, but only outside the help directory or in a subdirectory of it.
+    vtest::write_text(main_ + "/cross.gly", CROSS);
+    fs::create_directories(fs::path(main_) / "help" / "sub");
+    help_file("sub/cross.gly", CROSS);
+    for (const char* name : {"../cross.gly", "..\\cross.gly", "sub/cross.gly"}) {
+        help_file("page", std::string("<G ") + name + ">after\n");
+        show("page");
+        EXPECT_TRUE(wtest::shows_text(5, 12, "after", LIGHTGREEN)) << name;
+        EXPECT_EQ(count(LIGHTRED, 0, 0, 639, 349), 0) << name;
+    }
+}
+
+TEST_F(HelpPicture, FifoIsLeftOutWithoutWaiting) {
+    ASSERT_EQ(mkfifo((main_ + "/help/pipe.gly").c_str(), 0600), 0);
+    help_file("page", "<G pipe.gly>after\n");
+    const int r = vtest::in_child_within(10, [&] {
+        show("page");
+        return wtest::shows_text(5, 12, "after", LIGHTGREEN) ? 0 : 2;
+    });
+    EXPECT_EQ(r, 0);
 }
 
 TEST_F(HelpPicture, EmptyNameDrawsNothing) {

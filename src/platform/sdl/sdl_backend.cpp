@@ -3,6 +3,8 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 #include <array>
@@ -262,6 +264,16 @@ bool SdlBackend::open(std::string& error) {
         return false;
     }
     sdl_started_ = true;
+    // Without a display SDL falls back to a driver that shows nothing; the program would then
+    // run unseen. Only a user who asks for such a driver by name gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool invisible =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (invisible && !(asked && std::strcmp(asked, driver) == 0)) {
+        error = std::string("no display to open a window on (only the ") + driver + " driver)";
+        return false;
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // crisp pixels when scaled
     window_ =
         SDL_CreateWindow("Vorlan", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

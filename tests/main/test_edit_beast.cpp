@@ -442,11 +442,11 @@ TEST(EditBeast, GridFieldKeepsItsLastUsableSpacing) {
     vtest::write_text(main_dir + "/help/nose", "NOSES\n");
     const std::string back_to_field = "wait 1\nclick 590 340\nmove 576 76\n";
     Beast b;
-    // "nan" is read as a number but is no spacing: the field falls back to 0.5.
+    // "nan" is no number: the field says so and keeps 0.5.
     std::string s = std::string(NEW_BEAST) + widget("Grid:");
     for (int i = 0; i < 8; ++i) s += "key \\x08\nmove 576 76\n";
     s += "key n\n" + back_to_field + "key a\nmove 576 76\nkey n\n" + back_to_field + "key \\n\n" +
-         new_group(1.1, 1.1);
+         widget("O.K.") + new_group(1.1, 1.1);
     ASSERT_FALSE(run_editor(ed, b, s));
     expect_corner(groups(b)[0], 1.0f, 1.0f);
     // A usable spacing is taken: 0.25.

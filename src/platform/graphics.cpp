@@ -236,23 +236,33 @@ void axis_run(long long x1, long long y1, long long x2, long long y2, std::uint8
     for (long long y = std::min(y1, y2) + skip; y <= to; ++y) page[y * SCREEN_W + x1] = c;
 }
 
+/// A solid line in copy mode wholly inside the clip box, the commonest kind (a scene draws
+/// thousands a frame, most of them particle marks of two pixels).
+void solid_inside(long long x1, long long y1, long long x2, long long y2, std::uint8_t c) {
+    if (x1 == x2 || y1 == y2) {
+        axis_run(x1, y1, x2, y2, c, false);
+        return;
+    }
+    if (std::llabs(x2 - x1) == 1 && std::llabs(y2 - y1) == 1) {
+        // A diagonal step is just its end points: nothing to walk.
+        std::uint8_t* page = g_pages[g_state.active_page].data();
+        page[y1 * SCREEN_W + x1] = c;
+        page[y2 * SCREEN_W + x2] = c;
+        return;
+    }
+    walk_inside(x1, y1, x2, y2, [c](std::uint8_t* px, long long) { *px = c; });
+}
+
 /// A line wholly inside the clip box, in any style and write mode.
 void inside_line(long long x1, long long y1, long long x2, long long y2, const LinePen& pen) {
     const std::uint8_t c = pen.color;
     if (pen.pattern == 0xFFFF && !pen.xor_put) {
-        if (x1 == x2 || y1 == y2) {
-            axis_run(x1, y1, x2, y2, c, pen.skip_ends);
-            return;
-        }
-        if (!pen.skip_ends && pen.last == 1) {
-            // Two pixels, just the end points (a particle's mark): nothing to walk.
-            std::uint8_t* page = g_pages[g_state.active_page].data();
-            page[y1 * SCREEN_W + x1] = c;
-            page[y2 * SCREEN_W + x2] = c;
-            return;
-        }
         if (!pen.skip_ends) {
-            walk_inside(x1, y1, x2, y2, [c](std::uint8_t* px, long long) { *px = c; });
+            solid_inside(x1, y1, x2, y2, c);
+            return;
+        }
+        if (x1 == x2 || y1 == y2) {
+            axis_run(x1, y1, x2, y2, c, true);
             return;
         }
     }
@@ -562,8 +572,19 @@ void setwritemode(int mode) {
 }
 
 void line(int x1, int y1, int x2, int y2) {
-    styled_line(x1, y1, x2, y2, false);
     touched();
+    // Solid lines in copy mode wholly inside the clip box take the shortest way.
+    const long long ax1 = x1 + static_cast<long long>(g_state.view.left);
+    const long long ay1 = y1 + static_cast<long long>(g_state.view.top);
+    const long long ax2 = x2 + static_cast<long long>(g_state.view.left);
+    const long long ay2 = y2 + static_cast<long long>(g_state.view.top);
+    const ClipBox& box = g_state.clip;
+    if ((g_state.line_pattern & 0xFFFF) == 0xFFFF && g_state.write_mode != XOR_PUT &&
+        box.contains(ax1, ay1) && box.contains(ax2, ay2)) {
+        solid_inside(ax1, ay1, ax2, ay2, static_cast<std::uint8_t>(g_state.color & 0x0F));
+        return;
+    }
+    styled_line(x1, y1, x2, y2, false);
 }
 
 void rectangle(int left, int top, int right, int bottom) {

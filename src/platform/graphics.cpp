@@ -29,7 +29,8 @@ struct ClipBox {
     long long xmin = 0, ymin = 0, xmax = SCREEN_W - 1, ymax = SCREEN_H - 1;
 
     bool contains(long long x, long long y) const {
-        return x >= xmin && x <= xmax && y >= ymin && y <= ymax;
+        // One sign test for the four sides (no side is more than 2^33 away, so none wraps).
+        return ((x - xmin) | (xmax - x) | (y - ymin) | (ymax - y)) >= 0;
     }
 };
 
@@ -237,17 +238,10 @@ void axis_run(long long x1, long long y1, long long x2, long long y2, std::uint8
 }
 
 /// A solid line in copy mode wholly inside the clip box, the commonest kind (a scene draws
-/// thousands a frame, most of them particle marks of two pixels).
+/// thousands a frame).
 void solid_inside(long long x1, long long y1, long long x2, long long y2, std::uint8_t c) {
     if (x1 == x2 || y1 == y2) {
         axis_run(x1, y1, x2, y2, c, false);
-        return;
-    }
-    if (std::llabs(x2 - x1) == 1 && std::llabs(y2 - y1) == 1) {
-        // A diagonal step is just its end points: nothing to walk.
-        std::uint8_t* page = g_pages[g_state.active_page].data();
-        page[y1 * SCREEN_W + x1] = c;
-        page[y2 * SCREEN_W + x2] = c;
         return;
     }
     walk_inside(x1, y1, x2, y2, [c](std::uint8_t* px, long long) { *px = c; });
@@ -579,12 +573,21 @@ void line(int x1, int y1, int x2, int y2) {
     const long long ax2 = x2 + static_cast<long long>(g_state.view.left);
     const long long ay2 = y2 + static_cast<long long>(g_state.view.top);
     const ClipBox& box = g_state.clip;
-    if ((g_state.line_pattern & 0xFFFF) == 0xFFFF && g_state.write_mode != XOR_PUT &&
-        box.contains(ax1, ay1) && box.contains(ax2, ay2)) {
-        solid_inside(ax1, ay1, ax2, ay2, static_cast<std::uint8_t>(g_state.color & 0x0F));
+    if ((g_state.line_pattern & 0xFFFF) != 0xFFFF || g_state.write_mode == XOR_PUT ||
+        !box.contains(ax1, ay1) || !box.contains(ax2, ay2)) {
+        styled_line(x1, y1, x2, y2, false);
         return;
     }
-    styled_line(x1, y1, x2, y2, false);
+    const auto c = static_cast<std::uint8_t>(g_state.color & 0x0F);
+    const long long dx = ax2 - ax1, dy = ay2 - ay1;
+    if ((dx == 1 || dx == -1) && (dy == 1 || dy == -1)) {
+        // A diagonal step (a particle's mark) is just its end points.
+        std::uint8_t* page = g_pages[g_state.active_page].data();
+        page[ay1 * SCREEN_W + ax1] = c;
+        page[ay2 * SCREEN_W + ax2] = c;
+        return;
+    }
+    solid_inside(ax1, ay1, ax2, ay2, c);
 }
 
 void rectangle(int left, int top, int right, int bottom) {

@@ -267,21 +267,18 @@ void inside_line(long long x1, long long y1, long long x2, long long y2, const L
     });
 }
 
-/// Draws a line in the current colour, style and write mode. `skip_ends` leaves both end
-/// points alone (the style still counts them), for rectangle sides that meet at corners.
-void styled_line(long long x1, long long y1, long long x2, long long y2, bool skip_ends) {
+/// styled_line for a line that may reach the clip box. Kept out of line so that rejecting
+/// a line off the box (scenes reach far past the screen) pays none of its set-up.
+[[gnu::noinline]] void visible_line(long long x1, long long y1, long long x2, long long y2,
+                                    bool skip_ends) {
     const ClipBox& box = g_state.clip;
     const long long ax1 = x1 + g_state.view.left, ay1 = y1 + g_state.view.top;
     const long long ax2 = x2 + g_state.view.left, ay2 = y2 + g_state.view.top;
-    // Every pixel of a line lies in the box its end points span.
-    const long long lo_x = std::min(ax1, ax2), hi_x = std::max(ax1, ax2);
-    const long long lo_y = std::min(ay1, ay2), hi_y = std::max(ay1, ay2);
-    if (hi_x < box.xmin || lo_x > box.xmax || hi_y < box.ymin || lo_y > box.ymax) return;
     const unsigned pattern = g_state.line_pattern & 0xFFFF;
-    const long long last = std::max(hi_x - lo_x, hi_y - lo_y);
+    const long long last = std::max(std::llabs(ax2 - ax1), std::llabs(ay2 - ay1));
     const int color = g_state.color;
     const Put put = line_put();
-    if (lo_x >= box.xmin && hi_x <= box.xmax && lo_y >= box.ymin && hi_y <= box.ymax) {
+    if (box.contains(ax1, ay1) && box.contains(ax2, ay2)) {
         // Wholly inside, the usual case: drawn without clip tests.
         const LinePen pen{pattern, static_cast<std::uint8_t>(color & 0x0F), put == Put::Xor,
                           skip_ends, last};
@@ -297,6 +294,20 @@ void styled_line(long long x1, long long y1, long long x2, long long y2, bool sk
         if (!(pattern & (0x8000u >> (index % 16)))) return;
         plot(x, y, color, put);
     });
+}
+
+/// Draws a line in the current colour, style and write mode. `skip_ends` leaves both end
+/// points alone (the style still counts them), for rectangle sides that meet at corners.
+void styled_line(long long x1, long long y1, long long x2, long long y2, bool skip_ends) {
+    const ClipBox& box = g_state.clip;
+    const long long ax1 = x1 + g_state.view.left, ay1 = y1 + g_state.view.top;
+    const long long ax2 = x2 + g_state.view.left, ay2 = y2 + g_state.view.top;
+    // Every pixel of a line lies in the box its end points span.
+    if (std::max(ax1, ax2) < box.xmin || std::min(ax1, ax2) > box.xmax ||
+        std::max(ay1, ay2) < box.ymin || std::min(ay1, ay2) > box.ymax) {
+        return;
+    }
+    visible_line(x1, y1, x2, y2, skip_ends);
 }
 
 /// Fills the absolute rectangle (both corners included), clipped, with `color` (copy mode).

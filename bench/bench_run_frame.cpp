@@ -1,11 +1,15 @@
 // The run loop's frame without its tick: the canvas filled and framed, then board objects,
 // beasts and particles drawn on the framebuffer, for the generated scenes of 16 and 64 beasts
 // after 5,000 ticks of particles (the scenes BM_Tick uses). Compare with BM_Tick or vorlan-sim
-// on the same scene: a frame should cost less than the tick it shows.
+// on the same scene: a frame should cost at most a quarter of the tick it shows.
+// BM_RunLoopVersusSim runs the run loop's tick-and-frame beside the bare tick on one scene, in
+// alternating blocks, so both see the same particle counts.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "boardo/vector.h"
 #include "main/run_scene_draw.h"
@@ -16,9 +20,10 @@
 
 namespace {
 
-Scenario& frame_scene(int beasts) {
-    static std::map<int, std::unique_ptr<Scenario>> scenes;
-    auto& slot = scenes[beasts];
+/// The bench scene of `beasts` after 5,000 ticks; `purpose` keeps a separate copy per use.
+Scenario& frame_scene(int beasts, int purpose = 0) {
+    static std::map<std::pair<int, int>, std::unique_ptr<Scenario>> scenes;
+    auto& slot = scenes[{beasts, purpose}];
     if (slot) return *slot;
     set_random_state(1);
     slot = std::make_unique<Scenario>();
@@ -49,5 +54,45 @@ void BM_RunFrameDraw(benchmark::State& state) {
     state.counters["fat"] = sc.num_fat;
 }
 BENCHMARK(BM_RunFrameDraw)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+/// CPU time of this thread in seconds (the machine may be shared: wall time counts waiting).
+double thread_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+/// Each iteration: 25 ticks as vorlan-sim runs them, then 25 as the unpaced run loop runs
+/// them (tick, then the frame drawn). Both advance the model alike, so the blocks alternate
+/// over the same stretch of the run. Reports both rates and the run loop's share.
+void BM_RunLoopVersusSim(benchmark::State& state) {
+    constexpr int kBlock = 25;
+    Scenario& sc = frame_scene(static_cast<int>(state.range(0)), 1);
+    int gd = EGA, gm = EGAHI;
+    initgraph(&gd, &gm, "");
+    Canvas can = sim::run_canvas();
+    int page = 0;
+    double sim_seconds = 0.0, run_seconds = 0.0;
+    for (auto _ : state) {
+        const double t0 = thread_seconds();
+        for (int i = 0; i < kBlock; ++i) sim::step(sc, can);
+        const double t1 = thread_seconds();
+        for (int i = 0; i < kBlock; ++i) {
+            sim::tick(sc, can);
+            draw_scene_frame(sc, can, page);
+            page = 1 - page;
+        }
+        const double t2 = thread_seconds();
+        benchmark::ClobberMemory();
+        sim_seconds += t1 - t0;
+        run_seconds += t2 - t1;
+    }
+    const double ticks = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["sim_ticks_per_second"] = ticks / sim_seconds;
+    state.counters["run_ticks_per_second"] = ticks / run_seconds;
+    state.counters["run_share_of_sim"] = sim_seconds / run_seconds;
+    state.counters["smells"] = sc.num_smells;
+}
+BENCHMARK(BM_RunLoopVersusSim)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -41,11 +41,14 @@ void BoardGlyph::draw(Canvas& can, float cx, float cy, double ang, int default_c
 
     int ox, oy;
     place.to_pix(points[0], points[1], ox, oy);
+    int current = -1;  // colour last set here: most segments share one
     for (int i = 1; i < num_points; ++i) {
         int nx, ny;
         place.to_pix(points[2 * i], points[2 * i + 1], nx, ny);
         if (colors[i] != PEN_UP) {
-            setcolor(colors[i] == DEFAULT_COLOR_CODE ? default_color : colors[i]);
+            const int color = colors[i] == DEFAULT_COLOR_CODE ? default_color : colors[i];
+            if (color != current) setcolor(color);
+            current = color;
             line(ox, oy, nx, ny);
         }
         ox = nx;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,11 +23,34 @@ constexpr unsigned kStylePatterns[] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
 /// Aspect ratio after initgraph: square pixels, so circles come out round on the framebuffer.
 constexpr int kDefaultAspect = 10000;
 
+/// The rectangle of absolute screen pixels drawing may write: the screen, cut to the viewport
+/// when clipping is on.
+struct ClipBox {
+    long long xmin = 0, ymin = 0, xmax = SCREEN_W - 1, ymax = SCREEN_H - 1;
+
+    bool contains(long long x, long long y) const {
+        // One sign test for the four sides (no side is more than 2^33 away, so none wraps).
+        return ((x - xmin) | (xmax - x) | (y - ymin) | (ymax - y)) >= 0;
+    }
+};
+
+ClipBox clip_box_of(const viewporttype& v) {
+    ClipBox box;
+    if (v.clip) {
+        box.xmin = std::max<long long>(box.xmin, v.left);
+        box.ymin = std::max<long long>(box.ymin, v.top);
+        box.xmax = std::min<long long>(box.xmax, v.right);
+        box.ymax = std::min<long long>(box.ymax, v.bottom);
+    }
+    return box;
+}
+
 /// Everything the drawing calls remember between calls.
 struct DrawState {
     int active_page = 0;
     int visual_page = 0;
     viewporttype view{0, 0, SCREEN_W - 1, SCREEN_H - 1, 1};
+    ClipBox clip = clip_box_of(view);  ///< kept with `view` by set_view, read by every line
     int color = WHITE;
     int line_style = SOLID_LINE;
     unsigned line_pattern = 0xFFFF;
@@ -50,6 +74,11 @@ void touched() {
     ++g_serial;
 }
 
+void set_view(const viewporttype& v) {
+    g_state.view = v;
+    g_state.clip = clip_box_of(v);
+}
+
 bool valid_page(int page) {
     return page >= 0 && page < GRAPH_PAGES;
 }
@@ -57,10 +86,7 @@ bool valid_page(int page) {
 /// Absolute pixel (x, y) of the active page may be written: on the screen and, with
 /// clipping on, inside the viewport.
 bool writable(long long x, long long y) {
-    if (x < 0 || y < 0 || x >= SCREEN_W || y >= SCREEN_H) return false;
-    const viewporttype& v = g_state.view;
-    if (v.clip && (x < v.left || x > v.right || y < v.top || y > v.bottom)) return false;
-    return true;
+    return g_state.clip.contains(x, y);
 }
 
 enum class Put { Copy, Xor };
@@ -138,34 +164,127 @@ void walk_line(long long x1, long long y1, long long x2, long long y2, Visit vis
     }
 }
 
-/// A solid line in copy mode, the commonest kind (scenes draw thousands a frame): the same
-/// pixels as plot would write, with the clip rectangle worked out once per line.
+/// A solid line in copy mode crossing the clip box's edge: the same pixels as plot would write,
+/// without plot's work per pixel.
 void solid_line(long long x1, long long y1, long long x2, long long y2, int color) {
-    const viewporttype& v = g_state.view;
-    const long long left = v.left, top = v.top;
-    long long xmin = 0, ymin = 0, xmax = SCREEN_W - 1, ymax = SCREEN_H - 1;
-    if (v.clip) {
-        xmin = std::max<long long>(xmin, v.left);
-        ymin = std::max<long long>(ymin, v.top);
-        xmax = std::min<long long>(xmax, v.right);
-        ymax = std::min<long long>(ymax, v.bottom);
-    }
+    const ClipBox& box = g_state.clip;
+    const long long left = g_state.view.left, top = g_state.view.top;
     std::uint8_t* page = g_pages[g_state.active_page].data();
     const auto c = static_cast<std::uint8_t>(color & 0x0F);
     walk_line(x1, y1, x2, y2, [&](long long x, long long y, long long) {
         const long long ax = x + left, ay = y + top;
-        if (ax < xmin || ax > xmax || ay < ymin || ay > ymax) return;
+        if (!box.contains(ax, ay)) return;
         page[ay * SCREEN_W + ax] = c;
     });
 }
 
-/// Draws a line in the current colour, style and write mode. `skip_ends` leaves both end
-/// points alone (the style still counts them), for rectangle sides that meet at corners.
-void styled_line(long long x1, long long y1, long long x2, long long y2, bool skip_ends) {
+/// Walks the line between absolute pixels (x1, y1) and (x2, y2), both inside the clip box, so
+/// no pixel needs a clip test, and calls `visit(pixel, index)` for each: the same Bresenham
+/// walk as walk_line (from the end with the smaller major coordinate, error term starting at
+/// major / 2), carried as a pointer into the page. Most lines of a scene are a few pixels
+/// long, so this path keeps its setup short.
+template <typename Visit>
+void walk_inside(long long x1, long long y1, long long x2, long long y2, Visit visit) {
+    const long long dx = std::llabs(x2 - x1);
+    const long long dy = std::llabs(y2 - y1);
+    const bool shallow = dx >= dy;
+    const bool reversed = shallow ? x1 > x2 : y1 > y2;
+    const long long sx = reversed ? x2 : x1, sy = reversed ? y2 : y1;
+    const long long ex = reversed ? x1 : x2, ey = reversed ? y1 : y2;
+    const long long major = shallow ? dx : dy;
+    const long long minor = shallow ? dy : dx;
+    const std::ptrdiff_t row = SCREEN_W;
+    const std::ptrdiff_t major_stride = shallow ? 1 : row;
+    const std::ptrdiff_t minor_stride = shallow ? (ey >= sy ? row : -row) : (ex >= sx ? 1 : -1);
+    std::uint8_t* px = g_pages[g_state.active_page].data() + sy * row + sx;
+    // The error term shifted to count up from 0: the minor coordinate moves when it reaches
+    // major.
+    long long rem = major - 1 - major / 2;
+    for (long long i = 0;; ++i) {
+        visit(px, reversed ? major - i : i);
+        if (i == major) break;  // never step the pointer off the page
+        px += major_stride;
+        rem += minor;
+        if (rem >= major) {
+            rem -= major;
+            px += minor_stride;
+        }
+    }
+}
+
+/// How to write the pixels of a line.
+struct LinePen {
+    unsigned pattern;  ///< style mask, bit 15 for the first point
+    std::uint8_t color;
+    bool xor_put;
+    bool skip_ends;  ///< leave the points of index 0 and `last` alone
+    long long last;
+};
+
+/// A solid line in copy mode along a row or a column, wholly inside the clip box: a run of
+/// pixels, less its end points when `skip_ends` (the sides of a rectangle).
+void axis_run(long long x1, long long y1, long long x2, long long y2, std::uint8_t c,
+              bool skip_ends) {
+    std::uint8_t* page = g_pages[g_state.active_page].data();
+    const long long skip = skip_ends ? 1 : 0;
+    if (y1 == y2) {
+        const long long from = std::min(x1, x2) + skip, to = std::max(x1, x2) - skip;
+        if (from <= to)
+            std::memset(page + y1 * SCREEN_W + from, c, static_cast<std::size_t>(to - from + 1));
+        return;
+    }
+    const long long to = std::max(y1, y2) - skip;
+    for (long long y = std::min(y1, y2) + skip; y <= to; ++y) page[y * SCREEN_W + x1] = c;
+}
+
+/// A solid line in copy mode wholly inside the clip box, the commonest kind (a scene draws
+/// thousands a frame).
+void solid_inside(long long x1, long long y1, long long x2, long long y2, std::uint8_t c) {
+    if (x1 == x2 || y1 == y2) {
+        axis_run(x1, y1, x2, y2, c, false);
+        return;
+    }
+    walk_inside(x1, y1, x2, y2, [c](std::uint8_t* px, long long) { *px = c; });
+}
+
+/// A line wholly inside the clip box, in any style and write mode.
+void inside_line(long long x1, long long y1, long long x2, long long y2, const LinePen& pen) {
+    const std::uint8_t c = pen.color;
+    if (pen.pattern == 0xFFFF && !pen.xor_put) {
+        if (!pen.skip_ends) {
+            solid_inside(x1, y1, x2, y2, c);
+            return;
+        }
+        if (x1 == x2 || y1 == y2) {
+            axis_run(x1, y1, x2, y2, c, true);
+            return;
+        }
+    }
+    walk_inside(x1, y1, x2, y2, [&pen, c](std::uint8_t* px, long long index) {
+        if (pen.skip_ends && (index == 0 || index == pen.last)) return;
+        if (!(pen.pattern & (0x8000u >> (index % 16)))) return;
+        *px = pen.xor_put ? static_cast<std::uint8_t>(*px ^ c) : c;
+    });
+}
+
+/// styled_line for a line that may reach the clip box. Kept out of line so that rejecting
+/// a line off the box (scenes reach far past the screen) pays none of its set-up.
+[[gnu::noinline]] void visible_line(long long x1, long long y1, long long x2, long long y2,
+                                    bool skip_ends) {
+    const ClipBox& box = g_state.clip;
+    const long long ax1 = x1 + g_state.view.left, ay1 = y1 + g_state.view.top;
+    const long long ax2 = x2 + g_state.view.left, ay2 = y2 + g_state.view.top;
     const unsigned pattern = g_state.line_pattern & 0xFFFF;
-    const long long last = std::max(std::llabs(x2 - x1), std::llabs(y2 - y1));
+    const long long last = std::max(std::llabs(ax2 - ax1), std::llabs(ay2 - ay1));
     const int color = g_state.color;
     const Put put = line_put();
+    if (box.contains(ax1, ay1) && box.contains(ax2, ay2)) {
+        // Wholly inside, the usual case: drawn without clip tests.
+        const LinePen pen{pattern, static_cast<std::uint8_t>(color & 0x0F), put == Put::Xor,
+                          skip_ends, last};
+        inside_line(ax1, ay1, ax2, ay2, pen);
+        return;
+    }
     if (pattern == 0xFFFF && !skip_ends && put == Put::Copy) {
         solid_line(x1, y1, x2, y2, color);
         return;
@@ -175,6 +294,20 @@ void styled_line(long long x1, long long y1, long long x2, long long y2, bool sk
         if (!(pattern & (0x8000u >> (index % 16)))) return;
         plot(x, y, color, put);
     });
+}
+
+/// Draws a line in the current colour, style and write mode. `skip_ends` leaves both end
+/// points alone (the style still counts them), for rectangle sides that meet at corners.
+void styled_line(long long x1, long long y1, long long x2, long long y2, bool skip_ends) {
+    const ClipBox& box = g_state.clip;
+    const long long ax1 = x1 + g_state.view.left, ay1 = y1 + g_state.view.top;
+    const long long ax2 = x2 + g_state.view.left, ay2 = y2 + g_state.view.top;
+    // Every pixel of a line lies in the box its end points span.
+    if (std::max(ax1, ax2) < box.xmin || std::min(ax1, ax2) > box.xmax ||
+        std::max(ay1, ay2) < box.ymin || std::min(ay1, ay2) > box.ymax) {
+        return;
+    }
+    visible_line(x1, y1, x2, y2, skip_ends);
 }
 
 /// Fills the absolute rectangle (both corners included), clipped, with `color` (copy mode).
@@ -195,6 +328,11 @@ void fill_absolute(long long l, long long t, long long r, long long b, int color
     if (l > r || t > b) return;
     Page& page = g_pages[g_state.active_page];
     auto c = static_cast<std::uint8_t>(color & 0x0F);
+    if (l == 0 && r == SCREEN_W - 1) {
+        // Whole rows lie next to each other: one run (the run loop fills the screen a frame).
+        std::memset(&page[t * SCREEN_W], c, static_cast<std::size_t>((b - t + 1) * SCREEN_W));
+        return;
+    }
     for (long long y = t; y <= b; ++y) {
         std::memset(&page[y * SCREEN_W + l], c, static_cast<std::size_t>(r - l + 1));
     }
@@ -387,7 +525,7 @@ void setviewport(int left, int top, int right, int bottom, int clip) {
         g_state.error = grError;
         return;
     }
-    g_state.view = viewporttype{left, top, right, bottom, clip};
+    set_view(viewporttype{left, top, right, bottom, clip});
     g_state.cur_x = 0;
     g_state.cur_y = 0;
 }
@@ -406,7 +544,7 @@ void clearviewport() {
 
 void cleardevice() {
     g_pages[g_state.active_page].fill(0);
-    g_state.view = viewporttype{0, 0, SCREEN_W - 1, SCREEN_H - 1, 1};
+    set_view(viewporttype{0, 0, SCREEN_W - 1, SCREEN_H - 1, 1});
     g_state.cur_x = 0;
     g_state.cur_y = 0;
     touched();
@@ -439,8 +577,28 @@ void setwritemode(int mode) {
 }
 
 void line(int x1, int y1, int x2, int y2) {
-    styled_line(x1, y1, x2, y2, false);
     touched();
+    // Solid lines in copy mode wholly inside the clip box take the shortest way.
+    const long long ax1 = x1 + static_cast<long long>(g_state.view.left);
+    const long long ay1 = y1 + static_cast<long long>(g_state.view.top);
+    const long long ax2 = x2 + static_cast<long long>(g_state.view.left);
+    const long long ay2 = y2 + static_cast<long long>(g_state.view.top);
+    const ClipBox& box = g_state.clip;
+    if ((g_state.line_pattern & 0xFFFF) != 0xFFFF || g_state.write_mode == XOR_PUT ||
+        !box.contains(ax1, ay1) || !box.contains(ax2, ay2)) {
+        styled_line(x1, y1, x2, y2, false);
+        return;
+    }
+    const auto c = static_cast<std::uint8_t>(g_state.color & 0x0F);
+    const long long dx = ax2 - ax1, dy = ay2 - ay1;
+    if ((dx == 1 || dx == -1) && (dy == 1 || dy == -1)) {
+        // A diagonal step (a particle's mark) is just its end points.
+        std::uint8_t* page = g_pages[g_state.active_page].data();
+        page[ay1 * SCREEN_W + ax1] = c;
+        page[ay2 * SCREEN_W + ax2] = c;
+        return;
+    }
+    solid_inside(ax1, ay1, ax2, ay2, c);
 }
 
 void rectangle(int left, int top, int right, int bottom) {

@@ -237,13 +237,15 @@ float Scenario::compute_fat(double xx, double yy, double rr) {
 
 void Scenario::draw_smells(Canvas& can) {
     if (!dispflags.show_smell) return;
+    int current = -1;  // colour last set here; neighbours in the list often share one
     for (LinkFloat* lf = smells; lf != nullptr; lf = lf->next) {
         int px, py;
         can.world_to_pix(lf->x, lf->y, px, py);
         // Clamped before the conversion, so no value (however odd) is cast out of range.
         const double cv = lf->v * 5.0;
         const int c = !(cv >= 1.0) ? 1 : cv >= 5.0 ? 5 : static_cast<int>(cv);
-        setcolor(c);
+        if (c != current) setcolor(c);
+        current = c;
         line(px, py, px + 1, py + 1);
     }
 }

@@ -42,25 +42,6 @@ void Canvas::pix_to_world(int px, int py, float& wxx, float& wyy) const {
     wyy = static_cast<float>(py) / scale + wy;
 }
 
-namespace {
-
-/// Truncates a pixel coordinate to int. Points far off screen (or not numbers at all, from a
-/// damaged drawing) are pinned to a bound that still lies far off screen, since converting an
-/// out-of-range float to int is undefined.
-int pixel_from_float(float p) {
-    constexpr float LIMIT = 1.0e9f;
-    if (!(p >= -LIMIT)) return -static_cast<int>(LIMIT);
-    if (p > LIMIT) return static_cast<int>(LIMIT);
-    return static_cast<int>(p);
-}
-
-}  // namespace
-
-void Canvas::world_to_pix(float wxx, float wyy, int& pxx, int& pyy) const {
-    pxx = pixel_from_float((wxx - wx) * scale);
-    pyy = pixel_from_float((wyy - wy) * scale);
-}
-
 void Canvas::mouse_to_world(int mxx, int myy, float& wxx, float& wyy) const {
     pix_to_world(mxx - x3, myy - y3, wxx, wyy);
 }

@@ -174,7 +174,26 @@ class Canvas {
     int x3 = 3, y3 = 3, w6 = -6, h6 = -6;  ///< x + 3, y + 3, w - 6, h - 6: the drawing area
     float wx = 0.0f, wy = 0.0f;            ///< world point at the drawing area's top-left pixel
     float scale = 1.0f;                    ///< pixels per world unit
+
+  private:
+    static int pixel_from_float(float p);
 };
+
+/// Truncates a pixel coordinate to int. Points far off screen (or not numbers at all, from a
+/// damaged drawing) are pinned to a bound that still lies far off screen, since converting an
+/// out-of-range float to int is undefined.
+inline int Canvas::pixel_from_float(float p) {
+    constexpr float LIMIT = 1.0e9f;
+    if (!(p >= -LIMIT)) return -static_cast<int>(LIMIT);
+    if (p > LIMIT) return static_cast<int>(LIMIT);
+    return static_cast<int>(p);
+}
+
+// Inline: drawing maps thousands of points a frame through it.
+inline void Canvas::world_to_pix(float wxx, float wyy, int& pxx, int& pyy) const {
+    pxx = pixel_from_float((wxx - wx) * scale);
+    pyy = pixel_from_float((wyy - wy) * scale);
+}
 
 extern int rubber_npts;
 extern int rubber_circ;

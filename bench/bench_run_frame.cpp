@@ -72,25 +72,32 @@ void BM_RunLoopVersusSim(benchmark::State& state) {
     initgraph(&gd, &gm, "");
     Canvas can = sim::run_canvas();
     int page = 0;
-    double sim_seconds = 0.0, run_seconds = 0.0;
+    double sim_seconds = 0.0, run_tick_seconds = 0.0, run_frame_seconds = 0.0;
     for (auto _ : state) {
         const double t0 = thread_seconds();
         for (int i = 0; i < kBlock; ++i) sim::step(sc, can);
-        const double t1 = thread_seconds();
+        sim_seconds += thread_seconds() - t0;
         for (int i = 0; i < kBlock; ++i) {
+            const double t1 = thread_seconds();
             sim::tick(sc, can);
+            const double t2 = thread_seconds();
             draw_scene_frame(sc, can, page);
             page = 1 - page;
+            run_tick_seconds += t2 - t1;
+            run_frame_seconds += thread_seconds() - t2;
         }
-        const double t2 = thread_seconds();
         benchmark::ClobberMemory();
-        sim_seconds += t1 - t0;
-        run_seconds += t2 - t1;
     }
     const double ticks = static_cast<double>(state.iterations()) * kBlock;
+    const double run_seconds = run_tick_seconds + run_frame_seconds;
     state.counters["sim_ticks_per_second"] = ticks / sim_seconds;
     state.counters["run_ticks_per_second"] = ticks / run_seconds;
     state.counters["run_share_of_sim"] = sim_seconds / run_seconds;
+    // Where the run loop's time goes: a tick between frames and a frame between ticks, in
+    // microseconds, beside a tick between ticks.
+    state.counters["sim_tick_us"] = sim_seconds / ticks * 1e6;
+    state.counters["run_tick_us"] = run_tick_seconds / ticks * 1e6;
+    state.counters["run_frame_us"] = run_frame_seconds / ticks * 1e6;
     state.counters["smells"] = sc.num_smells;
 }
 BENCHMARK(BM_RunLoopVersusSim)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);

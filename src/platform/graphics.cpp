@@ -682,6 +682,24 @@ int textheight(const char* /*text*/) {
 
 namespace gfx {
 
+void diagonal_step(int x, int y) {
+    touched();
+    const long long ax = x + static_cast<long long>(g_state.view.left);
+    const long long ay = y + static_cast<long long>(g_state.view.top);
+    const ClipBox& box = g_state.clip;
+    // Both pixels inside: (ax, ay) up to one short of the box's right and bottom sides.
+    const bool inside =
+        ((ax - box.xmin) | (box.xmax - 1 - ax) | (ay - box.ymin) | (box.ymax - 1 - ay)) >= 0;
+    if (!inside || (g_state.line_pattern & 0xFFFF) != 0xFFFF || g_state.write_mode == XOR_PUT) {
+        styled_line(x, y, x + 1LL, y + 1LL, false);
+        return;
+    }
+    const auto c = static_cast<std::uint8_t>(g_state.color & 0x0F);
+    std::uint8_t* px = g_pages[g_state.active_page].data() + ay * SCREEN_W + ax;
+    px[0] = c;
+    px[SCREEN_W + 1] = c;
+}
+
 struct Snapshot {
     std::array<Page, GRAPH_PAGES> pages;
     DrawState state;

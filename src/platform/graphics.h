@@ -112,6 +112,10 @@ int textheight(const char* text);
 
 namespace gfx {
 
+/// Exactly line(x, y, x + 1, y + 1): the two-pixel mark scenes draw by the thousand, with
+/// less work per call when the mark lies inside the clip rectangle.
+void diagonal_step(int x, int y);
+
 /// Raw access for backends and tests: page `page` as SCREEN_W * SCREEN_H bytes, row-major.
 const std::uint8_t* page_data(int page);
 std::uint8_t* page_data_mut(int page);

@@ -246,7 +246,7 @@ void Scenario::draw_smells(Canvas& can) {
         const int c = !(cv >= 1.0) ? 1 : cv >= 5.0 ? 5 : static_cast<int>(cv);
         if (c != current) setcolor(c);
         current = c;
-        line(px, py, px + 1, py + 1);
+        gfx::diagonal_step(px, py);  // line(px, py, px + 1, py + 1)
     }
 }
 

@@ -194,6 +194,36 @@ TEST(GraphicsReference, LinesMatchThePlainModelInEveryViewportStyleAndMode) {
     }
 }
 
+TEST(GraphicsReference, DiagonalStepsMatchTheirLineInEveryViewportStyleAndMode) {
+    Cases rnd;
+    for (const ViewCase& v : kViews) {
+        for (const StyleCase& s : kStyles) {
+            for (int mode : {COPY_PUT, XOR_PUT}) {
+                const int color = rnd.next(1, 15);
+                Page want = start(v, s, mode, color);
+                const Pen pen{v.view, s.mask, color, mode == XOR_PUT};
+                for (int k = 0; k < 120; ++k) {
+                    // Mostly around the clip rectangle's sides and corners, where one of the
+                    // two pixels may fall outside; now and then anywhere or far off.
+                    const viewporttype& w = v.view;
+                    int x = rnd.next(-3, 3) + (rnd.next(0, 1) ? 0 : w.right - w.left);
+                    int y = rnd.next(-3, 3) + (rnd.next(0, 1) ? 0 : w.bottom - w.top);
+                    if (k % 10 == 9) {
+                        x = rnd.next(-20, SCREEN_W);
+                        y = rnd.next(-20, SCREEN_H);
+                    }
+                    if (k == 119) x = INT_MAX;
+                    gfx::diagonal_step(x, y);
+                    model_line(want, pen, x, y, x + 1LL, y + 1LL, false);
+                    ASSERT_EQ(first_difference(want), "")
+                        << v.name << " style " << s.style << "/" << s.mask << " mode " << mode
+                        << " step at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(GraphicsReference, RectanglesAndBarsMatchThePlainModel) {
     Cases rnd;
     for (const ViewCase& v : kViews) {

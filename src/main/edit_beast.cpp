@@ -4,6 +4,7 @@
 // the panel or the drawing area only when a flag asks. This file holds the loop and the
 // screen; the actions live in edit_beast_panel.cpp, edit_beast_area.cpp and edit_beast_keys.cpp.
 #include "main/edit_beast.h"
+#include "main/editor_panel.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,11 +36,6 @@ constexpr int POINT_RING = 3;
 constexpr int PROBE_MARGIN = 4;
 /// Grid dots this many pixels apart or closer are not drawn (they would paint the area).
 constexpr double MIN_GRID_PIXELS = 4.0;
-
-/// A float field's label: the text, "%s" and the field-end mark.
-std::string field_label(const char* text) {
-    return std::string(text) + "%s" + FIELD_END;
-}
 
 }  // namespace
 

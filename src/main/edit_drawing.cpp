@@ -3,6 +3,7 @@
 // check boxes and number fields on the right. One polling loop reads the mouse and the keys,
 // lets the selection blink, and redraws the panel or the drawing area only when a flag asks.
 #include "main/edit_drawing.h"
+#include "main/editor_panel.h"
 
 #include <cstdio>
 #include <numbers>
@@ -48,11 +49,6 @@ constexpr int MIDDLE_BUTTON = 4;
 /// A colour code as a button fill: Clear and Default show black, as in the colour chooser.
 int button_fill(int code) {
     return code >= 0 ? code : BLACK;
-}
-
-/// A float field's label: the text, "%s" and the field-end mark.
-std::string field_label(const char* text) {
-    return std::string(text) + "%s" + FIELD_END;
 }
 
 class DrawingEditor {

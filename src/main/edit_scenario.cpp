@@ -3,6 +3,7 @@
 // object blink, and redraws the panel, the scene or only the picked object's area when a flag
 // asks. This file holds the loop, the drawing and the view; the actions live beside it.
 #include "main/edit_scenario.h"
+#include "main/editor_panel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,11 +45,6 @@ constexpr int ENTRY_CONFIRMED = 3;
 /// Mouse buttons.
 constexpr int LEFT_BUTTON = 1;
 constexpr int RIGHT_BUTTON = 2;
-
-/// A float field's label: the text, "%s" and the field-end mark.
-std::string field_label(const char* text) {
-    return std::string(text) + "%s" + FIELD_END;
-}
 
 int clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;

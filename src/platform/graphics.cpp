@@ -105,20 +105,35 @@ Put line_put() {
     return g_state.write_mode == XOR_PUT ? Put::Xor : Put::Copy;
 }
 
+/// A line's end points ordered for the Bresenham walk: from the end with the smaller major
+/// coordinate, along x when the line is shallow (|dx| >= |dy|), else along y.
+struct OrderedLine {
+    bool shallow, reversed;
+    long long sx, sy, ex, ey, major, minor;
+};
+
+OrderedLine order_line(long long x1, long long y1, long long x2, long long y2) {
+    const long long dx = std::llabs(x2 - x1);
+    const long long dy = std::llabs(y2 - y1);
+    const bool shallow = dx >= dy;
+    const bool reversed = shallow ? x1 > x2 : y1 > y2;
+    return {shallow,
+            reversed,
+            reversed ? x2 : x1,
+            reversed ? y2 : y1,
+            reversed ? x1 : x2,
+            reversed ? y1 : y2,
+            shallow ? dx : dy,
+            shallow ? dy : dx};
+}
+
 /// Walks the Bresenham line from (x1, y1) to (x2, y2) and calls `visit(x, y, index)` for every
 /// pixel, `index` counting from (x1, y1). The pixels are computed from the end point with the
 /// smaller major coordinate, so a line and its reverse cover the same pixels. Only the steps
 /// whose major coordinate can reach the screen are visited, so far-off end points stay cheap.
 template <typename Visit>
 void walk_line(long long x1, long long y1, long long x2, long long y2, Visit visit) {
-    const long long dx = std::llabs(x2 - x1);
-    const long long dy = std::llabs(y2 - y1);
-    const bool shallow = dx >= dy;
-    const bool reversed = shallow ? x1 > x2 : y1 > y2;
-    const long long sx = reversed ? x2 : x1, sy = reversed ? y2 : y1;
-    const long long ex = reversed ? x1 : x2, ey = reversed ? y1 : y2;
-    const long long major = shallow ? dx : dy;
-    const long long minor = shallow ? dy : dx;
+    const auto [shallow, reversed, sx, sy, ex, ey, major, minor] = order_line(x1, y1, x2, y2);
     const long long minor_step = shallow ? (ey >= sy ? 1 : -1) : (ex >= sx ? 1 : -1);
     const long long start_major = shallow ? sx : sy;
     const long long offset = shallow ? g_state.view.left : g_state.view.top;
@@ -185,14 +200,7 @@ void solid_line(long long x1, long long y1, long long x2, long long y2, int colo
 /// long, so this path keeps its setup short.
 template <typename Visit>
 void walk_inside(long long x1, long long y1, long long x2, long long y2, Visit visit) {
-    const long long dx = std::llabs(x2 - x1);
-    const long long dy = std::llabs(y2 - y1);
-    const bool shallow = dx >= dy;
-    const bool reversed = shallow ? x1 > x2 : y1 > y2;
-    const long long sx = reversed ? x2 : x1, sy = reversed ? y2 : y1;
-    const long long ex = reversed ? x1 : x2, ey = reversed ? y1 : y2;
-    const long long major = shallow ? dx : dy;
-    const long long minor = shallow ? dy : dx;
+    const auto [shallow, reversed, sx, sy, ex, ey, major, minor] = order_line(x1, y1, x2, y2);
     const std::ptrdiff_t row = SCREEN_W;
     const std::ptrdiff_t major_stride = shallow ? 1 : row;
     const std::ptrdiff_t minor_stride = shallow ? (ey >= sy ? row : -row) : (ex >= sx ? 1 : -1);

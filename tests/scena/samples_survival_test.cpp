@@ -121,6 +121,62 @@ TEST(SampleSurvival, AvoiderKeepsClearAndKeepsMoving) {
     EXPECT_LT(without.late_travel, 1.0);
 }
 
+/// What the forager did in a run.
+struct Foraging {
+    long lifetime = 0;  ///< the last tick it was alive
+    int meals = 0;      ///< ticks in which its fat rose by a food particle's worth
+    int food_laid = 0;  ///< fat particles on the board once the food beasts have died
+};
+
+Foraging forage(Scenario& sc, long ticks) {
+    Foraging f;
+    const auto is_forager = [](const Beast& b) { return b.hunger != nullptr; };
+    Beast* forager = find_beast(sc, is_forager);
+    EXPECT_NE(forager, nullptr);
+    if (!forager) return f;
+    float fat = forager->fat;
+    run(sc, ticks, [&](long t) {
+        // The forager is looked up again each tick: a beast that dies is destroyed.
+        forager = find_beast(sc, is_forager);
+        if (t == 10) {
+            f.food_laid = sc.num_fat;
+            EXPECT_EQ(count_beasts(sc), 1) << "the food beasts die in the first ticks";
+        }
+        if (forager == nullptr || forager->dammage <= 0.0f) return false;
+        f.lifetime = t;
+        if (forager->fat > fat + 0.05f) ++f.meals;
+        fat = forager->fat;
+        return true;
+    });
+    return f;
+}
+
+// FORAGER.SCN: three food beasts die at once and leave food far apart on a large board. The
+// forager starts half full; its nose, tuned to the scent of food, turns it upwind while it
+// smells, so it finds the food again and again. The same beast without a nose finds only what
+// lies in its path and starves much sooner.
+TEST(SampleSurvival, ForagerFindsFoodAndOutlivesTheNoseless) {
+    const long ticks = 80000;
+    auto smelling = load("FORAGER.SCN");
+    auto noseless = load("FORAGER.SCN");
+    Beast* blocked = find_beast(*noseless, [](const Beast& b) { return b.hunger != nullptr; });
+    ASSERT_NE(blocked, nullptr);
+    ASSERT_EQ(blocked->num_nose, 1);
+    blocked->nose[0] = nullptr;
+
+    const Foraging with = forage(*smelling, ticks);
+    const Foraging without = forage(*noseless, ticks);
+    std::printf("forager: lived %ld ticks, %d meals; without a nose %ld ticks, %d meals\n",
+                with.lifetime, with.meals, without.lifetime, without.meals);
+    EXPECT_EQ(with.food_laid, 60);
+    // It eats, many times, and more often than the noseless beast.
+    EXPECT_GE(with.meals, 10);
+    EXPECT_GT(with.meals, 2 * without.meals);
+    // Both starve in the end (the food runs out), the forager more than twice as late.
+    EXPECT_LT(with.lifetime, ticks);
+    EXPECT_GT(with.lifetime, 2 * without.lifetime);
+}
+
 /// What happened in a hunt.
 struct Hunt {
     float prey_health = 1.0f;  ///< the prey's lowest health (0 once it is dead)

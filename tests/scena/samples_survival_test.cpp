@@ -186,7 +186,14 @@ struct Hunt {
     long shortest_rest = 1L << 30;  ///< fewest ticks between two wounds
     float fatigue = 0.0f;           ///< the predator's highest jaw fatigue
     bool prey_eaten = false;        ///< the prey died and lay as food
+    int alarm_scent = 0;            ///< most particles of the prey's scent 0.5 on the board
 };
+
+int count_scent(const Scenario& sc, float value) {
+    int n = 0;
+    for (const LinkFloat* p = sc.smells; p != nullptr; p = p->next) n += p->v == value;
+    return n;
+}
 
 Hunt hunt(Scenario& sc, long ticks) {
     Hunt h;
@@ -198,6 +205,7 @@ Hunt hunt(Scenario& sc, long ticks) {
         EXPECT_NE(predator, nullptr);
         if (!predator) return false;
         h.fatigue = std::max(h.fatigue, predator->jaw_fatigue);
+        h.alarm_scent = std::max(h.alarm_scent, count_scent(sc, 0.5f));
         Beast* prey = find_beast(sc, is_prey);
         // A bite that kills removes the prey in the same tick: that is a wound too.
         const float now = prey ? prey->dammage : 0.0f;
@@ -221,8 +229,8 @@ Hunt hunt(Scenario& sc, long ticks) {
 // HUNT.SCN: the predator's green-seeing eyes lead it to the green prey; when the prey is in
 // its mouth it tastes it and bites. A full bite goes through the prey's armour, and the jaws
 // then need rest before they can bite hard again, so the prey is wounded in separate bites
-// until it dies and becomes food. A predator without jaws tastes the same prey and hurts it
-// not at all.
+// until it dies and becomes food; in pain it leaves its scent. A predator without jaws tastes the
+// same prey and hurts it not at all.
 TEST(SampleSurvival, PredatorBitesHurtThePreyAndTireTheJaws) {
     const long ticks = 3000;
     auto armed = load("HUNT.SCN");
@@ -237,18 +245,21 @@ TEST(SampleSurvival, PredatorBitesHurtThePreyAndTireTheJaws) {
     const Hunt without = hunt(*toothless, ticks);
     std::printf(
         "hunt: %d wounds (ticks %ld to %ld, rest at least %ld), lowest health %.3f, "
-        "jaw fatigue up to %.3f, prey eaten %d; without jaws %d wounds\n",
+        "jaw fatigue up to %.3f, prey eaten %d, its scent %d; without jaws %d wounds\n",
         with.wounds, with.first_wound, with.last_wound, with.shortest_rest, with.prey_health,
-        with.fatigue, with.prey_eaten, without.wounds);
+        with.fatigue, with.prey_eaten, with.alarm_scent, without.wounds);
     EXPECT_GE(with.wounds, 2);
     EXPECT_LT(with.prey_health, 0.5f);
     EXPECT_TRUE(with.prey_eaten);
     // Tired jaws: a bite raises the fatigue near to 1, and the next wound waits for it to fall.
     EXPECT_GT(with.fatigue, 0.8f);
     EXPECT_GE(with.shortest_rest, 5);
+    // In pain, the prey's scent gland marks its trail.
+    EXPECT_GT(with.alarm_scent, 0);
     EXPECT_EQ(without.wounds, 0);
     EXPECT_EQ(without.fatigue, 0.0f);
     EXPECT_FALSE(without.prey_eaten);
+    EXPECT_EQ(without.alarm_scent, 0);
 }
 
 }  // namespace

@@ -99,8 +99,8 @@ def living_samples():
     # Food comes from beasts that die: FOOD.BST starts starved, so each one turns into 20 fat
     # particles in the first ticks of the run (one death per tick).
     # The forager starts half full; far apart, the three sources are found by their scent.
-    food = [beast("FOOD.BST", 80, 15), beast("FOOD.BST", 20, 60), beast("FOOD.BST", 75, 55)]
-    scene("FORAGER.SCN", 100, 70, [], [beast("FORAGER.BST", 10, 10, heading=0.5)] + food)
+    food = [beast("FOOD.BST", 110, 20), beast("FOOD.BST", 25, 85), beast("FOOD.BST", 105, 80)]
+    scene("FORAGER.SCN", 130, 100, [], [beast("FORAGER.BST", 10, 10, heading=0.5)] + food)
     scene("HUNT.SCN", 60, 40, [],
           [beast("PREDATOR.BST", 10, 20, heading=0.0), beast("PREY.BST", 35, 22, heading=1.0)])
 

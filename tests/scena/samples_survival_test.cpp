@@ -121,6 +121,62 @@ TEST(SampleSurvival, AvoiderKeepsClearAndKeepsMoving) {
     EXPECT_LT(without.late_travel, 1.0);
 }
 
+/// What the forager did in a run.
+struct Foraging {
+    long lifetime = 0;  ///< the last tick it was alive
+    int meals = 0;      ///< ticks in which its fat rose by a food particle's worth
+    int food_laid = 0;  ///< fat particles on the board once the food beasts have died
+};
+
+Foraging forage(Scenario& sc, long ticks) {
+    Foraging f;
+    const auto is_forager = [](const Beast& b) { return b.hunger != nullptr; };
+    Beast* forager = find_beast(sc, is_forager);
+    EXPECT_NE(forager, nullptr);
+    if (!forager) return f;
+    float fat = forager->fat;
+    run(sc, ticks, [&](long t) {
+        // The forager is looked up again each tick: a beast that dies is destroyed.
+        forager = find_beast(sc, is_forager);
+        if (t == 10) {
+            f.food_laid = sc.num_fat;
+            EXPECT_EQ(count_beasts(sc), 1) << "the food beasts die in the first ticks";
+        }
+        if (forager == nullptr || forager->dammage <= 0.0f) return false;
+        f.lifetime = t;
+        if (forager->fat > fat + 0.05f) ++f.meals;
+        fat = forager->fat;
+        return true;
+    });
+    return f;
+}
+
+// FORAGER.SCN: three food beasts die at once and leave food far apart on a large board. The
+// forager starts half full; its nose, tuned to the scent of food, turns it upwind while it
+// smells, so it finds the food again and again. The same beast without a nose finds only what
+// lies in its path and starves much sooner.
+TEST(SampleSurvival, ForagerFindsFoodAndOutlivesTheNoseless) {
+    const long ticks = 80000;
+    auto smelling = load("FORAGER.SCN");
+    auto noseless = load("FORAGER.SCN");
+    Beast* blocked = find_beast(*noseless, [](const Beast& b) { return b.hunger != nullptr; });
+    ASSERT_NE(blocked, nullptr);
+    ASSERT_EQ(blocked->num_nose, 1);
+    blocked->nose[0] = nullptr;
+
+    const Foraging with = forage(*smelling, ticks);
+    const Foraging without = forage(*noseless, ticks);
+    std::printf("forager: lived %ld ticks, %d meals; without a nose %ld ticks, %d meals\n",
+                with.lifetime, with.meals, without.lifetime, without.meals);
+    EXPECT_EQ(with.food_laid, 60);
+    // It eats, many times, and more often than the noseless beast.
+    EXPECT_GE(with.meals, 10);
+    EXPECT_GT(with.meals, 2 * without.meals);
+    // Both starve in the end (the food runs out), the forager more than twice as late.
+    EXPECT_LT(with.lifetime, ticks);
+    EXPECT_GT(with.lifetime, 2 * without.lifetime);
+}
+
 /// What happened in a hunt.
 struct Hunt {
     float prey_health = 1.0f;  ///< the prey's lowest health (0 once it is dead)
@@ -130,7 +186,14 @@ struct Hunt {
     long shortest_rest = 1L << 30;  ///< fewest ticks between two wounds
     float fatigue = 0.0f;           ///< the predator's highest jaw fatigue
     bool prey_eaten = false;        ///< the prey died and lay as food
+    int alarm_scent = 0;            ///< most particles of the prey's scent 0.5 on the board
 };
+
+int count_scent(const Scenario& sc, float value) {
+    int n = 0;
+    for (const LinkFloat* p = sc.smells; p != nullptr; p = p->next) n += p->v == value;
+    return n;
+}
 
 Hunt hunt(Scenario& sc, long ticks) {
     Hunt h;
@@ -142,6 +205,7 @@ Hunt hunt(Scenario& sc, long ticks) {
         EXPECT_NE(predator, nullptr);
         if (!predator) return false;
         h.fatigue = std::max(h.fatigue, predator->jaw_fatigue);
+        h.alarm_scent = std::max(h.alarm_scent, count_scent(sc, 0.5f));
         Beast* prey = find_beast(sc, is_prey);
         // A bite that kills removes the prey in the same tick: that is a wound too.
         const float now = prey ? prey->dammage : 0.0f;
@@ -165,8 +229,8 @@ Hunt hunt(Scenario& sc, long ticks) {
 // HUNT.SCN: the predator's green-seeing eyes lead it to the green prey; when the prey is in
 // its mouth it tastes it and bites. A full bite goes through the prey's armour, and the jaws
 // then need rest before they can bite hard again, so the prey is wounded in separate bites
-// until it dies and becomes food. A predator without jaws tastes the same prey and hurts it
-// not at all.
+// until it dies and becomes food; in pain it leaves its scent. A predator without jaws tastes the
+// same prey and hurts it not at all.
 TEST(SampleSurvival, PredatorBitesHurtThePreyAndTireTheJaws) {
     const long ticks = 3000;
     auto armed = load("HUNT.SCN");
@@ -181,18 +245,21 @@ TEST(SampleSurvival, PredatorBitesHurtThePreyAndTireTheJaws) {
     const Hunt without = hunt(*toothless, ticks);
     std::printf(
         "hunt: %d wounds (ticks %ld to %ld, rest at least %ld), lowest health %.3f, "
-        "jaw fatigue up to %.3f, prey eaten %d; without jaws %d wounds\n",
+        "jaw fatigue up to %.3f, prey eaten %d, its scent %d; without jaws %d wounds\n",
         with.wounds, with.first_wound, with.last_wound, with.shortest_rest, with.prey_health,
-        with.fatigue, with.prey_eaten, without.wounds);
+        with.fatigue, with.prey_eaten, with.alarm_scent, without.wounds);
     EXPECT_GE(with.wounds, 2);
     EXPECT_LT(with.prey_health, 0.5f);
     EXPECT_TRUE(with.prey_eaten);
     // Tired jaws: a bite raises the fatigue near to 1, and the next wound waits for it to fall.
     EXPECT_GT(with.fatigue, 0.8f);
     EXPECT_GE(with.shortest_rest, 5);
+    // In pain, the prey's scent gland marks its trail.
+    EXPECT_GT(with.alarm_scent, 0);
     EXPECT_EQ(without.wounds, 0);
     EXPECT_EQ(without.fatigue, 0.0f);
     EXPECT_FALSE(without.prey_eaten);
+    EXPECT_EQ(without.alarm_scent, 0);
 }
 
 }  // namespace

@@ -67,11 +67,39 @@ def scene(name, xmax, ymax, objects, beasts, show_sight=0, show_circles=0):
         f.write(text)
 
 
+# --- The social and learning samples: the caller and its listeners, the learner ---------------
+
+
+def call_scene(deg):
+    """The caller strolls in a slow circle and calls all the time; two listeners, one facing
+    away and one across the board, turn towards the sound and follow it."""
+    scene("CALL.SCN", 60, 34, [],
+          [beast("CALLER.BST", 30, 6, heading=0.0),
+           beast("LISTENER.BST", 14, 20, heading=180 * deg),
+           beast("LISTENER.BST", 50, 22, heading=80 * deg)])
+
+
+def learn_scene(deg):
+    """Red rocks and the learner: it bumps into them at first, and learns to back away from
+    what its red eye sees before it touches."""
+    rocks = [(20, 6), (34, 5), (49, 8), (27, 14), (42, 16), (55, 19), (14, 22), (30, 25),
+             (46, 28), (6, 30), (20, 31), (38, 33)]
+    scene("LEARN.SCN", 60, 34,
+          [boardo("ROCK.GLY", x, y, 2.0, color=12) for x, y in rocks],
+          [beast("LEARNER.BST", 8, 17, heading=0.0)], show_sight=1)
+
+
+def social_scenes(deg):
+    call_scene(deg)
+    learn_scene(deg)
+
+
 def main():
     deg = math.pi / 180
     scene("SEEKER.SCN", 60, 34,
           [boardo("LAMP.GLY", 48, 10, 2.0, color=15)],
           [beast("SEEKER.BST", 10, 24, heading=-5 * deg)], show_sight=1)
+    social_scenes(deg)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // difference taken away (deaf listeners, a silent caller, a learner whose links do not move).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -227,6 +228,67 @@ TEST(SocialSamples, LearnerLearnsToBackAwayFromRocks) {
     EXPECT_GT(learns.early_bumps, 2);
     EXPECT_GT(fixed.late_bumps, 2);
     EXPECT_LE(2 * learns.late_bumps, fixed.late_bumps);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ECOLOGY.SCN: every kind of sample beast on one board. Sharing it, the seeker still reaches
+// the lamp, the listener keeps by the caller, and the predator's bites wound or kill what it
+// meets (in this run the learner, whose own scene shows it learning).
+
+bool in_scene(Scenario& sc, const Beast* b) {
+    for (Beast* p = sc.beasts; p; p = static_cast<Beast*>(p->next))
+        if (p == b) return true;
+    return false;
+}
+
+TEST(SocialSamples, EcologyKeepsEveryKindAtWork) {
+    auto sc = load("ECOLOGY.SCN");
+    const std::vector<Beast*> bs = beasts_of(*sc);
+    ASSERT_EQ(bs.size(), 10u);
+    Beast* seeker = bs[0];
+    Beast* caller = bs[1];
+    Beast* listener = bs[2];
+    Beast* predator = bs[3];
+    ASSERT_GT(seeker->num_optical, 0);
+    ASSERT_GT(caller->num_voice, 0);
+    ASSERT_GT(listener->num_left_ears, 0);
+    ASSERT_NE(predator->jaws, nullptr);
+    const BoardO& lamp = *sc->boardos;  // the first object of the scene
+
+    // The beasts the predator may bite: all but itself and the two food beasts, which starve
+    // in the first ticks to scatter their food.
+    struct Other {
+        Beast* beast;
+        float lowest_health;
+        bool killed;
+    };
+    std::vector<Other> others;
+    for (int i : {0, 1, 2, 4, 5, 6, 7}) others.push_back({bs[i], bs[i]->dammage, false});
+
+    const float seeker_start = std::hypot(seeker->x - lamp.x, seeker->y - lamp.y);
+    const float listener_start = std::hypot(listener->x - caller->x, listener->y - caller->y);
+    run(*sc, 3000, [&](long) {
+        for (Other& o : others) {
+            if (o.killed) continue;
+            o.killed = !in_scene(*sc, o.beast);  // the scene removes a dead beast at once
+            if (!o.killed) o.lowest_health = std::min(o.lowest_health, o.beast->dammage);
+        }
+    });
+    ASSERT_TRUE(in_scene(*sc, predator));
+    for (Beast* b : {seeker, caller, listener}) ASSERT_TRUE(in_scene(*sc, b));
+    const float seeker_end = std::hypot(seeker->x - lamp.x, seeker->y - lamp.y);
+    const float listener_end = std::hypot(listener->x - caller->x, listener->y - caller->y);
+    int hurt = 0;
+    for (const Other& o : others) hurt += o.killed || o.lowest_health < 0.9f;
+    std::printf(
+        "ecology: seeker to lamp %.1f -> %.1f, listener to caller %.1f -> %.1f, "
+        "beasts wounded or killed %d\n",
+        seeker_start, seeker_end, listener_start, listener_end, hurt);
+    EXPECT_LT(seeker_end, 5.0f);
+    EXPECT_LT(seeker_end, seeker_start / 4);
+    EXPECT_LT(listener_end, 6.0f);
+    EXPECT_LT(listener_end, listener_start / 2);
+    EXPECT_GE(hurt, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The beast file: its reader and writer.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
 #include "beast/beast.h"
@@ -15,23 +16,27 @@ constexpr double PI = 3.14159265358979323846;
 /// The shortest link entry of a beast file: "connect 0 0 0 0" and a separator.
 constexpr long MIN_CONNECT_BYTES = 16;
 
-/// One of the five organs whose entries pair a neuron with a target value.
+/// One of the five organs whose entries pair a neuron with a target value, with the output
+/// mark the reader gives its neuron (-1: left alone). Neuron lines carry no mark, so scent
+/// glands and voices are marked here as the compiler marks them: read back, they stay outputs
+/// whose charge is their level, instead of firing neurons that empty their charge on firing.
 struct TargetOrgan {
     const char* count_word;
     const char* entry_word;
     short Beast::*num;
     std::unique_ptr<Neuron*[]> Beast::*refs;
     std::unique_ptr<float[]> Beast::*targets;
+    std::int16_t is_out;
 };
 
 constexpr TargetOrgan target_organs[] = {
-    {"num_nose", "nose", &Beast::num_nose, &Beast::nose, &Beast::nose_targets},
-    {"num_smell", "smell", &Beast::num_smell, &Beast::smell, &Beast::smell_targets},
+    {"num_nose", "nose", &Beast::num_nose, &Beast::nose, &Beast::nose_targets, -1},
+    {"num_smell", "smell", &Beast::num_smell, &Beast::smell, &Beast::smell_targets, 1},
     {"num_left_ears", "left_ear", &Beast::num_left_ears, &Beast::left_ears,
-     &Beast::left_ear_targets},
+     &Beast::left_ear_targets, -1},
     {"num_right_ears", "right_ear", &Beast::num_right_ears, &Beast::right_ears,
-     &Beast::right_ear_targets},
-    {"num_voice", "voice", &Beast::num_voice, &Beast::voice, &Beast::voice_targets},
+     &Beast::right_ear_targets, -1},
+    {"num_voice", "voice", &Beast::num_voice, &Beast::voice, &Beast::voice_targets, 1},
 };
 constexpr int TARGET_ORGANS = sizeof target_organs / sizeof target_organs[0];
 
@@ -369,6 +374,7 @@ bool BodyReader::target_organ_entry(int k) {
     if (np == nullptr) return false;
     (b_.*organ.refs)[at] = np;
     (b_.*organ.targets)[at] = target;
+    if (organ.is_out >= 0) np->is_out = organ.is_out;
     ++at;
     return true;
 }

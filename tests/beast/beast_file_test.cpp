@@ -301,6 +301,44 @@ TEST(BeastRead, DesignListsReverseOnEachLoadAndSave) {
     EXPECT_EQ(serials(twice.c_design), nets);
 }
 
+// A voice or scent gland is an output: its charge is its level, and it never fires. Read back
+// from its own file it must stay one, or a gland held at 1.0 fires every cycle, empties its
+// charge and never sounds or emits.
+TEST(BeastRead, GlandsAndVoicesReadBackStayOutputs) {
+    vtest::headless("");
+    Beast b;
+    for (const char* tag : {"$Voice 1", "$Smell 0.5", "$Nose 0.5", "$Ear Left 1"}) {
+        NGlyph* g = add_group(b, tag);
+        g->stimin_seek = 1.0f;
+        g->charge_sustain = 0.0f;
+    }
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(b.compile_design(), 0);
+    testing::internal::GetCapturedStderr();
+    Beast r;
+    const auto outcome = read_body(r, written([&](FILE* fp) { return b.write_file(fp, 0); }));
+    ASSERT_EQ(outcome.result, 0) << outcome.err;
+    ASSERT_EQ(r.ncount, b.ncount);
+    for (Beast* beast : {&b, &r}) {
+        SCOPED_TRACE(beast == &b ? "compiled" : "read back");
+        // The first cycle brings the input to its resting level; the second integrates it.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < beast->ncount; ++i) beast->brain[i].cycle();
+        ASSERT_EQ(beast->num_voice, 1);
+        ASSERT_EQ(beast->num_smell, 1);
+        for (const Neuron* out : {beast->voice[0], beast->smell[0]}) {
+            EXPECT_EQ(out->is_out, 1);
+            EXPECT_EQ(out->charge, 1.0f);  // sounding / emitting at full strength
+            EXPECT_EQ(out->fired, 0);
+        }
+        // Senses stay ordinary neurons that fire.
+        for (const Neuron* in : {beast->nose[0], beast->left_ears[0]}) {
+            EXPECT_EQ(in->is_out, 0);
+            EXPECT_EQ(in->fired, 1);
+        }
+    }
+}
+
 TEST(BeastRead, CompiledBeastRoundTripKeepsBrainBindingsAndDesign) {
     vtest::headless("");
     Beast b;
@@ -341,11 +379,9 @@ TEST(BeastRead, CompiledBeastRoundTripKeepsBrainBindingsAndDesign) {
             EXPECT_EQ(y.s[k].forget_rate, x.s[k].forget_rate);
             EXPECT_EQ(y.s[k].forget_factor, x.s[k].forget_factor);
         }
-        // Which neurons learn follows from the links; the marks of emitters and voices are
-        // not carried.
+        // Which neurons learn follows from the links; which are outputs from the bindings.
         EXPECT_EQ(y.has_learn, x.has_learn) << i;
-        const bool marked_by_reader = (&x == b.left_motor || &x == b.right_motor || &x == b.jaws);
-        EXPECT_EQ(y.is_out, marked_by_reader ? 1 : 0) << i;
+        EXPECT_EQ(y.is_out, x.is_out) << i;
     }
     EXPECT_EQ(r.brain[0].has_learn, 1);  // an eye neuron, source of a learning net
     EXPECT_EQ(b.brain[b.nindex(b.smell[0])].is_out, 1);

@@ -130,6 +130,12 @@ class Beast : public BoardO {
 
     /// File chooser for a beast to read, or "New Beast" (empties the beast).
     int win_load(int foredit);
+    /// Exchanges with `other` everything a read fills or resets: the body, brain, organs and
+    /// design (not the list link or the identity). Never fails.
+    void swap_contents(Beast& other) noexcept;
+    /// Takes the plain settings of `other` that a read neither fills nor resets, so that a
+    /// beast read beside `other` ends as a read into `other` would.
+    void start_like(const Beast& other);
     /// File chooser for the file to write the beast to.
     int win_save(int dumpit);
 

@@ -21,6 +21,12 @@ constexpr double TWO_PI = 2.0 * PI;
 /// of a degree (or 0) comes near it; without a limit such a file would stall the run.
 constexpr double MAX_EYE_RAYS = 10000.0;
 
+/// Most rays all the eyes of one beast cast per step together. A beast may have thousands of
+/// eyes, each within its own limit; past this total every eye casts its share of it. At the
+/// usual resolution of 5 degrees an eye seeing all around casts 36 rays, so only a beast of
+/// several hundred such eyes, or a resolution of a hundredth of a degree, comes near it.
+constexpr long long MAX_BEAST_RAYS = 20000;
+
 inline Beast* next_beast(BoardO* b) {
     return static_cast<Beast*>(b->next);
 }
@@ -191,17 +197,37 @@ void Beast::bring_heading_back(Scenario* sc) {
 // ---------------------------------------------------------------------------------------------
 // Eyes
 
+namespace {
+
+/// Whether an eye has a neuron that anything listens to (only those cast rays).
+bool eye_sees(const OptAngle& eye) {
+    return eye.np != nullptr && eye.np->nstims != 0;
+}
+
+/// Rays one eye casts at the scene's resolution: one per resolution step of its half-width,
+/// at least one, at most MAX_EYE_RAYS.
+long long eye_rays(const OptAngle& eye, double min_angle) {
+    double q = eye.focus / min_angle;
+    if (!(q >= 1.0)) q = 1.0;
+    if (q > MAX_EYE_RAYS) q = MAX_EYE_RAYS;
+    return static_cast<int>(q);
+}
+
+}  // namespace
+
 void Beast::process_eyes(Scenario* sc, Canvas& can) {
+    long long total = 0;
+    for (int i = 0; i < num_optical; ++i)
+        if (eye_sees(optical[i])) total += eye_rays(optical[i], sc->optical_min_angle);
     for (int i = 0; i < num_optical; ++i) {
         const OptAngle& eye = optical[i];
-        if (eye.np == nullptr || eye.np->nstims == 0) continue;
+        if (!eye_sees(eye)) continue;
         const double centre = eye.angle + heading;
         const double spread = eye.focus;
-        double q = spread / sc->optical_min_angle;
-        if (!(q >= 1.0)) q = 1.0;
-        if (q > MAX_EYE_RAYS) q = MAX_EYE_RAYS;
-        const int rays = static_cast<int>(q);
-        for (int r = 0; r < rays; ++r) {
+        long long rays = eye_rays(eye, sc->optical_min_angle);
+        // Whole numbers, so the shares never add up to more than the cap.
+        if (total > MAX_BEAST_RAYS) rays = rays * MAX_BEAST_RAYS / total;
+        for (long long r = 0; r < rays; ++r) {
             const int k = random(10000);
             const double dir = centre + (1.0 - k / 5000.0) * spread;
             add_input(eye.np, sc->solve_brightness(this, dir, eye.band, can));

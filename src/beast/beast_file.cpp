@@ -436,20 +436,19 @@ int Beast::read_file(FILE* fp, int) {
 }
 
 int Beast::read_file(const char* fname, int foredit) {
-    FILE* fp = paths::open_for_reading(fname);
-    if (fp == nullptr) return 1;
+    const paths::FilePtr fp(paths::open_for_reading(fname));
+    if (!fp) return 1;
     char word[64];
     int result = 0;
-    if (!kw::read_word(fp, word, sizeof word)) {
+    if (!kw::read_word(fp.get(), word, sizeof word)) {
         result = 3;
     } else if (!kw::is_word(word, "beastfile")) {
         std::fprintf(stderr, "file %s is not a beast file\n", fname);
         result = 3;
-    } else if (read_file(fp, foredit) != 0) {
+    } else if (read_file(fp.get(), foredit) != 0) {
         result = 3;
     }
     if (result != 0) deallocate(1);
-    std::fclose(fp);
     return result;
 }
 

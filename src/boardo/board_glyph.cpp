@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "boardo/boardo.h"
 #include "kwfile/kwfile.h"
@@ -82,6 +83,16 @@ BoardGlyph& BoardGlyph::operator=(const BoardGlyph& other) {
     }
     std::memcpy(from_file, other.from_file, sizeof from_file);
     return *this;
+}
+
+void BoardGlyph::swap(BoardGlyph& other) noexcept {
+    std::swap(from_file, other.from_file);
+    std::swap(num_points, other.num_points);
+    std::swap(points, other.points);
+    std::swap(colors, other.colors);
+    std::swap(trig_ang_, other.trig_ang_);
+    std::swap(trig_cos_, other.trig_cos_);
+    std::swap(trig_sin_, other.trig_sin_);
 }
 
 void BoardGlyph::free_points() {
@@ -432,17 +443,15 @@ int BoardGlyph::read_file(FILE* fp) {
 }
 
 int BoardGlyph::read_file(const char* fname) {
-    FILE* fp = paths::open_for_reading(fname);
+    const paths::FilePtr fp(paths::open_for_reading(fname));
     if (!fp) return 1;
     char word[16];
-    if (!kw::read_word(fp, word, sizeof word) || !kw::is_word(word, "glyphfile") ||
-        read_file(fp) != 0) {
+    if (!kw::read_word(fp.get(), word, sizeof word) || !kw::is_word(word, "glyphfile") ||
+        read_file(fp.get()) != 0) {
         deallocate(0);
-        std::fclose(fp);
         return 3;
     }
     copy_name(from_file, sizeof from_file, fname);
-    std::fclose(fp);
     return 0;
 }
 

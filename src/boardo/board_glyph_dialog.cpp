@@ -4,6 +4,7 @@
 
 #include "boardo/boardo.h"
 #include "window/dialog.h"
+#include "window/load_guard.h"
 
 namespace {
 
@@ -23,9 +24,17 @@ int BoardGlyph::win_load() {
             deallocate(0);
             return 0;
         }
-        deallocate(0);
-        if (read_file(name) == 0) return 0;
-        warnpop.popup("Unable to read the file", name, "(Not a BoardGlyph file?)");
+        // Read beside the drawing, so that running out of memory part way leaves it as it was;
+        // any other failure empties it, as a read in place does.
+        BoardGlyph loaded;
+        bool out_of_memory = false;
+        if (guarded_load([&] { return loaded.read_file(name); }, -1, out_of_memory) == 0) {
+            swap(loaded);
+            return 0;
+        }
+        if (!out_of_memory) deallocate(0);
+        warnpop.popup("Unable to read the file", name,
+                      out_of_memory ? OUT_OF_MEMORY_LINE : "(Not a BoardGlyph file?)");
     }
 }
 

@@ -96,20 +96,18 @@ int BoardO::read_file(FILE* fp) {
 }
 
 int BoardO::read_file(const char* fname) {
-    FILE* fp = paths::open_for_reading(fname);
+    const paths::FilePtr fp(paths::open_for_reading(fname));
     if (!fp) return 1;
     char word[16];
-    if (!kw::read_word(fp, word, sizeof word) || !kw::is_word(word, "boardofile")) {
+    if (!kw::read_word(fp.get(), word, sizeof word) || !kw::is_word(word, "boardofile")) {
         glyph.deallocate(0);
-        std::fclose(fp);
         return 3;
     }
-    int r = read_file(fp);
+    int r = read_file(fp.get());
     std::size_t n = std::strlen(fname);
     if (n >= sizeof from_file) n = sizeof from_file - 1;
     std::memcpy(from_file, fname, n);
     from_file[n] = '\0';
-    std::fclose(fp);
     if (r != 0) {
         glyph.deallocate(0);
         return 3;

@@ -72,6 +72,8 @@ class BoardGlyph {
     ~BoardGlyph();
     BoardGlyph(const BoardGlyph& other);
     BoardGlyph& operator=(const BoardGlyph& other);
+    /// Exchanges the drawings (points, colours, file name); never fails.
+    void swap(BoardGlyph& other) noexcept;
 
     // Storage --------------------------------------------------------------------------------
 

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/paths.h"
+
 class Canvas;
 
 /// Room for the longest text `CRange::to_str` can write, terminator included: the learning
@@ -144,13 +146,13 @@ class DGlyph {
     /// and empty the glyph (its own deallocate) when either fails.
     template <typename Glyph>
     static int read_whole_file(Glyph& g, const char* fname, const char* header) {
-        std::FILE* fp = nullptr;
-        const int opened = open_whole_file(fname, header, &fp);
+        std::FILE* raw = nullptr;
+        const int opened = open_whole_file(fname, header, &raw);
         if (opened == 3) g.deallocate(1);
         if (opened != 0) return opened;
-        const int r = g.read_file(fp);
+        const paths::FilePtr fp(raw);
+        const int r = g.read_file(fp.get());
         if (r != 0) g.deallocate(1);
-        std::fclose(fp);
         return r;
     }
     /// Writes `header` and the section (virtual slot) into a new file `fname`.

@@ -274,16 +274,15 @@ int Scenario::read_file(FILE* fp) {
 
 int Scenario::read_file(const char* fname) {
     // Only a regular file: a name that leads to a device or a pipe would never end a word.
-    FILE* fp = paths::open_for_reading(fname);
-    if (fp == nullptr) return 1;
+    const paths::FilePtr fp(paths::open_for_reading(fname));
+    if (!fp) return 1;
     char word[32];
     int result = 0;
-    if (!kw::read_word(fp, word, sizeof word) || !is_word(word, "scenariofile") ||
-        read_file(fp) != 0) {
+    if (!kw::read_word(fp.get(), word, sizeof word) || !is_word(word, "scenariofile") ||
+        read_file(fp.get()) != 0) {
         deallocate(1);
         result = 3;
     }
-    std::fclose(fp);
     return result;
 }
 

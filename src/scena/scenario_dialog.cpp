@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "scena/scena.h"
 #include "window/dialog.h"
+#include "window/load_guard.h"
 #include "window/mouse.h"
 
 namespace {
@@ -172,11 +173,13 @@ int Scenario::win_load() {
         // Read beside the scene, which a file that fails to read leaves as it was.
         Scenario loaded{NoWind{}};
         loaded.copy_file_settings(*this);
-        if (loaded.read_file(name) == 0) {
+        bool out_of_memory = false;
+        if (guarded_load([&] { return loaded.read_file(name); }, -1, out_of_memory) == 0) {
             take_contents(loaded);
             return 0;
         }
-        warnpop.popup("Unable to read the file", name, "(Not a Scenario file?)");
+        warnpop.popup("Unable to read the file", name,
+                      out_of_memory ? OUT_OF_MEMORY_LINE : "(Not a Scenario file?)");
     }
 }
 
@@ -231,10 +234,12 @@ int Scenario::pop_add_BoardO(float px, float py, int do_beast) {
         break;
     }
 
+    bool out_of_memory = false;
     if (do_beast == 0) {
         auto bo = std::make_unique<BoardO>();
-        if (bo->glyph.read_file(name) != 0) {
-            warnpop.popup("Load of BoardO Glyph", name, "failed.");
+        if (guarded_load([&] { return bo->glyph.read_file(name); }, -1, out_of_memory) != 0) {
+            warnpop.popup("Load of BoardO Glyph", name,
+                          out_of_memory ? "failed: not enough memory." : "failed.");
             return 1;
         }
         bo->x = px;
@@ -245,8 +250,9 @@ int Scenario::pop_add_BoardO(float px, float py, int do_beast) {
         return 0;
     }
     auto b = std::make_unique<Beast>();
-    if (b->read_file(name, 0) != 0) {
-        warnpop.popup("Load of Beast", name, "failed.");
+    if (guarded_load([&] { return b->read_file(name, 0); }, -1, out_of_memory) != 0) {
+        warnpop.popup("Load of Beast", name,
+                      out_of_memory ? "failed: not enough memory." : "failed.");
         return 1;
     }
     b->x = px;

@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 #include "platform/paths.h"
 #include "window/global.h"
+#include "window/load_guard.h"
 #include "window/mouse.h"
 #include "window/window.h"
 
@@ -209,8 +210,11 @@ void help_draw_picture(const char* name) {
     if (!name || !*name || !plain_help_name(name)) return;
     BoardGlyph picture;
     const std::string file_name = std::string(maindir) + "\\help\\" + name;
-    // A picture that cannot be read is left out; the page itself is still worth reading.
-    if (picture.read_file(file_name.c_str()) != 0) return;
+    // A picture that cannot be read (or not in the memory there is) is left out; the page
+    // itself is still worth reading.
+    bool out_of_memory = false;
+    if (guarded_load([&] { return picture.read_file(file_name.c_str()); }, -1, out_of_memory) != 0)
+        return;
     // Six drawing units across the screen, the origin right of the centre, so the picture
     // stands beside the text that starts at the left edge.
     Canvas can;

@@ -20,6 +20,7 @@
 #include "scena/scena.h"
 #include "scena/sim.h"
 #include "support/test_support.h"
+#include "tools/sim_cli.h"
 #include "window/mouse.h"
 #include "window/window.h"
 

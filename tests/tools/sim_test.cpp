@@ -11,6 +11,7 @@
 #include "bench_scene.h"
 #include "scena/sim.h"
 #include "support/test_support.h"
+#include "tools/sim_cli.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 // particles of 5,000 ticks have built up.
 //
 // Set VORLAN_BENCH_SCENE_DIR to a directory to have the tick rows also write their scenes
-// there (BENCH_<beasts>.SCN), e.g. for timing vorlan-sim on the same scene.
+// there (BENCH_<beasts>.SCN, SPARSE_<beasts>.SCN for sparse learning), e.g. for timing
+// vorlan-sim on the same scene.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,9 +13,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "boardo/vector.h"
 #include "bench_scene.h"
+#include "boardo/vector.h"
 #include "scena/sim.h"
 
 namespace {
@@ -22,41 +24,66 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Neural passes
 
-/// One bench beast's brain with every neuron firing: the fire pass delivers every link and
-/// the learn pass updates every learning link.
+/// One bench beast's brain with every neuron firing: the fire pass delivers every link.
+/// Arg 0 walks the stims (fire_neurons), arg 1 is the beast's own pass over its lean links.
 void BM_NeuralFirePass(benchmark::State& state) {
     bench_scene::Layout layout;
     auto b = bench_scene::make_beast(layout, 7);
     std::int64_t links = 0;
     for (std::int32_t i = 0; i < b->ncount; ++i) links += b->brain[i].nstims;
+    const bool lean = state.range(0) != 0;
     for (auto _ : state) {
         for (std::int32_t i = 0; i < b->ncount; ++i) b->brain[i].fired = 1;
-        fire_neurons(b->brain.get(), b->ncount);
+        if (lean) {
+            b->fire();
+        } else {
+            fire_neurons(b->brain.get(), b->ncount);
+        }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * links);
     state.counters["links"] = static_cast<double>(links);
 }
-BENCHMARK(BM_NeuralFirePass);
+BENCHMARK(BM_NeuralFirePass)->ArgName("lean")->Arg(0)->Arg(1);
 
-void BM_NeuralLearnPass(benchmark::State& state) {
+/// The learn pass over one bench beast's brain, half its neurons fired. Arg 0: every link of
+/// every neuron learns; arg 10: about one link in ten. Items are the links that learn.
+void NeuralLearnPass(benchmark::State& state, bool lean) {
     bench_scene::Layout layout;
+    layout.learn_one_in = static_cast<int>(state.range(0));
     auto b = bench_scene::make_beast(layout, 7);
-    std::int64_t links = 0;
+    std::int64_t learning = 0;
     for (std::int32_t i = 0; i < b->ncount; ++i) {
         Neuron& n = b->brain[i];
-        for (Stim& st : n) st.set_rates(0.0078125f, 10000.0f);  // every link learns
-        n.set_has_learn();
+        if (layout.learn_one_in == 0) {
+            for (Stim& st : n) st.set_rates(0.0078125f, 10000.0f);  // every link learns
+            n.set_has_learn();
+        }
         n.fired = static_cast<std::int16_t>(i % 2);
-        links += n.nstims;
+        for (const Stim& st : n) learning += st.learns() ? 1 : 0;
     }
+    b->links_changed();
     for (auto _ : state) {
-        learn_neurons(b->brain.get(), b->ncount);
+        if (lean) {
+            b->learn();
+        } else {
+            learn_neurons(b->brain.get(), b->ncount);
+        }
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * links);
+    state.SetItemsProcessed(state.iterations() * learning);
+    state.counters["learning"] = static_cast<double>(learning);
 }
-BENCHMARK(BM_NeuralLearnPass);
+/// The beast's own pass, over its learning links only.
+void BM_NeuralLearnPass(benchmark::State& state) {
+    NeuralLearnPass(state, true);
+}
+BENCHMARK(BM_NeuralLearnPass)->ArgName("one_in")->Arg(0)->Arg(10);
+/// The plain walk over every stim of every learning neuron.
+void BM_NeuralLearnPassPlain(benchmark::State& state) {
+    NeuralLearnPass(state, false);
+}
+BENCHMARK(BM_NeuralLearnPassPlain)->ArgName("one_in")->Arg(0)->Arg(10);
 
 void BM_NeuralCyclePass(benchmark::State& state) {
     bench_scene::Layout layout;
@@ -202,18 +229,20 @@ BENCHMARK(BM_SmellNosesGrid)->Arg(1000)->Arg(13000);
 // ---------------------------------------------------------------------------------------------
 // Whole ticks
 
-/// The scenes, built and warmed up once per size (5,000 ticks of particles).
-Scenario& warmed_scene(int beasts) {
-    static std::map<int, std::unique_ptr<Scenario>> scenes;
-    auto& slot = scenes[beasts];
+/// The scenes, built and warmed up once per size and learning (5,000 ticks of particles).
+Scenario& warmed_scene(int beasts, int learn_one_in = 0) {
+    static std::map<std::pair<int, int>, std::unique_ptr<Scenario>> scenes;
+    auto& slot = scenes[{beasts, learn_one_in}];
     if (slot) return *slot;
     set_random_state(1);
     slot = std::make_unique<Scenario>();
     bench_scene::Layout layout;
     layout.beasts = beasts;
+    layout.learn_one_in = learn_one_in;
     bench_scene::fill(*slot, layout);
     if (const char* dir = std::getenv("VORLAN_BENCH_SCENE_DIR")) {
-        const std::string path = std::string(dir) + "/BENCH_" + std::to_string(beasts) + ".SCN";
+        const std::string name = learn_one_in > 0 ? "/SPARSE_" : "/BENCH_";
+        const std::string path = std::string(dir) + name + std::to_string(beasts) + ".SCN";
         slot->write_file(path.c_str(), 1);
     }
     Canvas can = sim::run_canvas();
@@ -234,5 +263,14 @@ void BM_Tick(benchmark::State& state) {
     state.counters["fat"] = sc.num_fat;
 }
 BENCHMARK(BM_Tick)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+/// Whole ticks of scenes where about one link in ten learns, in every neuron.
+void BM_TickSparseLearning(benchmark::State& state) {
+    Scenario& sc = warmed_scene(static_cast<int>(state.range(0)), 10);
+    Canvas can = sim::run_canvas();
+    for (auto _ : state) sim::step(sc, can);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TickSparseLearning)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

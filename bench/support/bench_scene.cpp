@@ -64,7 +64,11 @@ std::unique_ptr<Beast> make_beast(const Layout& layout, unsigned seed) {
         for (Stim& st : nr) {
             st.ptr = &b->brain[seq.below(n)];
             st.w = static_cast<float>(seq.below(97) - 32) / 64.0f;  // -0.5 .. 1.0
-            if (learning) st.set_rates(0.0078125f, 10000.0f);
+            // The sparse choice draws from the sequence only when asked for, so the scenes
+            // of the default layout stay what they were.
+            const bool learns =
+                layout.learn_one_in > 0 ? seq.below(layout.learn_one_in) == 0 : learning;
+            if (learns) st.set_rates(0.0078125f, 10000.0f);
         }
         nr.set_has_learn();
     }

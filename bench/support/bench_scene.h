@@ -17,10 +17,13 @@ struct Layout {
     int neurons = 200;  ///< per beast
     int links = 20;     ///< per neuron
     unsigned seed = 1;  ///< of the generator's own sequence
+    /// Which links learn: 0, every link of every fourth neuron; n > 0, about one link in n,
+    /// in every neuron (the learn pass then visits few of the links it passes).
+    int learn_one_in = 0;
 };
 
 /// A beast with 6 eyes over 120 degrees (focus 10 degrees), 8 whiskers, a nose, jaws and two
-/// wheels, `neurons` neurons with `links` links each (a quarter of them learning).
+/// wheels, `neurons` neurons with `links` links each (which of them learn: `learn_one_in`).
 std::unique_ptr<Beast> make_beast(const Layout& layout, unsigned seed);
 
 /// A closed polygon of `segments` sides and radius 8 at (x, y).

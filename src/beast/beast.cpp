@@ -46,6 +46,7 @@ void Beast::deallocate_neurons() {
     voice.reset();
     voice_targets.reset();
     num_voice = 0;
+    links_changed();
     brain.reset();
     ncount = 0;
 }
@@ -119,6 +120,7 @@ std::int32_t Beast::nindex(const Neuron* np) const {
 
 void Beast::reset_all_neurons() {
     for (std::int32_t i = 0; i < ncount; ++i) brain[i].reset_levels();
+    links_changed();  // the learned weights are 0 again
 }
 
 NGlyph* Beast::find_nglyph(long id) {

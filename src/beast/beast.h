@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "boardo/boardo.h"
+#include "neuron/brain_links.h"
 #include "neuron/stim.h"
 #include "nglyph/nglyph.h"
 
@@ -208,9 +209,19 @@ class Beast : public BoardO {
     /// their counts and target values: used when the brain they point into goes away.
     void drop_neuron_refs();
 
+    /// Tells the beast that its brain's stims changed outside the neural passes (a new brain,
+    /// new or edited stims, weights or `has_learn` set by hand): the passes work from a copy
+    /// of the stims laid out for speed, rebuilt from them before the next pass. Reading,
+    /// compiling, releasing and `reset_all_neurons` call it themselves.
+    void links_changed() { links_.clear(); }
+    /// The passes' copy of the links, built from the stims if it is not up to date.
+    const BrainLinks& links();
+
   private:
     /// Scratch of the whiskers: the objects within reach, by index.
     std::vector<std::uint32_t> near_;
+    /// The brain's links as the fire and learn passes walk them.
+    BrainLinks links_;
 };
 
 /// Reads a decimal number of an I/O tag parameter into `v`. Returns the position of the blank

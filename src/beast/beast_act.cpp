@@ -57,9 +57,15 @@ double wall_bearing(double a) {
 // ---------------------------------------------------------------------------------------------
 // Neural passes
 
+const BrainLinks& Beast::links() {
+    if (!links_.built_for(brain.get(), ncount)) links_.build(brain.get(), ncount);
+    return links_;
+}
+
 void Beast::fire() {
     if (!(dammage > 0.0f)) return;
-    fire_neurons(brain.get(), ncount);
+    links();
+    links_.fire(brain.get());
 }
 
 void Beast::cycle() {
@@ -69,7 +75,8 @@ void Beast::cycle() {
 
 void Beast::learn() {
     if (!(dammage > 0.0f)) return;
-    learn_neurons(brain.get(), ncount);
+    links();
+    links_.learn(brain.get());
 }
 
 // ---------------------------------------------------------------------------------------------

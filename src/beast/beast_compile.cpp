@@ -209,6 +209,7 @@ void Beast::reset_neuron_compile_offsets() {
 }
 
 int Beast::compile_stims(int size_and_allocate) {
+    links_changed();
     reset_neuron_compile_offsets();
     if (size_and_allocate) {
         // The walk below takes one step per link: a net that would make more links than any

@@ -110,6 +110,7 @@ int BodyReader::run() {
             // The links keep their learning rates in the file; which neurons have learning
             // links follows from them, so a brain read back learns as it did when written.
             for (std::int32_t i = 0; i < b_.ncount; ++i) b_.brain[i].set_has_learn();
+            b_.links_changed();
             return 0;
         }
         const Step step = command(word_);
@@ -226,6 +227,7 @@ bool BodyReader::num_neurons() {
     b_.drop_neuron_refs();
     current_ = nullptr;
     total_stims_ = 0;
+    b_.links_changed();
     b_.brain.reset();
     b_.ncount = static_cast<std::int32_t>(n);
     if (n > 0) b_.brain = std::make_unique<Neuron[]>(static_cast<std::size_t>(n));

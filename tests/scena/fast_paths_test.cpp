@@ -556,6 +556,7 @@ void set_all_weights(Scenario& sc, const std::vector<float>& w) {
         for (std::int32_t i = 0; i < b->ncount; ++i) {
             for (Stim& st : b->brain[i]) st.w = w[k++];
         }
+        b->links_changed();
     }
 }
 

@@ -1,0 +1,103 @@
+#include "neuron/brain_links.h"
+
+#include <bit>
+
+void BrainLinks::clear() {
+    built_ = false;
+    brain_ = nullptr;
+    count_ = 0;
+    first_.clear();
+    target_.clear();
+    weight_.clear();
+    learn_first_.clear();
+    learners_.clear();
+}
+
+void BrainLinks::build(Neuron* brain, std::int32_t count) {
+    clear();
+    if (count < 0) count = 0;
+    first_.reserve(static_cast<std::size_t>(count) + 1);
+    learn_first_.reserve(static_cast<std::size_t>(count) + 1);
+    std::size_t links = 0;
+    for (std::int32_t i = 0; i < count; ++i) links += static_cast<std::size_t>(brain[i].nstims);
+    target_.reserve(links);
+    weight_.reserve(links);
+
+    std::vector<std::size_t> targetless;  // learners whose weight gets a slot after delivery's
+    for (std::int32_t i = 0; i < count; ++i) {
+        first_.push_back(static_cast<std::int32_t>(target_.size()));
+        learn_first_.push_back(static_cast<std::int32_t>(learners_.size()));
+        Neuron& n = brain[i];
+        for (Stim& st : n) {
+            std::int32_t slot = -1, target = -1;
+            if (st.ptr != nullptr) {
+                slot = static_cast<std::int32_t>(target_.size());
+                target = static_cast<std::int32_t>(st.ptr - brain);
+                target_.push_back(target);
+                weight_.push_back(st.w);
+            }
+            // The learn pass passes over a neuron whose flag is down, learning stims or not.
+            if (n.has_learn != 0 && st.learns()) {
+                if (slot < 0) targetless.push_back(learners_.size());
+                learners_.push_back(Learner{&st, st.learn_rate, st.forget_factor, target, slot});
+            }
+        }
+    }
+    first_.push_back(static_cast<std::int32_t>(target_.size()));
+    // Past the delivered slots, so that every learning weight has one and the learn pass
+    // reads it without asking where it is.
+    for (std::size_t k : targetless) {
+        learners_[k].slot = static_cast<std::int32_t>(weight_.size());
+        weight_.push_back(learners_[k].stim->w);
+    }
+    learn_first_.push_back(static_cast<std::int32_t>(learners_.size()));
+    brain_ = brain;
+    count_ = count;
+    built_ = true;
+}
+
+void BrainLinks::fire(Neuron* brain) const {
+    const std::int32_t* const first = first_.data();
+    const std::int32_t* const target = target_.data();
+    const float* const weight = weight_.data();
+    for (std::int32_t i = 0; i < count_; ++i) {
+        if (brain[i].fired == 0) continue;
+        brain[i].fired = 0;
+        // In stim order, so every target adds up its inputs in the order the stims give.
+        const std::int32_t last = first[i + 1];
+        for (std::int32_t k = first[i]; k < last; ++k) {
+            Neuron& t = brain[target[k]];
+            t.stimin = t.stimin + weight[k];
+        }
+    }
+}
+
+void BrainLinks::learn(Neuron* brain) {
+    float* const weight = weight_.data();
+    Learner* const learners = learners_.data();
+    for (std::int32_t i = 0; i < count_; ++i) {
+        const std::int32_t begin = learn_first_[i];
+        const std::int32_t end = learn_first_[i + 1];
+        if (begin == end) continue;
+        if (brain[i].fired == 1) {
+            for (std::int32_t k = begin; k < end; ++k) {
+                const Learner& l = learners[k];
+                if (l.target < 0) continue;  // nothing to learn from, as Stim::learn
+                // As Stim::learn: w + (-r) is w - r, and the sign flip negates exactly.
+                const std::uint32_t negate = std::uint32_t(brain[l.target].fired != 1) << 31;
+                const float step =
+                    std::bit_cast<float>(std::bit_cast<std::uint32_t>(l.rate) ^ negate);
+                const float w = finite_level(weight[l.slot] + step);
+                weight[l.slot] = w;
+                l.stim->w = w;
+            }
+        } else {
+            for (std::int32_t k = begin; k < end; ++k) {
+                const Learner& l = learners[k];
+                const float w = finite_level(l.forget_factor * weight[l.slot]);
+                weight[l.slot] = w;
+                l.stim->w = w;
+            }
+        }
+    }
+}

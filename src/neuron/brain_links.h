@@ -1,0 +1,57 @@
+// The form of a brain's links that the per-tick passes walk.
+//
+// The stims stay the brain's links as files and editors know them; this is a copy laid out
+// for speed, built from them and kept in step with them:
+// - delivery: per neuron, one contiguous run of (target index, weight) pairs, in the order of
+//   its stims, leaving out stims without a target (they carry nothing);
+// - learning: per neuron, one contiguous run of its learning stims only (rate, forgetting
+//   factor, target, where the weight lives), so the learn pass costs what learns.
+// A learned weight is written both to its stim and to its delivery slot, so the stims stay
+// exact between passes. Whoever changes a brain's stims in another way rebuilds (see Beast).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "neuron/stim.h"
+
+class BrainLinks {
+  public:
+    /// Builds the passes' form from the stims of `brain[0 .. count-1]`.
+    void build(Neuron* brain, std::int32_t count);
+    /// Forgets everything; `built_for` is false afterwards.
+    void clear();
+    /// True when built from this brain array of this size and not cleared since.
+    bool built_for(const Neuron* brain, std::int32_t count) const {
+        return built_ && brain == brain_ && count == count_;
+    }
+
+    /// The fire pass: every neuron that fired delivers its links in order and clears `fired`.
+    /// Gives exactly what `fire_neurons` gives.
+    void fire(Neuron* brain) const;
+    /// The learn pass: exactly what `learn_neurons` gives, visiting only the learning links.
+    void learn(Neuron* brain);
+
+    /// Links delivered when every neuron fires; learning links.
+    std::size_t delivery_links() const { return target_.size(); }
+    std::size_t learning_links() const { return learners_.size(); }
+
+  private:
+    /// One learning stim: its rates, its target and the two places its weight is kept.
+    struct Learner {
+        Stim* stim;           ///< the stim whose `w` this is
+        float rate;           ///< `learn_rate`
+        float forget_factor;  ///< `forget_factor`
+        std::int32_t target;  ///< target neuron index; -1 for a stim without target
+        std::int32_t slot;    ///< its weight's slot (past the delivered ones without target)
+    };
+
+    bool built_ = false;
+    const Neuron* brain_ = nullptr;
+    std::int32_t count_ = 0;
+    std::vector<std::int32_t> first_;        ///< count+1 starts into target_/weight_
+    std::vector<std::int32_t> target_;       ///< target neuron index of each delivery slot
+    std::vector<float> weight_;              ///< weight of each slot
+    std::vector<std::int32_t> learn_first_;  ///< count+1 starts into learners_
+    std::vector<Learner> learners_;
+};

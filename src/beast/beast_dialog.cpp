@@ -49,19 +49,9 @@ void choose_body_drawing(Beast& b, TextI& field) {
 // Load and save
 
 int Beast::win_load(int foredit) {
-    static char name[HOST_PATH_MAX];
-    for (;;) {
-        name[0] = '\0';
-        const int r = choose_from_last_dir("New Beast", load_filter, name, 1);
-        if (r == CANCELLED) return 2;
-        if (r == EXTRA_BUTTON) {
-            deallocate(0);
-            return 0;
-        }
-        if (r != CHOSEN) continue;
-        if (read_file(name, foredit) == 0) return 0;
-        warnpop.popup("Unable to read the file", name, "(Not a Beast file?)");
-    }
+    return load_with_chooser(
+        "New Beast", load_filter, "(Not a Beast file?)", [this] { deallocate(0); },
+        [this, foredit](const char* name) { return read_file(name, foredit); });
 }
 
 int Beast::win_save(int dumpit) {

@@ -14,19 +14,12 @@ char save_filter[80] = "GLY";
 }  // namespace
 
 int BoardGlyph::win_load() {
-    static char name[HOST_PATH_MAX];
-    for (;;) {
-        name[0] = '\0';
-        int r = choose_from_last_dir("New Drawing", load_filter, name, 1);
-        if (r == CANCELLED) return 2;
-        if (r == EXTRA_BUTTON) {
+    return load_with_chooser(
+        "New Drawing", load_filter, "(Not a BoardGlyph file?)", [this] { deallocate(0); },
+        [this](const char* name) {
             deallocate(0);
-            return 0;
-        }
-        deallocate(0);
-        if (read_file(name) == 0) return 0;
-        warnpop.popup("Unable to read the file", name, "(Not a BoardGlyph file?)");
-    }
+            return read_file(name);
+        });
 }
 
 int BoardGlyph::win_save(int dumpit) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "scena/scena.h"
 #include "window/window.h"
@@ -31,25 +30,5 @@ std::uint64_t state_hash(const Scenario& sc);
 bool write_trace_header(FILE* fp);
 /// Writes one trace row per beast for tick `tick`.
 bool write_trace_rows(FILE* fp, long tick, const Scenario& sc);
-
-/// Command line of vorlan-sim.
-struct Options {
-    std::string scene;
-    long ticks = 1000;
-    std::string trace;
-    long every = 1;
-    bool help = false;
-};
-
-/// Parses the arguments (argv[0] is the program name). On a mistake returns false with a
-/// message in `error`.
-bool parse_args(int argc, const char* const* argv, Options& opts, std::string& error);
-
-/// The --help text.
-const char* usage_text();
-
-/// Runs vorlan-sim: 0 done, 1 the trace could not be written, 2 bad arguments or scene file.
-/// Reports go to `out`, errors to `err`.
-int run(int argc, const char* const* argv, FILE* out, FILE* err);
 
 }  // namespace sim

@@ -1,7 +1,7 @@
 // vorlan-sim: runs a scenario file headless and reports on it (see --help).
 #include <cstdio>
 
-#include "scena/sim.h"
+#include "tools/sim_cli.h"
 
 int main(int argc, char** argv) {
     return sim::run(argc, argv, stdout, stderr);

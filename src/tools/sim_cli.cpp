@@ -1,0 +1,183 @@
+// vorlan-sim's command line: options, the --help text and the run itself.
+#include "tools/sim_cli.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "scena/scena.h"
+#include "scena/sim.h"
+
+namespace sim {
+
+const char* usage_text() {
+    return "usage: vorlan-sim FILE.SCN [--ticks N] [--trace FILE.csv] [--every K]\n"
+           "\n"
+           "Runs a scenario file without a screen, tick by tick exactly as the program's run\n"
+           "loop does (fire, act, post_process, cycle, learn, and the wind turn of each drawn\n"
+           "frame), from the same start of the random sequence, so two runs of the same file\n"
+           "give the same results.\n"
+           "\n"
+           "  FILE.SCN         the scenario file. Board-object and beast files it names are\n"
+           "                   found as the program finds them: relative names from the\n"
+           "                   current directory, drive letters through VORLAN_DRIVE_X.\n"
+           "  --ticks N        number of ticks to run (default 1000, 0 allowed)\n"
+           "  --trace FILE     write a CSV trace: one row per beast every K ticks (and for the\n"
+           "                   state before the first tick) with the columns\n"
+           "                   tick,index,x,y,heading,fat,dammage,jaw_fatigue\n"
+           "                   where index is the beast's place in the scene's beast list\n"
+           "  --every K        trace interval in ticks (default 1)\n"
+           "  --help           this text\n"
+           "\n"
+           "At the end it prints the ticks per second, the beasts alive, their mean fat and\n"
+           "health (dammage), and the numbers of smell and fat particles.\n"
+           "\n"
+           "Exit status: 0 done; 1 the trace could not be written; 2 bad arguments or a scene\n"
+           "file that cannot be read.\n";
+}
+
+namespace {
+
+/// A whole non-negative decimal number.
+bool parse_count(const char* s, long& v) {
+    if (s == nullptr || *s == '\0') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(s, &end, 10);
+    if (*end != '\0' || errno != 0 || n < 0) return false;
+    v = static_cast<long>(n);
+    return true;
+}
+
+}  // namespace
+
+bool parse_args(int argc, const char* const* argv, Options& opts, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            opts.help = true;
+            return true;
+        }
+        if (std::strcmp(a, "--ticks") == 0) {
+            const char* v = value("--ticks");
+            if (v == nullptr) return false;
+            if (!parse_count(v, opts.ticks)) {
+                error = std::string("--ticks: not a whole number of ticks: ") + v;
+                return false;
+            }
+        } else if (std::strcmp(a, "--every") == 0) {
+            const char* v = value("--every");
+            if (v == nullptr) return false;
+            if (!parse_count(v, opts.every) || opts.every < 1) {
+                error = std::string("--every: not a whole number above 0: ") + v;
+                return false;
+            }
+        } else if (std::strcmp(a, "--trace") == 0) {
+            const char* v = value("--trace");
+            if (v == nullptr) return false;
+            opts.trace = v;
+        } else if (a[0] == '-' && a[1] != '\0') {
+            error = std::string("unknown option ") + a;
+            return false;
+        } else if (opts.scene.empty()) {
+            opts.scene = a;
+        } else {
+            error = std::string("more than one scene file: ") + a;
+            return false;
+        }
+    }
+    if (opts.scene.empty()) {
+        error = "no scene file given";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void print_summary(FILE* out, const Scenario& sc, long ticks, double seconds) {
+    int alive = 0;
+    double fat = 0.0, health = 0.0;
+    for (const Beast* b = sc.beasts; b != nullptr; b = static_cast<const Beast*>(b->next)) {
+        if (!(b->dammage > 0.0f)) continue;
+        ++alive;
+        fat += b->fat;
+        health += b->dammage;
+    }
+    const double tps = seconds > 0.0 ? ticks / seconds : 0.0;
+    std::fprintf(out, "ticks: %ld\n", ticks);
+    std::fprintf(out, "seconds: %.3f\n", seconds);
+    std::fprintf(out, "ticks per second: %.1f\n", tps);
+    std::fprintf(out, "beasts alive: %d\n", alive);
+    std::fprintf(out, "mean fat: %.6f\n", alive ? fat / alive : 0.0);
+    std::fprintf(out, "mean health: %.6f\n", alive ? health / alive : 0.0);
+    std::fprintf(out, "smell particles: %d\n", sc.num_smells);
+    std::fprintf(out, "fat particles: %d\n", sc.num_fat);
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, FILE* out, FILE* err) {
+    Options opts;
+    std::string error;
+    if (!parse_args(argc, argv, opts, error)) {
+        std::fprintf(err, "vorlan-sim: %s\n%s", error.c_str(), usage_text());
+        return 2;
+    }
+    if (opts.help) {
+        std::fputs(usage_text(), out);
+        return 0;
+    }
+
+    auto sc = std::make_unique<Scenario>();
+    const int r = sc->read_file(opts.scene.c_str());
+    if (r == 1) {
+        std::fprintf(err, "vorlan-sim: cannot open the scene file %s\n", opts.scene.c_str());
+        return 2;
+    }
+    if (r != 0) {
+        std::fprintf(err, "vorlan-sim: %s is not a readable scenario file\n", opts.scene.c_str());
+        return 2;
+    }
+    // The sight lines are pictures only; nothing is drawn here.
+    sc->dispflags.show_sight = 0;
+
+    FILE* trace = nullptr;
+    if (!opts.trace.empty()) {
+        trace = std::fopen(opts.trace.c_str(), "w");
+        if (trace == nullptr) {
+            std::fprintf(err, "vorlan-sim: cannot create the trace file %s\n", opts.trace.c_str());
+            return 1;
+        }
+    }
+    bool trace_ok = true;
+    Canvas can = run_canvas();
+    sc->check_all_beasts_in_bounds();  // as a run starts
+    if (trace) trace_ok = write_trace_header(trace) && write_trace_rows(trace, 0, *sc);
+
+    const auto start = std::chrono::steady_clock::now();
+    for (long t = 1; t <= opts.ticks; ++t) {
+        step(*sc, can);
+        if (trace && trace_ok && t % opts.every == 0) trace_ok = write_trace_rows(trace, t, *sc);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+
+    if (trace && std::fclose(trace) != 0) trace_ok = false;
+    print_summary(out, *sc, opts.ticks, took.count());
+    if (!trace_ok) {
+        std::fprintf(err, "vorlan-sim: writing the trace file %s failed\n", opts.trace.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace sim

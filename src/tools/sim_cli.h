@@ -1,0 +1,30 @@
+// vorlan-sim's command line, kept apart from the model so the tool can grow options without
+// touching the library the program links.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace sim {
+
+/// Command line of vorlan-sim.
+struct Options {
+    std::string scene;
+    long ticks = 1000;
+    std::string trace;
+    long every = 1;
+    bool help = false;
+};
+
+/// Parses the arguments (argv[0] is the program name). On a mistake returns false with a
+/// message in `error`.
+bool parse_args(int argc, const char* const* argv, Options& opts, std::string& error);
+
+/// The --help text.
+const char* usage_text();
+
+/// Runs vorlan-sim: 0 done, 1 the trace could not be written, 2 bad arguments or scene file.
+/// Reports go to `out`, errors to `err`.
+int run(int argc, const char* const* argv, FILE* out, FILE* err);
+
+}  // namespace sim

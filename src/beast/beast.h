@@ -140,7 +140,11 @@ class Beast : public BoardO {
     /// File chooser for the file to write the beast to.
     int win_save(int dumpit);
 
-    // Design compiler: 0 success, 1 failure ------------------------------------------------------
+    // Design compiler
+    // ------------------------------------------------------------------------------
+
+    /// What the compiler's steps return.
+    enum CompileResult { COMPILE_OK = 0, COMPILE_FAILED = 1 };
 
     /// Builds the brain and every organ binding from the design.
     int compile_design();
@@ -223,6 +227,12 @@ class Beast : public BoardO {
     /// The brain's links as the fire and learn passes walk them.
     BrainLinks links_;
 };
+
+/// The beast after `b` in a scene's beast list (linked through `next`, which only ever holds
+/// beasts there).
+inline Beast* next_beast(const BoardO* b) {
+    return static_cast<Beast*>(b->next);
+}
 
 /// Reads a decimal number of an I/O tag parameter into `v`. Returns the position of the blank
 /// or end of text that ended it, or null for a malformed number.

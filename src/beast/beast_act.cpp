@@ -5,6 +5,7 @@
 // is stored into something 32-bit; everything in between is double.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "beast/beast.h"
 #include "boardo/vector.h"
@@ -13,9 +14,6 @@
 #include "window/window.h"
 
 namespace {
-
-constexpr double PI = 3.141592653589793;
-constexpr double TWO_PI = 2.0 * PI;
 
 /// Most rays one eye casts per step. Only a scene whose optical_min_angle is a tiny fraction
 /// of a degree (or 0) comes near it; without a limit such a file would stall the run.
@@ -26,10 +24,6 @@ constexpr double MAX_EYE_RAYS = 10000.0;
 /// usual resolution of 5 degrees an eye seeing all around casts 36 rays, so only a beast of
 /// several hundred such eyes, or a resolution of a hundredth of a degree, comes near it.
 constexpr long long MAX_BEAST_RAYS = 20000;
-
-inline Beast* next_beast(BoardO* b) {
-    return static_cast<Beast*>(b->next);
-}
 
 /// `v` limited to lo .. hi.
 inline float clamp_level(float v, float lo, float hi) {
@@ -183,17 +177,18 @@ void Beast::process_bumpers(Scenario* sc) {
         for (BoardO* o = sc->boardos; o != nullptr; o = o->next) touch(o);
     }
     const double h = heading;
-    feel(static_cast<float>(x - radi), [&] { return wall_bearing(PI - h); });
-    feel(static_cast<float>(y - radi), [&] { return wall_bearing(-PI / 2.0 - h); });
+    feel(static_cast<float>(x - radi), [&] { return wall_bearing(std::numbers::pi - h); });
+    feel(static_cast<float>(y - radi), [&] { return wall_bearing(-std::numbers::pi / 2.0 - h); });
     feel(static_cast<float>(sc->xmax - x - radi), [&] { return wall_bearing(-h); });
-    feel(static_cast<float>(sc->ymax - y - radi), [&] { return wall_bearing(PI / 2.0 - h); });
+    feel(static_cast<float>(sc->ymax - y - radi),
+         [&] { return wall_bearing(std::numbers::pi / 2.0 - h); });
 }
 
 void Beast::bring_heading_back(Scenario* sc) {
     // angle_to reduces the heading unless it already lies in -pi .. pi, so the first thing
     // whose bearing would be taken does all there is to do (one at the very same spot has no
     // bearing: angle_to returns before it reduces anything).
-    auto reduced = [this] { return heading >= -PI && heading <= PI; };
+    auto reduced = [this] { return heading >= -std::numbers::pi && heading <= std::numbers::pi; };
     auto bearing = [this](BoardO* o) {
         if (o != this && o->can_collide) angle_to(o, 0.0f);
     };
@@ -251,7 +246,7 @@ void Beast::process_jaws(Scenario* sc) {
     // Another beast is in the jaws when it nearly touches and lies within 0.3 rad of ahead.
     auto in_jaws = [this](Beast* b, float& a) {
         if (b == this || !(edge_gap(b) < 0.2f)) return false;
-        a = angle_to(b, static_cast<float>(-PI));
+        a = angle_to(b, static_cast<float>(-std::numbers::pi));
         return a > -0.3f && a < 0.3f;
     };
 

@@ -52,31 +52,18 @@ void choose_body_drawing(Beast& b, TextI& field) {
 // Load and save
 
 int Beast::win_load(int foredit) {
-    static char name[HOST_PATH_MAX];
-    for (;;) {
-        name[0] = '\0';
-        const int r = choose_from_last_dir("New Beast", load_filter, name, 1);
-        if (r == CANCELLED) return 2;
-        if (r == EXTRA_BUTTON) {
-            deallocate(0);
-            return 0;
-        }
-        if (r != CHOSEN) continue;
-        // Read beside this beast, so that running out of memory part way leaves it as it was.
-        Beast loaded;
-        loaded.start_like(*this);
-        bool out_of_memory = false;
-        const int result =
-            guarded_load([&] { return loaded.read_file(name, foredit); }, -1, out_of_memory);
-        if (result == 0) {
-            swap_contents(loaded);
-            return 0;
-        }
-        // A file that opens but is no beast leaves an empty beast, as a read in place does.
-        if (result == 3) deallocate(1);
-        warnpop.popup("Unable to read the file", name,
-                      out_of_memory ? OUT_OF_MEMORY_LINE : "(Not a Beast file?)");
-    }
+    return load_with_chooser(
+        "New Beast", load_filter, "(Not a Beast file?)", [this] { deallocate(0); },
+        [this, foredit](const char* name) {
+            // Read beside this beast, so that running out of memory part way leaves it as it was.
+            Beast loaded;
+            loaded.start_like(*this);
+            const int r = loaded.read_file(name, foredit);
+            if (r == FILE_OK) swap_contents(loaded);
+            // A file that opens but is no beast leaves an empty beast, as a read in place does.
+            if (r == FILE_BAD) deallocate(1);
+            return r;
+        });
 }
 
 int Beast::win_save(int dumpit) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/paths.h"
@@ -181,6 +182,12 @@ class NGlyph : public DGlyph {
     void deallocate(int deep);
 
     short xreps = 1, yreps = 1, zreps = 1;
+
+    /// Position of neuron (ix, iy, iz) within the group's block: x runs fastest, then y, then z.
+    /// The compiled brain holds it at compile_index + neuron_offset(ix, iy, iz).
+    std::int64_t neuron_offset(int ix, int iy, int iz) const {
+        return ix + std::int64_t(iy) * xreps + std::int64_t(iz) * xreps * yreps;
+    }
     char label[64] = {};   ///< free text or an I/O control tag starting with "$"
     char label2[64] = {};  ///< second free text
     char type = 'n';       ///< 'n' Normal, 'i' Input, 'o' Output, 'm' Memory

@@ -14,6 +14,13 @@
 #include <optional>
 #include <string>
 
+/// What every file reader and writer returns (and save_file).
+enum FileResult : int {
+    FILE_OK = 0,           ///< read or written
+    FILE_CANNOT_OPEN = 1,  ///< the file could not be opened or created
+    FILE_BAD = 3,          ///< bad content, or a write failed
+};
+
 namespace paths {
 
 /// Host directory a drive letter maps to, or nullopt for an unmapped drive (or a character

@@ -7,14 +7,6 @@
 #include "scena/scena.h"
 #include "window/window.h"
 
-namespace {
-
-inline Beast* next_beast(Beast* b) {
-    return static_cast<Beast*>(b->next);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // The tick
 

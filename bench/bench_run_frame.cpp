@@ -14,7 +14,7 @@
 #include "boardo/vector.h"
 #include "main/run_scene_draw.h"
 #include "platform/graphics.h"
-#include "scena/bench_scene.h"
+#include "bench_scene.h"
 #include "scena/sim.h"
 #include "window/window.h"
 

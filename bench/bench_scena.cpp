@@ -14,7 +14,7 @@
 #include <string>
 
 #include "boardo/vector.h"
-#include "scena/bench_scene.h"
+#include "bench_scene.h"
 #include "scena/sim.h"
 
 namespace {

@@ -67,11 +67,50 @@ def scene(name, xmax, ymax, objects, beasts, show_sight=0, show_circles=0):
         f.write(text)
 
 
+# ---- Living samples: the avoider, the forager and the hunt -------------------------------------
+# Board-object files (".BO") hold a stand-alone object with its drawing embedded at unit scale,
+# the form a scene's "boardofile" line reads; the scenes below embed the same objects.
+
+
+def boardo_file(name, gly, radi, color=15):
+    """Writes a stand-alone board-object file at the origin."""
+    text = "boardofile\n" + boardo(gly, 0, 0, radi, color=color)[len("boardo\n"):]
+    with open(os.path.join(DATA, name), "w") as f:
+        f.write(text)
+
+
+def rock(x, y, radi):
+    return boardo("ROCK.GLY", x, y, radi, color=7)
+
+
+def wall(x, y, half_length, heading=0.0):
+    """A straight wall: WALL.GLY runs from -1 to 1, so its radius is half its length."""
+    return boardo("WALL.GLY", x, y, half_length, color=6, heading=heading)
+
+
+def living_samples():
+    boardo_file("ROCK.BO", "ROCK.GLY", 2.0, color=7)
+    boardo_file("WALL.BO", "WALL.GLY", 5.0, color=6)
+    # The avoider's arena: the board edge, two short walls and rocks of several sizes.
+    scene("AVOIDER.SCN", 60, 40,
+          [rock(20, 12, 2.0), rock(38, 29, 3.0), rock(46, 10, 2.0), rock(14, 30, 1.5),
+           wall(30, 20, 5.0), wall(52, 24, 5.0, heading=math.pi / 2)],
+          [beast("AVOIDER.BST", 8, 20, heading=0.3)], show_circles=1)
+    # Food comes from beasts that die: FOOD.BST starts starved, so each one turns into 20 fat
+    # particles in the first ticks of the run (one death per tick).
+    # The forager starts half full; far apart, the three sources are found by their scent.
+    food = [beast("FOOD.BST", 110, 20), beast("FOOD.BST", 25, 85), beast("FOOD.BST", 105, 80)]
+    scene("FORAGER.SCN", 130, 100, [], [beast("FORAGER.BST", 10, 10, heading=0.5)] + food)
+    scene("HUNT.SCN", 60, 40, [],
+          [beast("PREDATOR.BST", 10, 20, heading=0.0), beast("PREY.BST", 35, 22, heading=1.0)])
+
+
 def main():
     deg = math.pi / 180
     scene("SEEKER.SCN", 60, 34,
           [boardo("LAMP.GLY", 48, 10, 2.0, color=15)],
           [beast("SEEKER.BST", 10, 24, heading=-5 * deg)], show_sight=1)
+    living_samples()
 
 
 if __name__ == "__main__":

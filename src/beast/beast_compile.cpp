@@ -3,10 +3,12 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "beast/beast.h"
+#include "beast/organs.h"
 #include "platform/graphics.h"
 #include "window/tstamp.h"
 
@@ -15,8 +17,11 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 
 /// A message on the error stream, then a pause so it can be read over the graphics screen.
-void complain(unsigned seconds, const char* text) {
-    std::fputs(text, stderr);
+__attribute__((format(printf, 2, 3))) void complain(unsigned seconds, const char* fmt, ...) {
+    std::va_list args;
+    va_start(args, fmt);
+    std::vfprintf(stderr, fmt, args);
+    va_end(args);
     if (seconds > 0) sleep_seconds(seconds);
 }
 
@@ -35,25 +40,6 @@ bool starts_with(const char* label, const char* tag, std::size_t length) {
 bool starts_with(const char* label, const char* tag) {
     return starts_with(label, tag, std::strlen(tag));
 }
-
-/// A group bound as a whole: its label must equal the tag (letter case ignored).
-struct WholeTag {
-    const char* tag;
-    Neuron* Beast::*ref;
-    int is_out;  ///< output mark given to the neuron; -1 leaves it alone
-};
-
-constexpr WholeTag whole_tags[] = {
-    {"$Wheel Left", &Beast::left_motor, 1},
-    {"$Wheel Right", &Beast::right_motor, 1},
-    {"$Jaws", &Beast::jaws, 1},
-    {"$Taste", &Beast::taste, 0},
-    {"$Jaws Tired", &Beast::jaws_tired, -1},
-    {"$Pain", &Beast::pain, -1},
-    {"$Hunger", &Beast::hunger, -1},
-    {"$Wind Left", &Beast::left_wind, -1},
-    {"$Wind Right", &Beast::right_wind, -1},
-};
 
 /// Prefixes of the array tags as the label check compares them (the organ compilers then
 /// match their own, sometimes longer, prefixes).
@@ -163,9 +149,8 @@ int Beast::compile_design() {
         g->compile_index = static_cast<long>(total);
         total += group_size(*g);
         if (total > BEAST_MAX_NEURONS) {
-            std::fprintf(stderr, "\aBeast::compile_design: design has more than %ld neurons\n",
-                         static_cast<long>(BEAST_MAX_NEURONS));
-            sleep_seconds(1);
+            complain(1, "\aBeast::compile_design: design has more than %ld neurons\n",
+                     static_cast<long>(BEAST_MAX_NEURONS));
             return 1;
         }
     }
@@ -191,8 +176,9 @@ int Beast::compile_design() {
     for (NGlyph* g = n_design; g; g = next_group(g)) {
         if (g->label[0] != '$') continue;
         bool known = false;
-        for (const WholeTag& t : whole_tags) {
-            if (strcasecmp(g->label, t.tag) != 0) continue;
+        // A group bound as a whole: its label must equal the tag.
+        for (const ScalarOrgan& t : scalar_organs) {
+            if (strcasecmp(g->label, t.design_tag) != 0) continue;
             Neuron* np = &brain[g->compile_index];
             this->*t.ref = np;
             if (t.is_out >= 0) np->is_out = static_cast<std::int16_t>(t.is_out);
@@ -203,8 +189,7 @@ int Beast::compile_design() {
             if (!known && starts_with(g->label, t.tag, t.length)) known = true;
         }
         if (!known) {
-            std::fprintf(stderr, "Beast::compile_design: Unrecognized I/O label [%s]\n", g->label);
-            sleep_seconds(4);
+            complain(4, "Beast::compile_design: Unrecognized I/O label [%s]\n", g->label);
             return 1;
         }
     }
@@ -234,10 +219,8 @@ int Beast::compile_stims(int size_and_allocate) {
             for (const CConn* d = cg.to; d; d = d->next) {
                 links += links_of(cg.from.range, d->range);
                 if (links > BEAST_MAX_STIMS) {
-                    std::fprintf(stderr,
-                                 "\aBeast::compile_stims: design has more than %lld links\n",
-                                 static_cast<long long>(BEAST_MAX_STIMS));
-                    sleep_seconds(1);
+                    complain(1, "\aBeast::compile_stims: design has more than %lld links\n",
+                             static_cast<long long>(BEAST_MAX_STIMS));
                     return 1;
                 }
             }
@@ -318,8 +301,7 @@ int Beast::compile_eyes() {
     }
     if (eyes <= 0) return 0;
     if (eyes > BEAST_MAX_ORGANS) {
-        std::fprintf(stderr, "\aBeast::compile_eyes: more than %d eyes\n", BEAST_MAX_ORGANS);
-        sleep_seconds(3);
+        complain(3, "\aBeast::compile_eyes: more than %d eyes\n", BEAST_MAX_ORGANS);
         return 1;
     }
     num_optical = static_cast<short>(eyes);
@@ -348,11 +330,10 @@ int Beast::compile_eyes() {
                         return 1;
                     }
                     if (v < 0 || v > 3) {
-                        std::fprintf(stderr,
-                                     "\aBeast::compile_eyes: Band %d is not a colour band "
-                                     "(0 grey, 1 red, 2 green, 3 blue)\n",
-                                     v);
-                        sleep_seconds(3);
+                        complain(3,
+                                 "\aBeast::compile_eyes: Band %d is not a colour band "
+                                 "(0 grey, 1 red, 2 green, 3 blue)\n",
+                                 v);
                         return 1;
                     }
                     band = v;
@@ -389,7 +370,7 @@ int Beast::compile_eyes() {
             double v;
             p = beast_dconv(p, v);
             if (p == nullptr) {
-                complain(3, bad);
+                complain(3, "%s", bad);
                 return 1;
             }
             values[axis] = v * factor;
@@ -431,8 +412,7 @@ int Beast::compile_bumpers() {
     }
     if (whiskers <= 0) return 0;
     if (whiskers > BEAST_MAX_ORGANS) {
-        std::fprintf(stderr, "\aBeast::compile_bumpers: more than %d whiskers\n", BEAST_MAX_ORGANS);
-        sleep_seconds(3);
+        complain(3, "\aBeast::compile_bumpers: more than %d whiskers\n", BEAST_MAX_ORGANS);
         return 1;
     }
     num_bumper = static_cast<short>(whiskers);
@@ -487,9 +467,8 @@ int Beast::compile_varray(int is_out_flag, short& num, const char* label,
         return 0;
     }
     if (count > BEAST_MAX_ORGANS) {
-        std::fprintf(stderr, "\aBeast::compile_varray: more than %d groups called %s\n",
-                     BEAST_MAX_ORGANS, label);
-        sleep_seconds(1);
+        complain(1, "\aBeast::compile_varray: more than %d groups called %s\n", BEAST_MAX_ORGANS,
+                 label);
         return 1;
     }
     num = static_cast<short>(count);
@@ -501,9 +480,7 @@ int Beast::compile_varray(int is_out_flag, short& num, const char* label,
         if (!starts_with(g->label, label)) continue;
         float target;
         if (std::sscanf(g->label + tag_length, "%g", &target) != 1) {
-            std::fprintf(stderr, "Beast::compile_varray: %s must be followed by a target value\n",
-                         label);
-            sleep_seconds(1);
+            complain(1, "Beast::compile_varray: %s must be followed by a target value\n", label);
             target = 0.1f;
         }
         targets[f] = target;

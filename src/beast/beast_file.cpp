@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "beast/beast.h"
+#include "beast/organs.h"
+#include "kwfile/kwfile.h"
 #include "platform/paths.h"
 #include "window/tstamp.h"
 
@@ -33,29 +35,6 @@ constexpr TargetOrgan target_organs[] = {
 };
 constexpr int TARGET_ORGANS = sizeof target_organs / sizeof target_organs[0];
 
-/// A binding to one neuron, with the output mark the reader gives it (-1: left alone).
-struct ScalarBinding {
-    const char* word;
-    Neuron* Beast::*ref;
-    int is_out;
-};
-
-constexpr ScalarBinding scalar_bindings[] = {
-    {"left_motor", &Beast::left_motor, 1},
-    {"right_motor", &Beast::right_motor, 1},
-    {"jaws", &Beast::jaws, 1},
-    {"taste", &Beast::taste, 0},
-    {"jaws_tired", &Beast::jaws_tired, -1},
-    {"pain", &Beast::pain, -1},
-    {"hunger", &Beast::hunger, -1},
-    {"left_wind", &Beast::left_wind, -1},
-    {"right_wind", &Beast::right_wind, -1},
-};
-
-bool is_word(const char* word, const char* keyword) {
-    return std::strcmp(word, keyword) == 0;
-}
-
 /// Reads one beast body. Keeps the running state of the element commands.
 class BodyReader {
   public:
@@ -68,10 +47,13 @@ class BodyReader {
     enum class Step { Ok, Fail, BadWord };
 
     Step command(const char* word);
-    bool read_word() { return bo_read_word(fp_, word_, sizeof word_) != 0; }
+    bool read_word() { return kw::read_word(fp_, word_, sizeof word_); }
     bool read_long(long& v) { return std::fscanf(fp_, "%ld", &v) == 1; }
     bool read_float(float& v) { return std::fscanf(fp_, "%g", &v) == 1 && bo_all_finite(v); }
     void skip_line();
+    /// False after a message when a neuron lists fewer "connect" lines than its num_stims: a
+    /// link with no target would be written back as a link to neuron 0.
+    bool links_filled() const;
 
     /// The neuron with index `index`, or null after a message naming `keyword` and `index`.
     Neuron* neuron_at(const char* keyword, long index);
@@ -90,7 +72,7 @@ class BodyReader {
     bool probe();
     bool num_target_organ(int k);
     bool target_organ_entry(int k);
-    bool scalar_binding(const ScalarBinding& s);
+    bool scalar_binding(const ScalarOrgan& s);
     bool n_design();
     bool c_design();
     bool probe_nglyph();
@@ -115,7 +97,11 @@ int BodyReader::run() {
             b_.deallocate(1);
             return 3;
         }
-        if (is_word(word_, "endbeast")) {
+        if (kw::is_word(word_, "endbeast")) {
+            if (!links_filled()) {
+                b_.deallocate(1);
+                return 3;
+            }
             // The links keep their learning rates in the file; which neurons have learning
             // links follows from them, so a brain read back learns as it did when written.
             for (std::int32_t i = 0; i < b_.ncount; ++i) b_.brain[i].set_has_learn();
@@ -132,58 +118,72 @@ int BodyReader::run() {
 
 BodyReader::Step BodyReader::command(const char* w) {
     auto ok = [](bool good) { return good ? Step::Ok : Step::Fail; };
-    if (is_word(w, "#") || is_word(w, "//")) {
+    if (kw::is_word(w, "#") || kw::is_word(w, "//")) {
         skip_line();
         return Step::Ok;
     }
-    if (is_word(w, "boardo")) return ok(b_.BoardO::read_file(fp_) == 0);
-    if (is_word(w, "degrees")) {
+    if (kw::is_word(w, "boardo")) return ok(b_.BoardO::read_file(fp_) == 0);
+    if (kw::is_word(w, "degrees")) {
         angle_factor_ = PI / 180.0;
         return Step::Ok;
     }
-    if (is_word(w, "radians")) {
+    if (kw::is_word(w, "radians")) {
         angle_factor_ = 1.0;
         return Step::Ok;
     }
-    if (is_word(w, "num_neurons")) return ok(num_neurons());
-    if (is_word(w, "neuron")) {
+    if (kw::is_word(w, "num_neurons")) return ok(num_neurons());
+    if (kw::is_word(w, "neuron")) {
         long i;
         if (!read_long(i)) return Step::Fail;
         current_ = neuron_at("neuron", i);
         return ok(current_ != nullptr);
     }
-    if (is_word(w, "num_stims")) return ok(num_stims());
-    if (is_word(w, "connect")) return ok(connect());
-    if (is_word(w, "stimin_leak")) return ok(neuron_param(&Neuron::stimin_leak));
-    if (is_word(w, "stimin_seek")) return ok(neuron_param(&Neuron::stimin_seek));
-    if (is_word(w, "charge_sustain")) return ok(neuron_param(&Neuron::charge_sustain));
-    if (is_word(w, "num_optical")) return ok(num_optical());
-    if (is_word(w, "optical")) return ok(optical());
-    if (is_word(w, "num_bumper")) return ok(num_bumper());
-    if (is_word(w, "bumper")) return ok(bumper());
-    if (is_word(w, "bumper_length")) return ok(read_float(b_.bumper_length));
+    if (kw::is_word(w, "num_stims")) return ok(num_stims());
+    if (kw::is_word(w, "connect")) return ok(connect());
+    if (kw::is_word(w, "stimin_leak")) return ok(neuron_param(&Neuron::stimin_leak));
+    if (kw::is_word(w, "stimin_seek")) return ok(neuron_param(&Neuron::stimin_seek));
+    if (kw::is_word(w, "charge_sustain")) return ok(neuron_param(&Neuron::charge_sustain));
+    if (kw::is_word(w, "num_optical")) return ok(num_optical());
+    if (kw::is_word(w, "optical")) return ok(optical());
+    if (kw::is_word(w, "num_bumper")) return ok(num_bumper());
+    if (kw::is_word(w, "bumper")) return ok(bumper());
+    if (kw::is_word(w, "bumper_length")) return ok(read_float(b_.bumper_length));
     for (int k = 0; k < TARGET_ORGANS; ++k) {
-        if (is_word(w, target_organs[k].count_word)) return ok(num_target_organ(k));
-        if (is_word(w, target_organs[k].entry_word)) return ok(target_organ_entry(k));
+        if (kw::is_word(w, target_organs[k].count_word)) return ok(num_target_organ(k));
+        if (kw::is_word(w, target_organs[k].entry_word)) return ok(target_organ_entry(k));
     }
-    if (is_word(w, "num_probes")) return ok(num_probes());
-    if (is_word(w, "probe")) return ok(probe());
-    for (const ScalarBinding& s : scalar_bindings) {
-        if (is_word(w, s.word)) return ok(scalar_binding(s));
+    if (kw::is_word(w, "num_probes")) return ok(num_probes());
+    if (kw::is_word(w, "probe")) return ok(probe());
+    for (const ScalarOrgan& s : scalar_organs) {
+        if (kw::is_word(w, s.file_word)) return ok(scalar_binding(s));
     }
-    if (is_word(w, "jaw_fatigue")) return ok(read_float(b_.jaw_fatigue));
-    if (is_word(w, "fat")) return ok(read_float(b_.fat));
-    if (is_word(w, "glyphfile")) return ok(read_word() && b_.glyph.read_file(word_) == 0);
-    if (is_word(w, "glyph")) return ok(b_.glyph.read_file(fp_) == 0);
-    if (is_word(w, "n_design")) return ok(n_design());
-    if (is_word(w, "c_design")) return ok(c_design());
+    if (kw::is_word(w, "jaw_fatigue")) return ok(read_float(b_.jaw_fatigue));
+    if (kw::is_word(w, "fat")) return ok(read_float(b_.fat));
+    if (kw::is_word(w, "glyphfile")) {
+        return ok(kw::read_name(fp_, word_, sizeof word_, "Beast::read_file") &&
+                  b_.glyph.read_file(word_) == 0);
+    }
+    if (kw::is_word(w, "glyph")) return ok(b_.glyph.read_file(fp_) == 0);
+    if (kw::is_word(w, "n_design")) return ok(n_design());
+    if (kw::is_word(w, "c_design")) return ok(c_design());
     if (std::strncmp(w, "ProbeNGlyph", 11) == 0) return ok(probe_nglyph());
-    if (std::strncmp(w, "end", 3) == 0) {
-        std::fprintf(stderr, "%s: Bad command [%s]\n", "Beast::read_file: (odd end tag)", w);
-        return Step::BadWord;
-    }
-    std::fprintf(stderr, "%s: Bad command [%s]\n", "Beast::read_file:", w);
+    kw::report_bad_command("Beast::read_file", w);
     return Step::BadWord;
+}
+
+bool BodyReader::links_filled() const {
+    for (std::int32_t i = 0; i < b_.ncount; ++i) {
+        const Neuron& n = b_.brain[i];
+        for (std::int32_t k = 0; k < n.nstims; ++k) {
+            if (n.s[k].ptr != nullptr) continue;
+            std::fprintf(stderr,
+                         "\aBeast::read_file: [num_stims %ld] of neuron %ld: only %ld links are "
+                         "listed\n",
+                         static_cast<long>(n.nstims), static_cast<long>(i), static_cast<long>(k));
+            return false;
+        }
+    }
+    return true;
 }
 
 void BodyReader::skip_line() {
@@ -373,10 +373,10 @@ bool BodyReader::target_organ_entry(int k) {
     return true;
 }
 
-bool BodyReader::scalar_binding(const ScalarBinding& s) {
+bool BodyReader::scalar_binding(const ScalarOrgan& s) {
     long index;
     if (!read_long(index)) return false;
-    Neuron* np = neuron_at(s.word, index);
+    Neuron* np = neuron_at(s.file_word, index);
     if (np == nullptr) return false;
     b_.*s.ref = np;
     if (s.is_out >= 0) np->is_out = static_cast<std::int16_t>(s.is_out);
@@ -387,7 +387,7 @@ bool BodyReader::n_design() {
     // The word between sections is "NGlyph" in written files; it is not examined. A group
     // whose own section is damaged is kept as far as it was read.
     if (!read_word()) return false;
-    while (!is_word(word_, "end_n_design")) {
+    while (!kw::is_word(word_, "end_n_design")) {
         auto* g = new NGlyph;
         g->read_file(fp_);
         g->next = b_.n_design;
@@ -399,7 +399,7 @@ bool BodyReader::n_design() {
 
 bool BodyReader::c_design() {
     if (!read_word()) return false;
-    while (!is_word(word_, "end_c_design")) {
+    while (!kw::is_word(word_, "end_c_design")) {
         auto g = std::make_unique<CGlyph>();
         if (g->read_file(fp_) != 0) return false;
         g->next = b_.c_design;
@@ -420,15 +420,6 @@ bool BodyReader::probe_nglyph() {
     return true;
 }
 
-/// fprintf that reports whether the write succeeded.
-__attribute__((format(printf, 2, 3))) bool out(FILE* fp, const char* fmt, ...) {
-    std::va_list args;
-    va_start(args, fmt);
-    const int r = std::vfprintf(fp, fmt, args);
-    va_end(args);
-    return r >= 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -443,9 +434,9 @@ int Beast::read_file(const char* fname, int foredit) {
     if (!fp) return 1;
     char word[64];
     int result = 0;
-    if (!bo_read_word(fp.get(), word, sizeof word)) {
+    if (!kw::read_word(fp.get(), word, sizeof word)) {
         result = 3;
-    } else if (!is_word(word, "beastfile")) {
+    } else if (!kw::is_word(word, "beastfile")) {
         std::fprintf(stderr, "file %s is not a beast file\n", fname);
         result = 3;
     } else if (read_file(fp.get(), foredit) != 0) {
@@ -461,103 +452,108 @@ int Beast::read_file(const char* fname, int foredit) {
 namespace {
 
 /// Writes the "num_..." line and one entry line per filled entry of a target-value organ.
-bool write_target_organ(Beast& b, FILE* fp, const TargetOrgan& organ) {
+bool write_target_organ(Beast& b, kw::Writer& out, const TargetOrgan& organ) {
     const short n = b.*organ.num;
     if (n < 1) return true;
-    if (!out(fp, "%s %d\n", organ.count_word, n)) return false;
+    if (!out.put("%s %d\n", organ.count_word, n)) return false;
     const std::unique_ptr<Neuron*[]>& refs = b.*organ.refs;
     const std::unique_ptr<float[]>& targets = b.*organ.targets;
     for (int i = 0; i < n; ++i) {
         if (refs[i] == nullptr) continue;
-        if (!out(fp, "    %s %ld %g\n", organ.entry_word, static_cast<long>(b.nindex(refs[i])),
-                 static_cast<double>(targets[i])))
+        if (!out.put("    %s %ld %g\n", organ.entry_word, static_cast<long>(b.nindex(refs[i])),
+                     static_cast<double>(targets[i])))
             return false;
     }
     return true;
 }
 
 /// Writes "`keyword` index" when `np` is set.
-bool write_binding(Beast& b, FILE* fp, const char* fmt, const Neuron* np) {
+bool write_binding(Beast& b, kw::Writer& out, const char* fmt, const Neuron* np) {
     if (np == nullptr) return true;
-    return out(fp, fmt, static_cast<long>(b.nindex(np)));
+    return out.put(fmt, static_cast<long>(b.nindex(np)));
 }
 
 }  // namespace
 
 int Beast::write_file(FILE* fp, int dumpit) {
-    if (!out(fp, "boardo\n") || BoardO::write_file(fp, dumpit) != 0) return 3;
-    if (!out(fp, "radians\n")) return 3;
-    if (!out(fp, "num_neurons %ld\n", static_cast<long>(ncount))) return 3;
+    kw::Writer out(fp);
+    if (!out.put("boardo\n") || BoardO::write_file(fp, dumpit) != 0) return 3;
+    if (!out.put("radians\n")) return 3;
+    if (!out.put("num_neurons %ld\n", static_cast<long>(ncount))) return 3;
     for (std::int32_t i = 0; i < ncount; ++i) {
         const Neuron& n = brain[i];
-        if (!out(fp, "neuron %ld\n", static_cast<long>(i)) ||
-            !out(fp, "stimin_leak %g\n", static_cast<double>(n.stimin_leak)) ||
-            !out(fp, "stimin_seek %g\n", static_cast<double>(n.stimin_seek)) ||
-            !out(fp, "charge_sustain %g\n", static_cast<double>(n.charge_sustain)) ||
-            !out(fp, "num_stims %ld\n", static_cast<long>(n.nstims)))
+        if (!out.put("neuron %ld\n", static_cast<long>(i)) ||
+            !out.put("stimin_leak %g\n", static_cast<double>(n.stimin_leak)) ||
+            !out.put("stimin_seek %g\n", static_cast<double>(n.stimin_seek)) ||
+            !out.put("charge_sustain %g\n", static_cast<double>(n.charge_sustain)) ||
+            !out.put("num_stims %ld\n", static_cast<long>(n.nstims)))
             return 3;
         for (const Stim& st : n) {
-            if (!out(fp, "connect %ld %g %g %g\n", static_cast<long>(nindex(st.ptr)),
-                     static_cast<double>(st.w), static_cast<double>(st.learn_rate),
-                     static_cast<double>(st.forget_rate)))
+            if (!out.put("connect %ld %g %g %g\n", static_cast<long>(nindex(st.ptr)),
+                         static_cast<double>(st.w), static_cast<double>(st.learn_rate),
+                         static_cast<double>(st.forget_rate)))
                 return 3;
         }
     }
-    if (left_motor && !out(fp, "left_motor %d\n", nindex(left_motor))) return 3;
-    if (right_motor && !out(fp, "right_motor %d\n", nindex(right_motor))) return 3;
+    if (left_motor && !out.put("left_motor %d\n", nindex(left_motor))) return 3;
+    if (right_motor && !out.put("right_motor %d\n", nindex(right_motor))) return 3;
     if (num_optical >= 1) {
-        if (!out(fp, "num_optical %d\n", num_optical)) return 3;
+        if (!out.put("num_optical %d\n", num_optical)) return 3;
         for (int i = 0; i < num_optical; ++i) {
             const OptAngle& eye = optical[i];
             if (eye.np == nullptr) continue;
-            if (!out(fp, "    optical %d %lf %lf %ld\n", eye.band, eye.angle, eye.focus,
-                     static_cast<long>(nindex(eye.np))))
+            if (!out.put("    optical %d %lf %lf %ld\n", eye.band, eye.angle, eye.focus,
+                         static_cast<long>(nindex(eye.np))))
                 return 3;
         }
     }
     for (const TargetOrgan& organ : target_organs) {
-        if (!write_target_organ(*this, fp, organ)) return 3;
+        if (!write_target_organ(*this, out, organ)) return 3;
     }
     if (num_bumper >= 1) {
-        if (!out(fp, "num_bumper %d\n", num_bumper)) return 3;
+        if (!out.put("num_bumper %d\n", num_bumper)) return 3;
         for (int i = 0; i < num_bumper; ++i) {
-            if (!write_binding(*this, fp, "    bumper %ld\n", bumper[i])) return 3;
+            if (!write_binding(*this, out, "    bumper %ld\n", bumper[i])) return 3;
         }
     }
     if (num_probes >= 1) {
-        if (!out(fp, "num_probes %d\n", num_probes)) return 3;
+        if (!out.put("num_probes %d\n", num_probes)) return 3;
         for (int i = 0; i < num_probes; ++i) {
-            if (!write_binding(*this, fp, "    probe %ld\n", probes[i])) return 3;
+            if (!write_binding(*this, out, "    probe %ld\n", probes[i])) return 3;
         }
     }
-    if (!out(fp, "bumper_length %g\n", static_cast<double>(bumper_length))) return 3;
-    if (!write_binding(*this, fp, "jaws %ld\n", jaws) ||
-        !write_binding(*this, fp, "taste %ld\n", taste) ||
-        !write_binding(*this, fp, "jaws_tired %ld\n", jaws_tired))
+    if (!out.put("bumper_length %g\n", static_cast<double>(bumper_length))) return 3;
+    if (!write_binding(*this, out, "jaws %ld\n", jaws) ||
+        !write_binding(*this, out, "taste %ld\n", taste) ||
+        !write_binding(*this, out, "jaws_tired %ld\n", jaws_tired))
         return 3;
-    if (jaw_fatigue > 0.0f && !out(fp, "jaw_fatigue %g\n", static_cast<double>(jaw_fatigue)))
+    if (jaw_fatigue > 0.0f && !out.put("jaw_fatigue %g\n", static_cast<double>(jaw_fatigue)))
         return 3;
-    if (!write_binding(*this, fp, "pain %ld\n", pain) ||
-        !write_binding(*this, fp, "hunger %ld\n", hunger) ||
-        !write_binding(*this, fp, "left_wind %ld\n", left_wind) ||
-        !write_binding(*this, fp, "right_wind %ld\n", right_wind))
+    if (!write_binding(*this, out, "pain %ld\n", pain) ||
+        !write_binding(*this, out, "hunger %ld\n", hunger) ||
+        !write_binding(*this, out, "left_wind %ld\n", left_wind) ||
+        !write_binding(*this, out, "right_wind %ld\n", right_wind))
         return 3;
-    if (!out(fp, "fat %g\n", static_cast<double>(fat))) return 3;
-    if (!out(fp, "n_design\n")) return 3;
+    if (!out.put("fat %g\n", static_cast<double>(fat))) return 3;
+    if (!out.put("n_design\n")) return 3;
     for (DGlyph* g = n_design; g; g = g->next) {
-        if (!out(fp, "NGlyph\n") || g->write_file(fp) != 0) return 3;
+        if (!out.put("NGlyph\n") || g->write_file(fp) != 0) return 3;
     }
-    if (!out(fp, "end_n_design\n") || !out(fp, "c_design\n")) return 3;
+    if (!out.put("end_n_design\n") || !out.put("c_design\n")) return 3;
     for (DGlyph* g = c_design; g; g = g->next) {
-        if (!out(fp, "CGlyph\n") || g->write_file(fp) != 0) return 3;
+        if (!out.put("CGlyph\n") || g->write_file(fp) != 0) return 3;
     }
-    if (!out(fp, "end_c_design\n")) return 3;
-    if (probe_nglyph && !out(fp, "ProbeNGlyph %ld\n", probe_nglyph->serial)) return 3;
-    if (!out(fp, "endbeast\n")) return 3;
+    if (!out.put("end_c_design\n")) return 3;
+    if (probe_nglyph && !out.put("ProbeNGlyph %ld\n", probe_nglyph->serial)) return 3;
+    if (!out.put("endbeast\n")) return 3;
     return 0;
 }
 
 int Beast::write_file(const char* fname, int dumpit) {
-    return paths::save_file(
-        fname, [&](FILE* fp) { return out(fp, "beastfile\n") ? write_file(fp, dumpit) : 3; });
+    return paths::save_file(fname, [&](FILE* fp) {
+        kw::Writer out(fp);
+        out.put("beastfile\n");
+        out.part([&](FILE* f) { return write_file(f, dumpit); });
+        return out.result();
+    });
 }

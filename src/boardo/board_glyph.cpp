@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "boardo/boardo.h"
+#include "kwfile/kwfile.h"
 #include "platform/paths.h"
 
 const float BoardGlyph_jaws[10][2] = {
@@ -46,26 +47,6 @@ float point_distance(float ax, float ay, float bx, float by) {
 }
 
 }  // namespace
-
-int bo_read_word(FILE* fp, char* buf, int size) {
-    int c;
-    do {
-        c = std::fgetc(fp);
-    } while (c != EOF && std::isspace(c));
-    if (c == EOF) {
-        buf[0] = '\0';
-        return 0;
-    }
-    int n = 0;
-    while (c != EOF && !std::isspace(c)) {
-        if (n < size - 1) buf[n++] = static_cast<char>(c);
-        c = std::fgetc(fp);
-    }
-    // Like the "%s" conversion, the white space that ended the word is left unread.
-    if (c != EOF) std::ungetc(c, fp);
-    buf[n] = '\0';
-    return 1;
-}
 
 long bo_items_left(FILE* fp, long min_bytes) {
     struct stat st;
@@ -405,12 +386,12 @@ int BoardGlyph::read_file(FILE* fp) {
     char word[HOST_PATH_MAX];
     deallocate(0);
     int index = 0;
-    if (!bo_read_word(fp, word, sizeof word)) {
+    if (!kw::read_word(fp, word, sizeof word)) {
         deallocate(0);
         return 3;
     }
-    while (std::strcmp(word, "endglyph") != 0) {
-        if (std::strcmp(word, "np") == 0) {
+    while (!kw::is_word(word, "endglyph")) {
+        if (kw::is_word(word, "np")) {
             deallocate(0);
             // Read wide, so that a count beyond 32 bits is refused instead of wrapping.
             long n;
@@ -433,7 +414,7 @@ int BoardGlyph::read_file(FILE* fp) {
             }
             allocate(static_cast<int>(n));
             index = 0;
-        } else if (std::strcmp(word, "xyc") == 0) {
+        } else if (kw::is_word(word, "xyc")) {
             if (index >= num_points) {
                 deallocate(0);
                 return 3;
@@ -448,15 +429,12 @@ int BoardGlyph::read_file(FILE* fp) {
             points[2 * index + 1] = y;
             colors[index] = c;
             ++index;
-        } else if (std::strncmp(word, "end", 3) == 0) {
-            std::fprintf(stderr, "%s: Bad command [%s]\n", "BoardGlyph::read_file: (odd end tag)",
-                         word);
-            return 3;
         } else {
-            std::fprintf(stderr, "%s: Bad command [%s]\n", "BoardGlyph::read_file:", word);
+            // The points read so far remain after an odd end tag, as after any unknown word.
+            kw::report_bad_command("BoardGlyph::read_file", word);
             return 3;
         }
-        if (!bo_read_word(fp, word, sizeof word)) {
+        if (!kw::read_word(fp, word, sizeof word)) {
             deallocate(0);
             return 3;
         }
@@ -468,7 +446,7 @@ int BoardGlyph::read_file(const char* fname) {
     const paths::FilePtr fp(paths::open_for_reading(fname));
     if (!fp) return 1;
     char word[16];
-    if (!bo_read_word(fp.get(), word, sizeof word) || std::strcmp(word, "glyphfile") != 0 ||
+    if (!kw::read_word(fp.get(), word, sizeof word) || !kw::is_word(word, "glyphfile") ||
         read_file(fp.get()) != 0) {
         deallocate(0);
         return 3;
@@ -479,17 +457,20 @@ int BoardGlyph::read_file(const char* fname) {
 
 int BoardGlyph::write_file(FILE* fp, int) const {
     if (num_points < 0) return 3;
-    if (std::fprintf(fp, "np %d ", num_points) < 0) return 3;
-    for (int i = 0; i < num_points; ++i) {
-        if (std::fprintf(fp, "    xyc %f %f %d\n", points[2 * i], points[2 * i + 1], colors[i]) < 0)
-            return 3;
+    kw::Writer out(fp);
+    out.put("np %d ", num_points);
+    for (int i = 0; i < num_points && out.ok(); ++i) {
+        out.put("    xyc %f %f %d\n", points[2 * i], points[2 * i + 1], colors[i]);
     }
-    if (std::fputs("endglyph\n", fp) < 0) return 3;
-    return 0;
+    out.put("endglyph\n");
+    return out.result();
 }
 
 int BoardGlyph::write_file(const char* fname, int dumpit) const {
     return paths::save_file(fname, [&](FILE* fp) {
-        return std::fputs("glyphfile\n", fp) < 0 ? 3 : write_file(fp, dumpit);
+        kw::Writer out(fp);
+        out.put("glyphfile\n");
+        out.part([&](FILE* f) { return write_file(f, dumpit); });
+        return out.result();
     });
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "boardo/boardo.h"
+#include "kwfile/kwfile.h"
 #include "platform/paths.h"
 
 namespace {
@@ -18,10 +19,6 @@ void normalise_heading(double& heading) {
     if (std::fabs(heading) > HEADING_STEP_LIMIT) heading = std::fmod(heading, TWO_PI);
     while (heading > PI) heading -= TWO_PI;
     while (heading < -PI) heading += TWO_PI;
-}
-
-bool is_word(const char* word, const char* keyword) {
-    return std::strcmp(word, keyword) == 0;
 }
 
 }  // namespace
@@ -62,41 +59,38 @@ int BoardO::read_file(FILE* fp) {
         return 3;
     };
 
-    if (!bo_read_word(fp, word, sizeof word)) return fail();
-    while (!is_word(word, "endboardo")) {
+    if (!kw::read_word(fp, word, sizeof word)) return fail();
+    while (!kw::is_word(word, "endboardo")) {
         bool ok = true;
-        if (is_word(word, "xy")) {
+        if (kw::is_word(word, "xy")) {
             ok = std::fscanf(fp, "%f %f", &x, &y) == 2 && bo_all_finite(x, y);
-        } else if (is_word(word, "radi")) {
+        } else if (kw::is_word(word, "radi")) {
             ok = std::fscanf(fp, "%f", &radi) == 1 && bo_all_finite(radi);
-        } else if (is_word(word, "dammage")) {
+        } else if (kw::is_word(word, "dammage")) {
             ok = std::fscanf(fp, "%f", &dammage) == 1 && bo_all_finite(dammage);
-        } else if (is_word(word, "armor")) {
+        } else if (kw::is_word(word, "armor")) {
             ok = std::fscanf(fp, "%f", &armor) == 1 && bo_all_finite(armor);
-        } else if (is_word(word, "heading")) {
+        } else if (kw::is_word(word, "heading")) {
             ok = std::fscanf(fp, "%lf", &heading) == 1 && bo_all_finite(heading);
-        } else if (is_word(word, "hide_it")) {
+        } else if (kw::is_word(word, "hide_it")) {
             ok = std::fscanf(fp, "%d", &hide_it) == 1;
-        } else if (is_word(word, "can_collide")) {
+        } else if (kw::is_word(word, "can_collide")) {
             ok = std::fscanf(fp, "%d", &can_collide) == 1;
-        } else if (is_word(word, "default_color")) {
+        } else if (kw::is_word(word, "default_color")) {
             ok = std::fscanf(fp, "%d", &default_color) == 1;
-        } else if (is_word(word, "display_class")) {
+        } else if (kw::is_word(word, "display_class")) {
             ok = std::fscanf(fp, "%d", &display_class) == 1;
-        } else if (is_word(word, "glyph")) {
+        } else if (kw::is_word(word, "glyph")) {
             ok = glyph.read_file(fp) == 0;
-        } else if (is_word(word, "glyphfile")) {
-            ok = bo_read_word(fp, word, sizeof word) && glyph.read_file(word) == 0;
-        } else if (std::strncmp(word, "end", 3) == 0) {
-            std::fprintf(stderr, "%s: Bad command [%s]\n", "BoardO::read_file: (odd end tag)",
-                         word);
-            return 3;
+        } else if (kw::is_word(word, "glyphfile")) {
+            ok = kw::read_name(fp, word, sizeof word, "BoardO::read_file") &&
+                 glyph.read_file(word) == 0;
         } else {
-            std::fprintf(stderr, "%s: Bad command [%s]\n", "BoardO::read_file:", word);
+            kw::report_bad_command("BoardO::read_file", word);
             return 3;
         }
         if (!ok) return fail();
-        if (!bo_read_word(fp, word, sizeof word)) return fail();
+        if (!kw::read_word(fp, word, sizeof word)) return fail();
     }
     return 0;
 }
@@ -105,7 +99,7 @@ int BoardO::read_file(const char* fname) {
     const paths::FilePtr fp(paths::open_for_reading(fname));
     if (!fp) return 1;
     char word[16];
-    if (!bo_read_word(fp.get(), word, sizeof word) || !is_word(word, "boardofile")) {
+    if (!kw::read_word(fp.get(), word, sizeof word) || !kw::is_word(word, "boardofile")) {
         glyph.deallocate(0);
         return 3;
     }
@@ -122,28 +116,32 @@ int BoardO::read_file(const char* fname) {
 }
 
 int BoardO::write_file(FILE* fp, int dumpit) {
-    if (std::fprintf(fp, "xy %f %f\n", x, y) < 0) return 3;
-    if (std::fprintf(fp, "radi %f\n", radi) < 0) return 3;
-    if (std::fprintf(fp, "hide_it %d\n", hide_it) < 0) return 3;
-    if (std::fprintf(fp, "can_collide %d\n", can_collide) < 0) return 3;
-    if (std::fprintf(fp, "dammage %f\n", dammage) < 0) return 3;
-    if (std::fprintf(fp, "armor %f\n", armor) < 0) return 3;
-    if (std::fprintf(fp, "heading %lf\n", heading) < 0) return 3;
-    if (std::fprintf(fp, "default_color %d\n", default_color) < 0) return 3;
-    if (std::fprintf(fp, "display_class %d\n", display_class) < 0) return 3;
+    kw::Writer out(fp);
+    out.put("xy %f %f\n", x, y);
+    out.put("radi %f\n", radi);
+    out.put("hide_it %d\n", hide_it);
+    out.put("can_collide %d\n", can_collide);
+    out.put("dammage %f\n", dammage);
+    out.put("armor %f\n", armor);
+    out.put("heading %lf\n", heading);
+    out.put("default_color %d\n", default_color);
+    out.put("display_class %d\n", display_class);
     if (dumpit || glyph.from_file[0] == '\0') {
-        if (std::fputs("glyph\n", fp) < 0) return 3;
-        if (glyph.write_file(fp, dumpit) != 0) return 3;
+        out.put("glyph\n");
+        out.part([&](FILE* f) { return glyph.write_file(f, dumpit); });
     } else {
-        if (std::fprintf(fp, "glyphfile %s\n", glyph.from_file) < 0) return 3;
+        out.name_line("glyphfile", glyph.from_file, "BoardO::write_file");
     }
-    if (std::fputs("endboardo\n", fp) < 0) return 3;
-    return 0;
+    out.put("endboardo\n");
+    return out.result();
 }
 
 int BoardO::write_file(const char* fname, int dumpit) {
     return paths::save_file(fname, [&](FILE* fp) {
-        return std::fputs("boardofile\n", fp) < 0 ? 3 : write_file(fp, dumpit);
+        kw::Writer out(fp);
+        out.put("boardofile\n");
+        out.part([&](FILE* f) { return write_file(f, dumpit); });
+        return out.result();
     });
 }
 

@@ -42,10 +42,6 @@ extern const float bo_rt[16];
 extern const float bo_gt[16];
 extern const float bo_bt[16];
 
-/// Reads the next whitespace-separated word of `fp` into `buf` (`size` bytes, at least 1),
-/// keeping at most size - 1 characters and consuming the rest of the word. 0 at end of file.
-int bo_read_word(FILE* fp, char* buf, int size);
-
 /// True when every value is a finite number. Readers refuse infinities, NaN and numbers
 /// too large for their field (which read as infinities) like any other bad number: a value
 /// that is not finite would spread through a brain or a body at the first tick.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kwfile/kwfile.h"
 #include "nglyph/glyph_io.h"
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
@@ -186,32 +187,32 @@ int CGlyph::read_file(std::FILE* fp) {
     };
     char word[glyph_io::WORD_MAX];
     for (;;) {
-        if (!glyph_io::read_word(fp, word)) break;
+        if (!kw::read_word(fp, word, sizeof word)) break;
         bool ok = true;
         int ignored = 0;
-        if (std::strcmp(word, "DGlyph") == 0) {
+        if (kw::is_word(word, "DGlyph")) {
             refresh_box();
             ok = DGlyph::read_file(fp) == 0;
-        } else if (std::strcmp(word, "from") == 0) {
+        } else if (kw::is_word(word, "from")) {
             refresh_box();
             ok = from.read_file(fp) == 0;
-        } else if (std::strcmp(word, "nvecs") == 0) {
+        } else if (kw::is_word(word, "nvecs")) {
             // Older files announce the count; the list itself is what counts.
             ok = std::fscanf(fp, "%d", &ignored) != EOF;
-        } else if (std::strcmp(word, "num_CConn") == 0) {
+        } else if (kw::is_word(word, "num_CConn")) {
             ok = std::fscanf(fp, "%d", &ignored) == 1;
-        } else if (std::strcmp(word, "CConn") == 0) {
+        } else if (kw::is_word(word, "CConn")) {
             auto cc = std::make_unique<CConn>();
             ok = cc->read_file(fp) == 0;
             if (ok) add_to(cc.release(), 0);
-        } else if (std::strcmp(word, "NVec") == 0) {
+        } else if (kw::is_word(word, "NVec")) {
             auto v = std::make_unique<NVec>();
             ok = v->read_file(fp) == 0;
             if (ok) {
                 add_vec(v.release(), 0);
                 box_stale = true;
             }
-        } else if (std::strcmp(word, "endCGlyph") == 0) {
+        } else if (kw::is_word(word, "endCGlyph")) {
             refresh_box();
             return 0;
         } else {
@@ -225,14 +226,19 @@ int CGlyph::read_file(std::FILE* fp) {
 }
 
 int CGlyph::write_file(std::FILE* fp) {
-    using glyph_io::out;
-    if (!out(fp, "    DGlyph ") || DGlyph::write_file(fp) != 0) return 3;
-    if (!out(fp, "    from ") || from.write_file(fp) != 0) return 3;
-    for (CConn* c = to; c; c = c->next) {
-        if (!out(fp, "    CConn ") || c->write_file(fp) != 0) return 3;
+    kw::Writer out(fp);
+    out.put("    DGlyph ");
+    out.part([&](std::FILE* f) { return DGlyph::write_file(f); });
+    out.put("    from ");
+    out.part([&](std::FILE* f) { return from.write_file(f); });
+    for (CConn* c = to; c && out.ok(); c = c->next) {
+        out.put("    CConn ");
+        out.part([&](std::FILE* f) { return c->write_file(f); });
     }
-    for (NVec* v = vecs; v; v = v->next) {
-        if (!out(fp, "    NVec ") || v->write_file(fp) != 0) return 3;
+    for (NVec* v = vecs; v && out.ok(); v = v->next) {
+        out.put("    NVec ");
+        out.part([&](std::FILE* f) { return v->write_file(f); });
     }
-    return out(fp, "    endCGlyph\n") ? 0 : 3;
+    out.put("    endCGlyph\n");
+    return out.result();
 }

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "kwfile/kwfile.h"
 #include "nglyph/glyph_io.h"
 #include "nglyph/nglyph.h"
 
@@ -329,13 +330,13 @@ int CRange::read_file(std::FILE* fp) {
     char word[glyph_io::WORD_MAX];
     const char* me = "CRange::read_file";
     for (;;) {
-        if (!glyph_io::read_word(fp, word)) break;
+        if (!kw::read_word(fp, word, sizeof word)) break;
         bool ok = true;
-        if (std::strcmp(word, "xyz_se") == 0) {
+        if (kw::is_word(word, "xyz_se")) {
             ok = glyph_io::read_short(fp, &xs, me) && glyph_io::read_short(fp, &xe, me) &&
                  glyph_io::read_short(fp, &ys, me) && glyph_io::read_short(fp, &ye, me) &&
                  glyph_io::read_short(fp, &zs, me) && glyph_io::read_short(fp, &ze, me);
-        } else if (std::strcmp(word, "xyzwrap_flags") == 0) {
+        } else if (kw::is_word(word, "xyzwrap_flags")) {
             int a = 0, b = 0, c = 0;
             ok = std::fscanf(fp, "%d %d %d ", &a, &b, &c) == 3;
             if (ok) {
@@ -343,14 +344,14 @@ int CRange::read_file(std::FILE* fp) {
                 yw = static_cast<char>(b);
                 zw = static_cast<char>(c);
             }
-        } else if (std::strcmp(word, "xyse_weights") == 0) {
+        } else if (kw::is_word(word, "xyse_weights")) {
             ok = std::fscanf(fp, "%g %g %g %g %g %g", &xsw, &xew, &ysw, &yew, &zsw, &zew) == 6 &&
                  std::isfinite(xsw) && std::isfinite(xew) && std::isfinite(ysw) &&
                  std::isfinite(yew) && std::isfinite(zsw) && std::isfinite(zew);
-        } else if (std::strcmp(word, "learn") == 0) {
+        } else if (kw::is_word(word, "learn")) {
             ok = std::fscanf(fp, "%g %g", &learn_rate, &forget_rate) == 2 &&
                  std::isfinite(learn_rate) && std::isfinite(forget_rate);
-        } else if (std::strcmp(word, "endCRange") == 0) {
+        } else if (kw::is_word(word, "endCRange")) {
             return 0;
         } else {
             std::fprintf(stderr, "CRange::read_file: Bad command [%s]\n", word);
@@ -363,11 +364,11 @@ int CRange::read_file(std::FILE* fp) {
 }
 
 int CRange::write_file(std::FILE* fp) const {
-    using glyph_io::out;
-    bool ok = out(fp, "        xyz_se %d %d %d %d %d %d \n", xs, xe, ys, ye, zs, ze) &&
-              out(fp, "        xyzwrap_flags %d %d %d\n", xw, yw, zw) &&
-              out(fp, "        xyse_weights %g %g %g %g %g %g\n", xsw, xew, ysw, yew, zsw, zew);
-    if (ok && learn_rate != -1.0f) ok = out(fp, "        learn %g %g\n", learn_rate, forget_rate);
-    if (ok) ok = out(fp, "        endCRange\n");
-    return ok ? 0 : 3;
+    kw::Writer out(fp);
+    out.put("        xyz_se %d %d %d %d %d %d \n", xs, xe, ys, ye, zs, ze);
+    out.put("        xyzwrap_flags %d %d %d\n", xw, yw, zw);
+    out.put("        xyse_weights %g %g %g %g %g %g\n", xsw, xew, ysw, yew, zsw, zew);
+    if (learn_rate != -1.0f) out.put("        learn %g %g\n", learn_rate, forget_rate);
+    out.put("        endCRange\n");
+    return out.result();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "boardo/vector.h"
+#include "kwfile/kwfile.h"
 #include "nglyph/glyph_io.h"
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
@@ -69,7 +70,7 @@ int DGlyph::open_whole_file(const char* fname, const char* header, std::FILE** f
     *fp = paths::open_for_reading(fname);
     if (!*fp) return 1;
     char word[glyph_io::WORD_MAX];
-    if (!glyph_io::read_word(*fp, word) || std::strcmp(word, header) != 0) {
+    if (!kw::read_word(*fp, word, sizeof word) || !kw::is_word(word, header)) {
         std::fclose(*fp);
         *fp = nullptr;
         return 3;
@@ -78,8 +79,12 @@ int DGlyph::open_whole_file(const char* fname, const char* header, std::FILE** f
 }
 
 int DGlyph::write_whole_file(const char* fname, const char* header) {
-    return paths::save_file(
-        fname, [&](std::FILE* fp) { return glyph_io::out(fp, "%s", header) ? write_file(fp) : 3; });
+    return paths::save_file(fname, [&](std::FILE* fp) {
+        kw::Writer out(fp);
+        out.put("%s", header);
+        out.part([&](std::FILE* f) { return write_file(f); });
+        return out.result();
+    });
 }
 
 int DGlyph::read_file(const char* fname) {
@@ -89,12 +94,12 @@ int DGlyph::read_file(const char* fname) {
 int DGlyph::read_file(std::FILE* fp) {
     char word[glyph_io::WORD_MAX];
     for (;;) {
-        if (!glyph_io::read_word(fp, word)) break;
+        if (!kw::read_word(fp, word, sizeof word)) break;
         bool ok = true;
-        if (std::strcmp(word, "xywh") == 0) {
+        if (kw::is_word(word, "xywh")) {
             ok = std::fscanf(fp, "%g %g %g %g", &x, &y, &w, &h) == 4 && std::isfinite(x) &&
                  std::isfinite(y) && std::isfinite(w) && std::isfinite(h);
-        } else if (std::strcmp(word, "serial") == 0) {
+        } else if (kw::is_word(word, "serial")) {
             // A refused serial must not stay in the glyph: a beast keeps a group whose section
             // failed, and would write the bad number out again.
             long read_serial = 0;
@@ -107,7 +112,7 @@ int DGlyph::read_file(std::FILE* fp) {
                 serial = read_serial;
                 max_unique(serial);
             }
-        } else if (std::strcmp(word, "endDGlyph") == 0) {
+        } else if (kw::is_word(word, "endDGlyph")) {
             return 0;
         } else {
             std::fprintf(stderr, "DGlyph::read_file: bad command [%s]\n", word);
@@ -124,8 +129,9 @@ int DGlyph::write_file(const char* fname) {
 }
 
 int DGlyph::write_file(std::FILE* fp) {
-    return glyph_io::out(fp, " xywh %g %g %g %g serial %ld endDGlyph\n", x, y, w, h, serial) ? 0
-                                                                                             : 3;
+    kw::Writer out(fp);
+    out.put(" xywh %g %g %g %g serial %ld endDGlyph\n", x, y, w, h, serial);
+    return out.result();
 }
 
 float DGlyph::dist(float xx, float yy) {
@@ -163,14 +169,14 @@ float NVec::dist(float xx, float yy) const {
 int NVec::read_file(std::FILE* fp) {
     char word[glyph_io::WORD_MAX];
     for (;;) {
-        if (!glyph_io::read_word(fp, word)) return 3;
-        if (std::strcmp(word, "xy1") == 0) {
+        if (!kw::read_word(fp, word, sizeof word)) return 3;
+        if (kw::is_word(word, "xy1")) {
             if (std::fscanf(fp, "%g %g", &x1, &y1) != 2 || !std::isfinite(x1) || !std::isfinite(y1))
                 return 3;
-        } else if (std::strcmp(word, "xy2") == 0) {
+        } else if (kw::is_word(word, "xy2")) {
             if (std::fscanf(fp, "%g %g", &x2, &y2) != 2 || !std::isfinite(x2) || !std::isfinite(y2))
                 return 3;
-        } else if (std::strcmp(word, "endNVec") == 0) {
+        } else if (kw::is_word(word, "endNVec")) {
             return 0;
         } else {
             std::fprintf(stderr, "NVec::read_file: bad command [%s]\n", word);
@@ -180,7 +186,9 @@ int NVec::read_file(std::FILE* fp) {
 }
 
 int NVec::write_file(std::FILE* fp) const {
-    return glyph_io::out(fp, " xy1 %g %g xy2 %g %g endNVec\n", x1, y1, x2, y2) ? 0 : 3;
+    kw::Writer out(fp);
+    out.put(" xy1 %g %g xy2 %g %g endNVec\n", x1, y1, x2, y2);
+    return out.result();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -223,19 +231,19 @@ float CConn::dist(float xx, float yy) const {
 int CConn::read_file(std::FILE* fp) {
     char word[glyph_io::WORD_MAX];
     for (;;) {
-        if (!glyph_io::read_word(fp, word)) return 3;
-        if (std::strcmp(word, "range") == 0) {
+        if (!kw::read_word(fp, word, sizeof word)) return 3;
+        if (kw::is_word(word, "range")) {
             if (range.read_file(fp) != 0) return 3;
-        } else if (std::strcmp(word, "who") == 0) {
+        } else if (kw::is_word(word, "who")) {
             if (std::fscanf(fp, "%ld", &who) != 1) return 3;
-        } else if (std::strcmp(word, "xy") == 0) {
+        } else if (kw::is_word(word, "xy")) {
             if (std::fscanf(fp, "%g %g", &x, &y) != 2 || !std::isfinite(x) || !std::isfinite(y))
                 return 3;
-        } else if (std::strcmp(word, "faceing") == 0) {
+        } else if (kw::is_word(word, "faceing")) {
             int f = 0;
             if (std::fscanf(fp, "%d", &f) != 1) return 3;
             faceing = static_cast<char>(f);
-        } else if (std::strcmp(word, "endCConn") == 0) {
+        } else if (kw::is_word(word, "endCConn")) {
             return 0;
         } else {
             std::fprintf(stderr, "CConn::read_file: bad command [%s]\n", word);
@@ -245,9 +253,9 @@ int CConn::read_file(std::FILE* fp) {
 }
 
 int CConn::write_file(std::FILE* fp) const {
-    if (!glyph_io::out(fp, "    range ")) return 3;
-    if (range.write_file(fp) != 0) return 3;
-    return glyph_io::out(fp, "        who %ld xy %g %g faceing %d endCConn\n", who, x, y, faceing)
-               ? 0
-               : 3;
+    kw::Writer out(fp);
+    out.put("    range ");
+    out.part([&](std::FILE* f) { return range.write_file(f); });
+    out.put("        who %ld xy %g %g faceing %d endCConn\n", who, x, y, faceing);
+    return out.result();
 }

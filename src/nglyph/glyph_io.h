@@ -5,16 +5,9 @@
 
 namespace glyph_io {
 
-/// Room for one keyword: longer words are split, and the first piece is then reported as a
-/// bad command, which is what any overlong word is.
+/// Room for one keyword: longer words are cut (kw::read_word), and then reported as a bad
+/// command, which is what any overlong word is.
 inline constexpr int WORD_MAX = 80;
-
-/// Reads the next whitespace-separated word (at most WORD_MAX - 1 characters) into `buf`.
-/// False at end of file.
-bool read_word(std::FILE* fp, char* buf);
-
-/// fprintf that reports whether the write succeeded.
-bool out(std::FILE* fp, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 /// Reads "%ld" into a 16-bit field. False on a short read, or (after printing
 /// "`who`: value out of range [%ld]" on the error stream) on a value that does not fit.

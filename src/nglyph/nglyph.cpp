@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kwfile/kwfile.h"
 #include "nglyph/glyph_io.h"
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
@@ -110,33 +111,33 @@ int NGlyph::read_file(std::FILE* fp) {
     char word[glyph_io::WORD_MAX];
     const char* me = "NGlyph::read_file";
     for (;;) {
-        if (!glyph_io::read_word(fp, word)) break;
+        if (!kw::read_word(fp, word, sizeof word)) break;
         bool ok = true;
         int n = 0;
-        if (std::strcmp(word, "DGlyph") == 0) {
+        if (kw::is_word(word, "DGlyph")) {
             ok = DGlyph::read_file(fp) == 0;
-        } else if (std::strcmp(word, "xyzreps") == 0) {
+        } else if (kw::is_word(word, "xyzreps")) {
             ok = glyph_io::read_short(fp, &xreps, me) && glyph_io::read_short(fp, &yreps, me) &&
                  glyph_io::read_short(fp, &zreps, me);
-        } else if (std::strcmp(word, "label") == 0) {
+        } else if (kw::is_word(word, "label")) {
             ok = read_label_line(fp, label);
-        } else if (std::strcmp(word, "label2") == 0) {
+        } else if (kw::is_word(word, "label2")) {
             ok = read_label_line(fp, label2);
-        } else if (std::strcmp(word, "type") == 0) {
+        } else if (kw::is_word(word, "type")) {
             ok = std::fscanf(fp, "%d", &n) == 1;
             if (ok) type = static_cast<char>(n);
-        } else if (std::strcmp(word, "faceing") == 0) {
+        } else if (kw::is_word(word, "faceing")) {
             ok = std::fscanf(fp, "%d", &n) == 1;
             if (ok) faceing = static_cast<char>(n);
-        } else if (std::strcmp(word, "s_seek") == 0) {
+        } else if (kw::is_word(word, "s_seek")) {
             ok = std::fscanf(fp, "%g", &stimin_seek) == 1 && std::isfinite(stimin_seek);
-        } else if (std::strcmp(word, "s_leak") == 0) {
+        } else if (kw::is_word(word, "s_leak")) {
             ok = std::fscanf(fp, "%g", &stimin_leak) == 1 && std::isfinite(stimin_leak);
-        } else if (std::strcmp(word, "c_sus") == 0) {
+        } else if (kw::is_word(word, "c_sus")) {
             ok = std::fscanf(fp, "%g", &charge_sustain) == 1 && std::isfinite(charge_sustain);
-        } else if (std::strcmp(word, "m_targ") == 0) {
+        } else if (kw::is_word(word, "m_targ")) {
             // An older keyword without a value: accepted and ignored.
-        } else if (std::strcmp(word, "endNGlyph") == 0) {
+        } else if (kw::is_word(word, "endNGlyph")) {
             return 0;
         } else {
             std::fprintf(stderr, "NGlyph::read_file: bad command [%s]\n", word);
@@ -149,15 +150,16 @@ int NGlyph::read_file(std::FILE* fp) {
 }
 
 int NGlyph::write_file(std::FILE* fp) {
-    using glyph_io::out;
-    if (!out(fp, "    DGlyph ") || DGlyph::write_file(fp) != 0) return 3;
-    const bool ok =
-        out(fp, "    xyzreps %d %d %d\n", xreps, yreps, zreps) &&
-        out(fp, "    label %s\n", label) && out(fp, "    label2 %s\n", label2) &&
-        out(fp, "    type %d faceing %d\n", type, faceing) &&
-        out(fp, "    s_seek %g s_leak %g c_sus %g\n", stimin_seek, stimin_leak, charge_sustain) &&
-        out(fp, "    endNGlyph\n");
-    return ok ? 0 : 3;
+    kw::Writer out(fp);
+    out.put("    DGlyph ");
+    out.part([&](std::FILE* f) { return DGlyph::write_file(f); });
+    out.put("    xyzreps %d %d %d\n", xreps, yreps, zreps);
+    out.put("    label %s\n", label);
+    out.put("    label2 %s\n", label2);
+    out.put("    type %d faceing %d\n", type, faceing);
+    out.put("    s_seek %g s_leak %g c_sus %g\n", stimin_seek, stimin_leak, charge_sustain);
+    out.put("    endNGlyph\n");
+    return out.result();
 }
 
 void NGlyph::draw(Canvas& can, DGlyph* highlighted) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/font.h"
+#include "platform/marks.h"
 
 namespace {
 
@@ -706,6 +707,29 @@ void diagonal_step(int x, int y) {
     std::uint8_t* px = g_pages[g_state.active_page].data() + ay * SCREEN_W + ax;
     px[0] = c;
     px[SCREEN_W + 1] = c;
+}
+
+MarkWriter::MarkWriter() {
+    const ClipBox& box = g_state.clip;
+    origin_x_ = g_state.view.left;
+    origin_y_ = g_state.view.top;
+    // A mark's first pixel must leave room for the second, one right and one down.
+    xmin_ = box.xmin;
+    xmax_ = box.xmax - 1;
+    ymin_ = box.ymin;
+    ymax_ = box.ymax - 1;
+    direct_ = (g_state.line_pattern & 0xFFFF) == 0xFFFF && g_state.write_mode != XOR_PUT;
+    page_ = g_pages[g_state.active_page].data();
+    touched();
+}
+
+MarkWriter::~MarkWriter() {
+    if (marked_) setcolor(last_color_);
+}
+
+void MarkWriter::clipped_mark(int x, int y, int color) {
+    setcolor(color);
+    diagonal_step(x, y);
 }
 
 struct Snapshot {

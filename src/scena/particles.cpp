@@ -3,6 +3,7 @@
 
 #include "boardo/vector.h"
 #include "platform/graphics.h"
+#include "platform/marks.h"
 #include "scena/scena.h"
 #include "window/window.h"
 
@@ -235,18 +236,34 @@ float Scenario::compute_fat(double xx, double yy, double rr) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
+namespace {
+
+/// The colour of a scent mark: 1 to 5 by the scent value. Clamped before the conversion, so
+/// no value (however odd) is cast out of range.
+inline int smell_color(float v) {
+    const double cv = v * 5.0;
+    return !(cv >= 1.0) ? 1 : cv >= 5.0 ? 5 : static_cast<int>(cv);
+}
+
+inline void draw_smell_mark(gfx::MarkWriter& marks, const Canvas& can, const LinkFloat& lf) {
+    int px, py;
+    can.world_to_pix(lf.x, lf.y, px, py);
+    marks.mark(px, py, smell_color(lf.v));
+}
+
+}  // namespace
+
 void Scenario::draw_smells(Canvas& can) {
-    if (!dispflags.show_smell) return;
-    int current = -1;  // colour last set here; neighbours in the list often share one
-    for (LinkFloat* lf = smells; lf != nullptr; lf = lf->next) {
-        int px, py;
-        can.world_to_pix(lf->x, lf->y, px, py);
-        // Clamped before the conversion, so no value (however odd) is cast out of range.
-        const double cv = lf->v * 5.0;
-        const int c = !(cv >= 1.0) ? 1 : cv >= 5.0 ? 5 : static_cast<int>(cv);
-        if (c != current) setcolor(c);
-        current = c;
-        gfx::diagonal_step(px, py);  // line(px, py, px + 1, py + 1)
+    if (!dispflags.show_smell || smells == nullptr) return;
+    // Marks overlap and the later one wins, so they are drawn in list order, newest first.
+    gfx::MarkWriter marks;
+    if (smells == smell_store.head()) {
+        // The list runs backwards through the array: the same order without chasing `next`.
+        const std::vector<LinkFloat>& nodes = smell_store.nodes;
+        for (std::size_t i = nodes.size(); i-- > 0;) draw_smell_mark(marks, can, nodes[i]);
+    } else {
+        for (const LinkFloat* lf = smells; lf != nullptr; lf = lf->next)
+            draw_smell_mark(marks, can, *lf);
     }
 }
 

@@ -1,10 +1,10 @@
 // Scenario: construction, contents, nearest-object searches and the scenario file.
-#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <type_traits>
 
 #include "boardo/vector.h"
+#include "kwfile/kwfile.h"
 #include "platform/paths.h"
 #include "scena/scena.h"
 
@@ -12,18 +12,7 @@ namespace {
 
 constexpr double TWO_PI = 2.0 * 3.141592653589793;
 
-bool is_word(const char* word, const char* keyword) {
-    return std::strcmp(word, keyword) == 0;
-}
-
-/// fprintf that reports whether the write succeeded.
-__attribute__((format(printf, 2, 3))) bool out(FILE* fp, const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    const int r = std::vfprintf(fp, fmt, args);
-    va_end(args);
-    return r >= 0;
-}
+using kw::is_word;
 
 /// Destroys a list of objects linked through `next`.
 template <class T>
@@ -143,7 +132,7 @@ std::unique_ptr<T> read_object(FILE* fp, bool by_name, char* word, int size) {
     auto obj = std::make_unique<T>();
     int r;
     if (by_name) {
-        if (!bo_read_word(fp, word, size)) return nullptr;
+        if (!kw::read_name(fp, word, size, "Scenario::read_file")) return nullptr;
         if constexpr (std::is_same_v<T, Beast>) {
             r = obj->read_file(word, 0);
         } else {
@@ -230,7 +219,7 @@ int Scenario::read_file(FILE* fp) {
     };
 
     for (;;) {
-        if (!bo_read_word(fp, word, sizeof word)) return fail();
+        if (!kw::read_word(fp, word, sizeof word)) return fail();
         if (is_word(word, "endscenario")) return 0;
 
         const bool boardo_by_name = is_word(word, "boardofile");
@@ -289,7 +278,7 @@ int Scenario::read_file(const char* fname) {
     if (!fp) return 1;
     char word[32];
     int result = 0;
-    if (!bo_read_word(fp.get(), word, sizeof word) || !is_word(word, "scenariofile") ||
+    if (!kw::read_word(fp.get(), word, sizeof word) || !is_word(word, "scenariofile") ||
         read_file(fp.get()) != 0) {
         deallocate(1);
         result = 3;
@@ -301,39 +290,46 @@ int Scenario::read_file(const char* fname) {
 // Writing
 
 int Scenario::write_file(FILE* fp, int dumpit) {
-    if (!out(fp, "back_color %d\n", back_color)) return 3;
-    if (!out(fp, "optical_min_angle %lf\n", optical_min_angle)) return 3;
-    if (!out(fp, "max %lf %lf\n", xmax, ymax)) return 3;
+    kw::Writer out(fp);
+    out.put("back_color %d\n", back_color);
+    out.put("optical_min_angle %lf\n", optical_min_angle);
+    out.put("max %lf %lf\n", xmax, ymax);
     const DispFlags& f = dispflags;
-    if (!out(fp, "show_circles %d\n", f.show_circles) ||
-        !out(fp, "show_smell %d\n", f.show_smell) || !out(fp, "show_fat %d\n", f.show_fat) ||
-        !out(fp, "show_status %d\n", f.show_status) || !out(fp, "show_sound %d\n", f.show_sound) ||
-        !out(fp, "hear_sound %d\n", f.hear_sound) || !out(fp, "show_sight %d\n", f.show_sight) ||
-        !out(fp, "show_probes %d\n", f.show_probes))
-        return 3;
-    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) {
+    out.put("show_circles %d\n", f.show_circles);
+    out.put("show_smell %d\n", f.show_smell);
+    out.put("show_fat %d\n", f.show_fat);
+    out.put("show_status %d\n", f.show_status);
+    out.put("show_sound %d\n", f.show_sound);
+    out.put("hear_sound %d\n", f.hear_sound);
+    out.put("show_sight %d\n", f.show_sight);
+    out.put("show_probes %d\n", f.show_probes);
+    for (BoardO* bo = boardos; bo != nullptr && out.ok(); bo = bo->next) {
         if (bo->from_file[0] != '\0' && dumpit == 0) {
-            if (!out(fp, "boardofile %s\n", bo->from_file)) return 3;
+            out.name_line("boardofile", bo->from_file, "Scenario::write_file");
             continue;
         }
-        if (!out(fp, "boardo\n")) return 3;
+        out.put("boardo\n");
         UnitScale unit(*bo);
-        if (bo->write_file(fp, dumpit) != 0) return 3;
+        out.part([&](FILE* f) { return bo->write_file(f, dumpit); });
     }
-    for (Beast* b = beasts; b != nullptr; b = static_cast<Beast*>(b->next)) {
+    for (Beast* b = beasts; b != nullptr && out.ok(); b = static_cast<Beast*>(b->next)) {
         if (b->from_file[0] != '\0' && dumpit == 0) {
-            if (!out(fp, "beastfile %s\n", b->from_file)) return 3;
+            out.name_line("beastfile", b->from_file, "Scenario::write_file");
             continue;
         }
-        if (!out(fp, "beast\n")) return 3;
+        out.put("beast\n");
         UnitScale unit(*b);
-        if (b->write_file(fp, dumpit) != 0) return 3;
+        out.part([&](FILE* f) { return b->write_file(f, dumpit); });
     }
-    if (!out(fp, "endscenario\n")) return 3;
-    return 0;
+    out.put("endscenario\n");
+    return out.result();
 }
 
 int Scenario::write_file(const char* fname, int dumpit) {
-    return paths::save_file(
-        fname, [&](FILE* fp) { return out(fp, "scenariofile\n") ? write_file(fp, dumpit) : 3; });
+    return paths::save_file(fname, [&](FILE* fp) {
+        kw::Writer out(fp);
+        out.put("scenariofile\n");
+        out.part([&](FILE* f) { return write_file(f, dumpit); });
+        return out.result();
+    });
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kwfile/kwfile.h"
 #include "platform/graphics.h"
 #include "platform/paths.h"
 #include "scena/scena.h"
@@ -64,7 +65,7 @@ bool first_word(const char* name, char* word, int size) {
     FILE* fp = paths::open_for_reading(name);
     if (fp == nullptr) return false;
     word[0] = '\0';
-    bo_read_word(fp, word, size);
+    kw::read_word(fp, word, size);
     std::fclose(fp);
     return true;
 }
@@ -222,11 +223,11 @@ int Scenario::pop_add_BoardO(float px, float py, int do_beast) {
             warnpop.popup("Unable to read the file", name);
             continue;
         }
-        if (do_beast == 0 && std::strcmp(word, "glyphfile") != 0) {
+        if (do_beast == 0 && !kw::is_word(word, "glyphfile")) {
             warnpop.popup("The file", name, "is not a glyph file.");
             continue;
         }
-        if (do_beast == 1 && std::strcmp(word, "beastfile") != 0) {
+        if (do_beast == 1 && !kw::is_word(word, "beastfile")) {
             warnpop.popup("The file", name, "is not a beast file.");
             continue;
         }

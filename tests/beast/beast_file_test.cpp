@@ -457,10 +457,10 @@ TEST(BeastRead, AcceptedBodies) {
              EXPECT_EQ(b.optical[0].np, nullptr);
          }},
         {"links announced again replace the old ones",
-         "num_neurons 2 neuron 0 num_stims 1000 num_stims 1000 neuron 1 num_stims 1 "
+         "num_neurons 2 neuron 0 num_stims 1000 num_stims 1 connect 1 1 -1 1 neuron 1 num_stims 1 "
          "connect 0 1 -1 1 endbeast",
          [](const Beast& b) {
-             EXPECT_EQ(b.brain[0].nstims, 1000);
+             EXPECT_EQ(b.brain[0].nstims, 1);
              EXPECT_EQ(index_of(b, b.brain[1].s[0].ptr), 0);
          }},
         {"a count announced again starts its entries over",
@@ -588,6 +588,12 @@ TEST(BeastRead, RefusedBodiesEmptyTheBeast) {
         // need a file of tens of megabytes to be reached).
         {"num_neurons 2 neuron 0 num_stims 2500000 neuron 1 num_stims 2500000 endbeast",
          "[num_stims 2500000] is more than the file holds"},
+        // Every announced link must be listed by the end tag: a link without a target would
+        // be written back as a link to neuron 0.
+        {"num_neurons 2 neuron 0 num_stims 2 connect 1 0.5 -1 0 endbeast",
+         "[num_stims 2] of neuron 0: only 1 links are listed"},
+        {"num_neurons 3 neuron 2 num_stims 1 neuron 0 num_stims 0 endbeast",
+         "[num_stims 1] of neuron 2: only 0 links are listed"},
         {"num_optical 32768 endbeast", "[num_optical 32768] is not a count from 0 to 32767"},
         {"num_optical -1 endbeast", "[num_optical -1]"},
         {"num_bumper 40000 endbeast", "[num_bumper 40000]"},

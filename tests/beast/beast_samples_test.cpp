@@ -42,7 +42,9 @@ TEST(BeastSamples, LoadCleanlyAndCompileAgain) {
     struct Sample {
         const char* file;
         bool every_organ;
-    } samples[] = {{"SIMPLE.BST", true}, {"SEEKER.BST", false}};
+    } samples[] = {{"SIMPLE.BST", true},   {"SEEKER.BST", false}, {"AVOIDER.BST", false},
+                   {"FORAGER.BST", false}, {"FOOD.BST", false},   {"PREDATOR.BST", false},
+                   {"PREY.BST", false}};
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.file);
         vtest::headless("");

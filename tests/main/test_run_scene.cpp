@@ -16,7 +16,7 @@
 #include "menu_support.h"
 #include "platform/graphics.h"
 #include "run_scene_support.h"
-#include "scena/bench_scene.h"
+#include "bench_scene.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
 #include "support/test_support.h"

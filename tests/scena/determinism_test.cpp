@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scena/bench_scene.h"
+#include "bench_scene.h"
 #include "scena/sim.h"
 #include "scena_test_util.h"
 #include "support/lane_widths.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "boardo/vector.h"
-#include "scena/bench_scene.h"
+#include "bench_scene.h"
 #include "scena/sim.h"
 #include "support/test_support.h"
 #include "tools/sim_cli.h"

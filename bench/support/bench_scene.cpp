@@ -1,5 +1,5 @@
 // Generated scenes for benchmarks and determinism tests.
-#include "scena/bench_scene.h"
+#include "bench_scene.h"
 
 #include <algorithm>
 #include <cmath>

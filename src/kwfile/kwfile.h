@@ -1,0 +1,79 @@
+// Keyword files: the word reader, the keyword test, the bad-command report and the writer
+// shared by every reader and writer of drawings, board objects, beasts, design glyphs and
+// scenarios.
+#pragma once
+
+#include <cstdio>
+
+namespace kw {
+
+/// Reads the next whitespace-separated word of `fp` into `buf` (`size` bytes, at least 1).
+/// A word longer than size - 1 characters is cut and the rest of it consumed: one word in
+/// the file stays one word read, so the tail of an overlong word can never be taken for a
+/// keyword by a reader that skips words it does not know. The white space that ended the
+/// word is left unread. False at end of file (`buf` then empty).
+bool read_word(std::FILE* fp, char* buf, int size);
+
+/// As read_word; `cut` tells whether the word was longer than the buffer.
+bool read_word(std::FILE* fp, char* buf, int size, bool& cut);
+
+/// True when `word` is exactly `keyword`.
+bool is_word(const char* word, const char* keyword);
+
+/// True when `word` begins with "end": an end tag other than the one a reader expects.
+bool is_end_tag(const char* word);
+
+/// Reports a word a reader does not know on the error stream: "`who`: Bad command [word]",
+/// with "(odd end tag)" after `who` when the word begins with "end". `who` names the reader
+/// without the colon, as "BoardO::read_file".
+void report_bad_command(const char* who, const char* word);
+
+/// Reads a file name that a section refers to. A name holding white space is written in
+/// double quotes (see name_needs_quotes); any other name is a plain word. A word that opens a
+/// quote but does not close it before the end of its line is taken as a plain word, as files
+/// written before names were quoted hold it. False at end of file, or after a message naming
+/// `who` when the name does not fit in `size` bytes.
+bool read_name(std::FILE* fp, char* buf, int size, const char* who);
+
+/// True when a name must be written in quotes to read back as one name: it holds white space
+/// or begins with a double quote.
+bool name_needs_quotes(const char* name);
+
+/// True when a name can be written so that read_name gives it back: a name that needs quotes
+/// must not hold a double quote or a line break of its own.
+bool name_writable(const char* name);
+
+/// Writes keyword lines to a stream and remembers the first failure. After a failure every
+/// later write is skipped, so a section stops at its first failed line and the caller checks
+/// once at the end.
+class Writer {
+  public:
+    explicit Writer(std::FILE* fp) : fp_(fp) {}
+
+    /// fprintf to the stream unless an earlier write failed. False once any write failed.
+    bool put(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+    /// Writes "`keyword` name\n" with the name quoted when it must be. A name that cannot be
+    /// written so that it reads back is refused with a message naming `who`, and counts as a
+    /// failed write.
+    bool name_line(const char* keyword, const char* name, const char* who);
+
+    /// Runs `write` (a section writer returning 0 on success) unless a write failed already,
+    /// and keeps its failure.
+    template <class F>
+    bool part(F&& write) {
+        if (ok_ && write(fp_) != 0) ok_ = false;
+        return ok_;
+    }
+
+    /// False once any write failed.
+    bool ok() const { return ok_; }
+    /// The file result of the writes so far: 0 when all succeeded, 3 otherwise.
+    int result() const { return ok_ ? 0 : 3; }
+
+  private:
+    std::FILE* fp_;
+    bool ok_ = true;
+};
+
+}  // namespace kw

@@ -1,13 +1,15 @@
 // vorlan-sim on an arbitrary scene file: the input is written to a file and run through the
 // tool's own command line for a few ticks, so the reading by name (the header word, the
-// board-object and beast files it names, found from the shipped data directory) and the run
-// meet malformed scenes as a user's would. vorlan-sim answers 0 (ran) or 2 (not a scene); no
+// board-object and beast files it names, copies of the shipped ones) and the run meet
+// malformed scenes as a user's would. The current directory is a scratch one: give the
+// fuzzer absolute corpus and artifact paths. vorlan-sim answers 0 (ran) or 2 (not a scene); no
 // input may crash, hang or touch memory out of bounds.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "boardo/vector.h"
@@ -23,11 +25,19 @@ std::FILE* sink = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char dir[] = "/tmp/vorlan-fuzz-sim-XXXXXX";
     if (!mkdtemp(dir)) std::abort();
+    // Scenes name the shipped beasts, drawings and board objects by plain names: copies of
+    // them lie beside the scene, so nothing a run does can touch the shipped files.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(VORLAN_DIST_DIR, ec))
+        if (entry.is_regular_file())
+            std::filesystem::copy_file(entry.path(),
+                                       std::filesystem::path(dir) / entry.path().filename(), ec);
     scene_path = std::string(dir) + "/FUZZ.SCN";
-    // Scenes name the shipped beasts and drawings by plain names, found from here.
-    if (chdir(VORLAN_DIST_DIR) != 0) std::abort();
     sink = std::fopen("/dev/null", "w");
     if (!sink) std::abort();
+    // Relative names are found from the current directory, as vorlan-sim finds them. The
+    // fuzzer opens its corpus after this: give it absolute paths.
+    if (chdir(dir) != 0) std::abort();
     return 0;
 }
 

@@ -64,6 +64,7 @@ def seeds_for(target):
         found = []
         for p in files("*.SCN", "*.BST"):
             found += sections(text(p), b"boardo", b"endboardo")
+        found += [after_first_word(text(p)) for p in files("*.BO")]
         return found + [b"glyphfile ROCK.GLY xy 5 5 radi 2 endboardo\n"]
     if target == "nglyph_read":
         # The first byte picks the reader: DGlyph, NVec, CConn, CRange, NGlyph, CGlyph.

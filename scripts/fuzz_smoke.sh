@@ -16,11 +16,13 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 failed=0
 for t in "${targets[@]}"; do
-  corpus="$build/corpus/$t"
+  # Absolute paths: a target may change its current directory (fuzz_sim_scene does).
+  corpus="$PWD/$build/corpus/$t"
   mkdir -p "$corpus"
   # Seed with inputs the target's entry point accepts, cut from the shipped and test files.
   python3 scripts/fuzz_seeds.py "${t#fuzz_}" "$corpus" >/dev/null
-  if "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=0 "$corpus" \
+  if "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=0 \
+       -artifact_prefix="$PWD/$build/" "$corpus" \
        >"$build/$t.log" 2>&1; then
     echo "fuzz $t: $(grep -o 'Done [0-9]* runs' "$build/$t.log" | tail -1)"
   else

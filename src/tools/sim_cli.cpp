@@ -7,15 +7,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "beast/beast.h"
+#include "kwfile/kwfile.h"
 #include "platform/paths.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
+#include "window/global.h"
 
 namespace sim {
 
@@ -120,16 +121,18 @@ std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& name) {
     return std::make_pair(st.st_dev, st.st_ino);
 }
 
-/// The names that follow "boardofile", "beastfile" and "glyphfile" in the scene file itself.
+/// The names that follow "boardofile", "beastfile" and "glyphfile" in the scene file itself,
+/// read as the readers read them (a name holding spaces is quoted).
 void add_named_in_file(const std::string& scene, std::vector<std::string>& names) {
-    const std::optional<std::string> host = paths::resolve_existing(scene);
-    if (!host) return;
-    std::ifstream in(*host);
-    std::string word, previous;
-    while (in >> word) {
-        if (previous == "boardofile" || previous == "beastfile" || previous == "glyphfile")
-            names.push_back(word);
-        previous = word;
+    const paths::FilePtr fp(paths::open_for_reading(scene));
+    if (!fp) return;
+    char word[HOST_PATH_MAX];
+    while (kw::read_word(fp.get(), word, sizeof word)) {
+        if (!kw::is_word(word, "boardofile") && !kw::is_word(word, "beastfile") &&
+            !kw::is_word(word, "glyphfile"))
+            continue;
+        if (!kw::read_name(fp.get(), word, sizeof word, "vorlan-sim")) return;
+        names.emplace_back(word);
     }
 }
 

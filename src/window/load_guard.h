@@ -11,6 +11,12 @@
 template <class Load>
 int guarded_load(Load&& load, int failed, bool& out_of_memory) {
     out_of_memory = false;
+    // The program's handler for a failed allocation ends it. While a load runs, a failed
+    // allocation throws instead, so that only the load is given up, never the user's work.
+    struct HandlerBack {
+        std::new_handler handler;
+        ~HandlerBack() { std::set_new_handler(handler); }
+    } const handler_back{std::set_new_handler(nullptr)};
     try {
         return load();
     } catch (const std::bad_alloc&) {

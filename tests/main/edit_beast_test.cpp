@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "edit_beast_support.h"
+#include "load_fault.h"
 
 namespace {
 
@@ -477,6 +478,29 @@ TEST(EditBeast, SelectedNetIsRedWithARingAroundItsSelectedPoint) {
     EXPECT_EQ(ring_far, 0);
     EXPECT_GT(red, 50);   // the whole net in the highlight colour
     EXPECT_EQ(green, 0);  // no net left in the plain colour
+}
+
+TEST(EditBeast, OutOfMemoryWarnsAndKeepsTheBeastAndTheEditorGoesOn) {
+    EditorRun ed;
+    Beast b;
+    part_example(b);
+    const NGlyph* groups = b.n_design;
+    const CGlyph* nets = b.c_design;
+    ASSERT_NE(groups, nullptr);
+    // Memory runs out as the beast's body drawing is opened, part way through the beast.
+    vtest::write_text(ed.dir + "/HUGE.GLY", "glyphfile\nnp 1 xyc 0 0 15 endglyph\n");
+    vtest::write_text(ed.dir + "/HUGE.BST",
+                      "beastfile\nglyphfile " + ed.dir + "/HUGE.GLY\nendbeast\n");
+    const loadfault::OutOfMemoryOn fault("/HUGE.GLY");
+    EXPECT_TRUE(run_editor(ed, b,
+                           widget("Load...") + EditorRun::choose("HUGE.BST") + edtest::WARN_ANY +
+                               CANCEL_CHOOSER + widget("Quit"),
+                           1));
+    ASSERT_EQ(ed.warnings.size(), 1u);
+    EXPECT_TRUE(edtest::warning_line(ed.warnings[0], 0, "Unable to read the file"));
+    EXPECT_TRUE(edtest::warning_line(ed.warnings[0], 2, "(Not enough memory)"));
+    EXPECT_EQ(b.n_design, groups);
+    EXPECT_EQ(b.c_design, nets);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "edit_drawing_support.h"
+#include "load_fault.h"
 
 namespace {
 
@@ -384,6 +385,21 @@ TEST(EditDrawingMenu, EditDrawingRunsTheEditorOnTheProgramsDrawingAndEmptiesIt) 
     EXPECT_STREQ(edp_bg.from_file, "");
     EXPECT_TRUE(ed.warnings.empty());  // no "not available" warning any more
     EXPECT_TRUE(text_at(menutest::copy_page(0), 250, 60, "Choose a mode.", LIGHTGRAY));
+}
+
+TEST(EditDrawingLoad, OutOfMemoryWarnsAndKeepsTheDrawingAndTheEditorGoesOn) {
+    EditorRun ed;
+    BoardGlyph bg;
+    ed.drawing_file("HUGE.GLY", "np 1 xyc 0 0 15 endglyph\n");
+    const loadfault::OutOfMemoryOn fault("/HUGE.GLY");
+    std::string s = two_segs(ed) + panel(LOAD) + EditorRun::choose("HUGE") + WARN_ANY;
+    s += CANCEL_CHOOSER + panel(QUIT);
+    ASSERT_TRUE(ed.run(bg, s));
+    EXPECT_TRUE(ed.probe->script_done());
+    ASSERT_EQ(ed.warnings.size(), 1u);
+    EXPECT_TRUE(warning_line(ed.warnings[0], 0, "Unable to read the file"));
+    EXPECT_TRUE(warning_line(ed.warnings[0], 2, "(Not enough memory)"));
+    expect_points(bg, TWO_SEGS_POINTS);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "edit_scenario_support.h"
+#include "load_fault.h"
 #include "main/app.h"
 
 namespace {
@@ -518,6 +519,27 @@ TEST(EditScenarioGrid, TooFineAGridWarnsAndSwitchesItselfOff) {
     EXPECT_EQ(menutest::pixel(last, mouse_x(0), mouse_y(0)), WHITE);
     EXPECT_EQ(menutest::pixel(last, mouse_x(1), mouse_y(0)), BLACK);
     EXPECT_EQ(menutest::pixel(last, mouse_x(-2), mouse_y(2)), WHITE);
+}
+
+TEST(EditScenarioLoad, OutOfMemoryWarnsAndKeepsTheSceneAndTheEditorGoesOn) {
+    EditorRun ed;
+    Scenario sc;
+    // Memory runs out as the beast file the scene names is opened: one object of the new
+    // scene has been read by then.
+    vtest::write_text(ed.dir + "/HUGE.BST", "beastfile\nendbeast\n");
+    vtest::write_text(ed.dir + "/HUGE.SCN",
+                      scene_text(boardo_section(7, 7, 1) + "beastfile " + ed.dir + "/HUGE.BST\n"));
+    std::string s = two_objects(ed) + widget("Load...") + choose("HUGE") + edtest::WARN_ANY;
+    s += widget("Cancel") + widget("Quit");
+    const loadfault::OutOfMemoryOn fault("/HUGE.BST");
+    EXPECT_TRUE(run_editor(ed, sc, s));
+    ASSERT_EQ(ed.warnings.size(), 1u);
+    EXPECT_TRUE(
+        warning_reads(ed.warnings[0], "Unable to read the file", nullptr, "(Not enough memory)"));
+    EXPECT_EQ(count(sc.boardos), 2);
+    EXPECT_NE(object_at(sc, 2, 1), nullptr);
+    EXPECT_EQ(object_at(sc, 7, 7), nullptr);
+    EXPECT_EQ(sc.beasts, nullptr);
 }
 
 }  // namespace

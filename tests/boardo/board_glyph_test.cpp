@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 {-1, 0, 3, 6, -1},
                 {-1, 2, 2, 1, -1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct EditCase {
     const char* name;
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"only_segment", {{0, 0, 1}, {1, 0, 1}}, 0, {}},
         EditCase{"missing_segment", kTwoSegs, 2, kTwoSegs},
         EditCase{"negative_segment", kTwoSegs, -1, kTwoSegs}, EditCase{"empty_drawing", {}, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct ColorCase {
     const char* name;
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetSegColorTable,
                                            ColorCase{"middle", 1, {1, 1, -1, 12, 12, -1, 3}},
                                            ColorCase{"last", 2, {1, 1, -1, 2, 2, -1, 12}},
                                            ColorCase{"missing", 3, {1, 1, -1, 2, 2, -1, 3}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BoardGlyphEdit, DeletePointMovesLaterPointsDown) {
     BoardGlyph g = make(kTwoSegs);
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"run_at_end",
                   {{0, 0, 15}, {1, 0, 15}, {2, 0, -1}, {3, 0, -1}},
                   {{0, 0, 15}, {1, 0, 15}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 /// The clean-up as a loop of single deletions, to check the one-pass version against.
 std::vector<Pt> clean_by_deletion(std::vector<Pt> pts) {
@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{"near_a_point", 2.1f, 1.2f, 0, 1, 1, 3},
                       // Nothing within 5000 units: no point, the first segment.
                       PickCase{"far_away", 9000.0f, 0.0f, 0, 0, 0, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BoardGlyphPick, EmptyDrawingLeavesOutputsAlone) {
     BoardGlyph g;
@@ -435,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   5.0f,
                   14}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BoardGlyphSolve, FewerThanTwoPointsLeaveOutputsUntouched) {
     for (const auto& pts : {std::vector<Pt>{}, std::vector<Pt>{{2, 0, 15}}}) {
@@ -642,7 +642,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\aBoardGlyph::read_file: np 2000000000 is more than 100000 points\n", 0},
         BadSection{"count_just_over", "np 100001 endglyph",
                    "\aBoardGlyph::read_file: np 100001 is more than 100000 points\n", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BoardGlyphFile, CountsUpToTheBoundAndNegativeCountsAreAccepted) {
     BoardGlyph g;

@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadBody{"missing_drawing_file", "glyphfile /no/such/drawing.gly endboardo", "", true},
         BadBody{"drawing_file_is_a_device", "glyphfile /dev/zero endboardo", "", true},
         BadBody{"drawing_file_name_missing", "glyphfile", "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BoardOFile, StandAloneFile) {
     std::string dir = vtest::temp_dir();
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AngleCase{"heading_wrapped_up", -7.0, 1, 0, 0,
                                 static_cast<float>(7.0 - 2 * M_PI), -7.0 + 2 * M_PI},
                       AngleCase{"same_position_keeps_heading", 10.0, 0, 0, 0, 0, 10.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BoardOGeometry, AngleToSurvivesAbsurdHeadings) {
     BoardO me, other;
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CircleSolveTable,
                                            CircleCase{"padding_widens", ray(5, 21.5f, 1, 0), 1, 1,
                                                       5 - std::sqrt(4 - 2.25f)},
                                            CircleCase{"tangent", ray(5, 21, 1, 0), 0, 1, 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BoardOGeometry, CircleSolveFarFromTheOrigin) {
     // Rays from a looker across a circle 20 units away, aimed from 0.9 R on one side of its

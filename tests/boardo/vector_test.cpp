@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         SolveCase{"same_line", {0, 0, 1, 0}, {3, 0, -2, 0}, no_hit},
         SolveCase{"zero_direction_this", {1, 1, 0, 0}, {0, 0, 1, 1}, no_hit},
         SolveCase{"zero_direction_other", {0, 0, 1, 1}, {1, 1, 0, 0}, no_hit}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 TEST(Solve, NoHitSentinelIsMinusTenMillion) {
     EXPECT_EQ(Vector::no_hit, -10000000.0f);
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PdistCase{"on_long_diagonal", 10, 10, 20, 40, 17.5f, 32.5f, 0.0f, 0.01f},
                       PdistCase{"zero_length_segment", 1, 1, 1, 1, 4, 5, 5.0f, 1e-5f},
                       PdistCase{"zero_length_segment_at_point", 2, 2, 2, 2, 2, 2, 0.0f, 0.0f}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 // ---------------------------------------------------------------- round_to
 
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // No grid: the value itself, not a division by zero.
                       RoundCase{"zero_grid", 3.7f, 0, double(3.7f)},
                       RoundCase{"zero_grid_negative", -2.25f, 0, -2.25}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 // ---------------------------------------------------------------- random
 

@@ -16,7 +16,7 @@ using install_test::ScriptedKeys;
 constexpr const char* kPrompt = "Enter destination drive letter [C]:";
 
 struct Dialogue {
-    explicit Dialogue(const std::string& keys) : keys(keys) {}
+    explicit Dialogue(const std::string& typed) : keys(typed) {}
     ScriptedKeys keys;
     std::ostringstream out, err;
     Installer installer{keys, out, err, [](unsigned) {}, "."};

@@ -41,7 +41,7 @@ fs::path make_distribution(const fs::path& dir, const char* help_name = "help") 
 
 /// One run of the installer with scripted keys; records output and the pauses taken.
 struct InstallerRun {
-    InstallerRun(const fs::path& source, const std::string& keys) : keys(keys) {
+    InstallerRun(const fs::path& source, const std::string& typed) : keys(typed) {
         install::Installer installer(
             this->keys, out, err, [this](unsigned s) { waits.push_back(s); }, source);
         status = installer.run();

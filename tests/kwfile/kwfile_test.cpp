@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {"xxxxxxxxxxx", "endscenario"}},
                     WordCase{"exact_fit", "abcdefg", 8, {"abcdefg"}},
                     WordCase{"one_byte_buffer", "abc def", 1, {"", ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ReadWord, TellsWhenAWordWasCutAndLeavesTheSeparatorUnread) {
     TextStream in("abcdef\nnext");
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Written before names were quoted: a plain word that begins with a quote.
         NameCase{"old_word_opening_a_quote", "\"ROCK.GLY\nendboardo", "\"ROCK.GLY", "\nendboardo"},
         NameCase{"old_word_holding_quotes", "\"a\"b.gly\nendboardo", "\"a\"b.gly", "\nendboardo"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ReadName, RefusesANameLongerThanTheBuffer) {
     for (const char* text : {"abcdefghij", "\"abc defghij\""}) {

@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PointCase{"MiddlePoint", {{0, 0, 15}, {1, 0, 15}, {1, 1, 4}}, 1, 3, 1},
                     PointCase{"LastPoint", {{0, 0, 15}, {1, 0, 15}, {1, 1, 4}}, 2, 2, 1},
                     PointCase{"OnlyPoint", {{0.5f, 0.5f, 15}}, 0, 1, 0}),
-    [](const testing::TestParamInfo<PointCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PointCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 TEST(RubberSegment, FollowsTheMouseAndLeavesNoGhost) {
     vtest::headless(DRAG);

@@ -128,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         SnapCase{"NotSnapped", panel(SNAP), {0.4296875f, -0.2734375f, 15}},
         SnapCase{"SnappedToQuarters", set_field(GRID_FIELD, "0.25"), {0.5f, -0.25f, 15}},
         SnapCase{"DrawColourGreen", panel(DRAW_COLOR) + color_cell(GREEN), {0.4f, -0.3f, GREEN}}),
-    [](const testing::TestParamInfo<SnapCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SnapCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 TEST(EditDrawingPenUp, MiddleButtonLiftsThePenForOnePoint) {
     EditorRun ed;
@@ -252,7 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ViewColours",
                  panel(DEF_COLOR) + color_cell(RED) + panel(BACK_COLOR) + color_cell(BLUE),
                  TWO_SEGS_POINTS, false}),
-    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EditCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 TEST(EditDrawingEdit, ClearSegmentWarningText) {
     EditorRun ed;
@@ -321,7 +325,9 @@ INSTANTIATE_TEST_SUITE_P(
                              WARN_FIRST + EditorRun::choose("OTHER"),
                              {{5, 5, 1}, {6, 6, 2}},
                              false}),
-    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LoadCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 TEST(EditDrawingSave, EmptySegmentsGoEvenWhenTheSaveIsCancelled) {
     EditorRun ed;

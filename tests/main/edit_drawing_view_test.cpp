@@ -146,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         ZoomCase{"HomeReturns", repeat("ext pgup\n", 3) + "ext home\n", 0.5},
         // Without the 0 before it, the scan code is an ordinary key.
         ZoomCase{"PlainLetterIgnored", "key I\n", 0.5}),
-    [](const testing::TestParamInfo<ZoomCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ZoomCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 TEST(EditDrawingView, GridTooFineIsRefusedAndSwitchedOff) {
     // 0.1 units are 12.8 pixels at first; two steps out they are 5.7, three steps 3.8.

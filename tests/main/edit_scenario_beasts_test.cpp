@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                                widget("Props...") + set_field("Dammage:", "0") + widget("Done") +
                                    widget("Run...") + widget("Go") + "wait 1\nkey q\n",
                                0}),
-    [](const testing::TestParamInfo<ForgetCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ForgetCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 TEST(EditScenarioRun, TheViewKeepsTheRunsScaleAndPositionInTheEditorsCanvas) {
     EditorRun ed;

@@ -289,7 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SnapCase{"HalvesUp", -1.0, 0.0, 2.0f, 2.0f},       // (1, 1) -> (2, 2)
                     SnapCase{"HalvesDown", -5.0, -4.0, -4.0f, -4.0f},  // (-3, -3) -> (-4, -4)
                     SnapCase{"Nearest", 0.88, -1.84, 2.0f, 0.0f}),     // (2.88, -0.84) -> (2, 0)
-    [](const testing::TestParamInfo<SnapCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SnapCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 // ---------------------------------------------------------------------------------------------
 // Rotating, scaling, properties
@@ -322,7 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RotateCase{"DelTwice", ext("DEL") + ext("DEL"), double(0.1f) + double(0.1f)},
                     RotateCase{"InsThenEnd", ext("INS") + ext("END"), 0.0},
                     RotateCase{"OtherStep", set_field("Rotate:", "0.5") + ext("DEL"), 0.5}),
-    [](const testing::TestParamInfo<RotateCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RotateCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 TEST(EditScenarioRotateWarning, NothingPickedWarnsWithOneLine) {
     EditorRun ed;
@@ -501,7 +505,9 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"ZoomInOnAPannedView", ext("RIGHT") + ext("PGUP") + ext("PGDN"), 6.8f, 0.0f},
         ViewCase{"HomeCentresTheOrigin", ext("RIGHT") + ext("DOWN") + ext("HOME"), 0.0f, 0.0f},
         ViewCase{"CenterKey", ext("RIGHT") + ext("CENTER"), 0.0f, 0.0f}),
-    [](const testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ViewCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 TEST(EditScenarioGrid, TooFineAGridWarnsAndSwitchesItselfOff) {
     EditorRun ed;

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         InertCase{"semicolon_without_prefix", "key ;\n"},
         InertCase{"other_extended_key_then_semicolon", "ext UP\nkey ;\n"},
         InertCase{"extended_key_other_than_f1", "ext HOME\n"}),
-    [](const testing::TestParamInfo<InertCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<InertCase>& param_info) { return param_info.param.name; });
 
 class MenuHelp : public Menu {
   protected:

@@ -142,8 +142,8 @@ TEST_P(ProgramHelp, HelpTopicArgumentShowsThatPageOnlyAndExitsZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, ProgramHelp, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "long_main_dir" : "short_main_dir";
+                         [](const testing::TestParamInfo<bool>& param_info) {
+                             return param_info.param ? "long_main_dir" : "short_main_dir";
                          });
 
 struct StatusCase {
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 1: no widget \"Nowhere\""},
         StatusCase{"no_window_system", "", true, EXIT_FATAL,
                    "^Graphics error: test has no display\nPress any key to halt:\n$"}),
-    [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StatusCase>& param_info) { return param_info.param.name; });
 
 TEST_F(Program, MainDirectoryTooLongForAHostPathIsRefused) {
     const std::string too_long(HOST_PATH_MAX + 10, 'x');

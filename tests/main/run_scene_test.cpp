@@ -1,5 +1,5 @@
 // The run loop driven frame by frame: the start box, the tick and the frame, the keys, following
-// a beast, the probe chart, the info line and the pace, and the same end state as vorlan-sim.
+// a beast, the probe chart, the param_info line and the pace, and the same end state as vorlan-sim.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_scene.h"
 #include "boardo/vector.h"
 #include "main/run_scene.h"
 #include "main/run_scene_draw.h"
 #include "menu_support.h"
 #include "platform/graphics.h"
 #include "run_scene_support.h"
-#include "bench_scene.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
 #include "support/test_support.h"
@@ -576,7 +576,7 @@ TEST(RunScene, KeypadFiveCentresOnTheOriginKeepsTheScaleAndStopsFollowing) {
 }
 
 // -------------------------------------------------------------------------------------------
-// Pace and info line
+// Pace and param_info line
 
 TEST(RunScenePace, WindowPacesAndKeysStepThroughPaces) {
     auto sc = small_scene();

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         MeminfoCase{"value_missing", "MemAvailable: kB\n", -1},
         MeminfoCase{"too_large_saturates", "MemAvailable: 9223372036854775807 kB\n", LONG_MAX},
         MeminfoCase{"empty", "", -1}),
-    [](const testing::TestParamInfo<MeminfoCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<MeminfoCase>& param_info) { return param_info.param.name; });
 
 TEST(Startup, AvailableMemoryIsAPlausibleByteCount) {
     const long bytes = available_memory();

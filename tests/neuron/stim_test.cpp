@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0.0f, 0.6f, 0.7f, 0.65f},
                   {1, 0, 0, 0},
                   {0.6f, 0.4f, 0.3f, 0.25f}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 TEST(NeuronCycle, DoesNotClearFired) {
     Neuron n;
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LearnCase{"zero_rate_does_not_decay", 0, 0, 1, 0.0f, 1.0f, 0.75f, 0.75f},
                       LearnCase{"flag_off_skips_learning", 1, 1, 0, 0.25f, 0.5f, 1.0f, 1.0f},
                       LearnCase{"flag_off_skips_forgetting", 0, 0, 0, 0.25f, 0.5f, 1.0f, 1.0f}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 TEST(StimLearn, MixedLinksOfOneNeuron) {
     Neuron brain[3];
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, HasLearnTest,
                                            HasLearnCase{"last_learns", {-1, -1, 0.2f}, 0, 1},
                                            HasLearnCase{"zero_rate_learns", {0.0f}, 0, 1},
                                            HasLearnCase{"near_marker_learns", {-0.999f}, 0, 1}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(NeuronLifetime, DeallocateEmptiesEverything) {
     Neuron n;

@@ -66,7 +66,7 @@ TEST_P(AnnouncedCounts, AreBoundByWhatTheFileHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AnnouncedCounts, ::testing::ValuesIn(count_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 /// A scene naming the file `target` (of kind `word`) `times` times.
 std::string scene_naming(const char* word, const std::string& target, int times) {

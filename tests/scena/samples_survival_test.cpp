@@ -42,10 +42,6 @@ void run(Scenario& sc, long ticks, const std::function<bool(long)>& each) {
     }
 }
 
-Beast* next_beast(Beast* b) {
-    return static_cast<Beast*>(b->next);
-}
-
 /// The first beast of the scene that `is_it` picks, or null (it may have died).
 Beast* find_beast(Scenario& sc, const std::function<bool(const Beast&)>& is_it) {
     for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b))

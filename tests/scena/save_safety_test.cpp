@@ -134,6 +134,6 @@ TEST_P(SaveSafety, MissingDirectoryAndDevicesAreRefusedUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileKinds, SaveSafety, ::testing::ValuesIn(save_cases),
-                         [](const auto& info) { return std::string(info.param.kind); });
+                         [](const auto& param_info) { return std::string(param_info.param.kind); });
 
 }  // namespace

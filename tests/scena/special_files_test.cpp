@@ -52,7 +52,7 @@ TEST_P(SpecialFiles, AreRefusedWithoutWaiting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, SpecialFiles, ::testing::ValuesIn(reader_cases),
-                         [](const auto& info) { return std::string(info.param.kind); });
+                         [](const auto& param_info) { return std::string(param_info.param.kind); });
 
 TEST(SpecialFilesInAScene, ReferencesToThemFailTheScene) {
     const std::string dir = vtest::temp_dir();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "boardo/vector.h"
 #include "bench_scene.h"
+#include "boardo/vector.h"
 #include "scena/sim.h"
 #include "support/test_support.h"
 #include "tools/sim_cli.h"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each one briefly, so every reader and the
-# range parser meet a few hundred thousand malformed inputs on every test run.
+# range parser, the help page parser and vorlan-sim's scene loading meet a few hundred
+# thousand malformed inputs on every test run.
 # Usage: scripts/fuzz_smoke.sh [SECONDS_PER_TARGET]   (longer runs: pass a larger number)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,8 +18,8 @@ failed=0
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
-  # Seed with the shipped and test files so the fuzzer starts from well-formed input.
-  find data tests/data -type f -size -64k -exec cp -t "$corpus" {} + 2>/dev/null || true
+  # Seed with inputs the target's entry point accepts, cut from the shipped and test files.
+  python3 scripts/fuzz_seeds.py "${t#fuzz_}" "$corpus" >/dev/null
   if "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=0 "$corpus" \
        >"$build/$t.log" 2>&1; then
     echo "fuzz $t: $(grep -o 'Done [0-9]* runs' "$build/$t.log" | tail -1)"

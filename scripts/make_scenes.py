@@ -105,11 +105,60 @@ def living_samples():
           [beast("PREDATOR.BST", 10, 20, heading=0.0), beast("PREY.BST", 35, 22, heading=1.0)])
 
 
+# --- The social and learning samples: the caller and its listeners, the learner ---------------
+
+
+def call_scene(deg):
+    """The caller strolls in a slow circle and calls all the time; two listeners, one facing
+    away and one across the board, turn towards the sound and follow it."""
+    scene("CALL.SCN", 60, 34, [],
+          [beast("CALLER.BST", 30, 6, heading=0.0),
+           beast("LISTENER.BST", 14, 20, heading=180 * deg),
+           beast("LISTENER.BST", 50, 22, heading=80 * deg)])
+
+
+def learn_scene(deg):
+    """Red rocks and the learner: it bumps into them at first, and learns to back away from
+    what its red eye sees before it touches."""
+    rocks = [(20, 6), (34, 5), (49, 8), (27, 14), (42, 16), (55, 19), (14, 22), (30, 25),
+             (46, 28), (6, 30), (20, 31), (38, 33)]
+    scene("LEARN.SCN", 60, 34,
+          [boardo("ROCK.GLY", x, y, 2.0, color=12) for x, y in rocks],
+          [beast("LEARNER.BST", 8, 17, heading=0.0)], show_sight=1)
+
+
+def ecology_scene(deg):
+    """Every kind of sample beast on one board: the seeker and its lamp, the caller and a
+    listener, the hunt, the avoider by a wall, the forager with food to find, and the learner
+    among red rocks."""
+    red_rocks = [boardo("ROCK.GLY", x, y, 2.0, color=12) for x, y in
+                 [(60, 48), (72, 42), (78, 56), (64, 60)]]
+    scene("ECOLOGY.SCN", 100, 68,
+          [boardo("LAMP.GLY", 12, 8, 2.0, color=15),
+           boardo("WALL.GLY", 30, 56, 6.0, color=6)] + red_rocks,
+          [beast("SEEKER.BST", 30, 20, heading=-150 * deg),
+           beast("CALLER.BST", 50, 10, heading=0.0),
+           beast("LISTENER.BST", 44, 30, heading=180 * deg),
+           beast("PREDATOR.BST", 70, 12, heading=0.0),
+           beast("PREY.BST", 95, 14, heading=1.0),
+           beast("AVOIDER.BST", 10, 46, heading=0.3),
+           beast("FORAGER.BST", 8, 62, heading=-0.5),
+           beast("LEARNER.BST", 50, 50, heading=0.0),
+           beast("FOOD.BST", 40, 62), beast("FOOD.BST", 94, 60)])
+
+
+def social_scenes(deg):
+    call_scene(deg)
+    learn_scene(deg)
+    ecology_scene(deg)
+
+
 def main():
     deg = math.pi / 180
     scene("SEEKER.SCN", 60, 34,
           [boardo("LAMP.GLY", 48, 10, 2.0, color=15)],
           [beast("SEEKER.BST", 10, 24, heading=-5 * deg)], show_sight=1)
+    social_scenes(deg)
     living_samples()
 
 

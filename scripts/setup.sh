@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and tests need, when any is missing.
 # Sourced by ./run and ./test.
 vorlan_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-                 libbenchmark-dev xvfb xauth xdotool clang)
+                 libbenchmark-dev xvfb xauth xdotool clang clang-format)
 vorlan_missing=()
 for p in "${vorlan_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || vorlan_missing+=("$p")

@@ -1,7 +1,9 @@
 // Beast: construction, release and the brain queries.
 #include "beast/beast.h"
 
+#include <cstring>
 #include <functional>
+#include <utility>
 
 Beast::Beast() {
     dammage = 1.0f;
@@ -126,4 +128,79 @@ NGlyph* Beast::find_nglyph(long id) {
         if (g->serial == id) return static_cast<NGlyph*>(g);
     }
     return nullptr;
+}
+
+void Beast::swap_contents(Beast& other) noexcept {
+    using std::swap;
+    // The body as a board object.
+    swap(from_file, other.from_file);
+    swap(x, other.x);
+    swap(y, other.y);
+    swap(radi, other.radi);
+    swap(can_collide, other.can_collide);
+    swap(hide_it, other.hide_it);
+    swap(dammage, other.dammage);
+    swap(armor, other.armor);
+    swap(heading, other.heading);
+    swap(default_color, other.default_color);
+    glyph.swap(other.glyph);
+    swap(display_class, other.display_class);
+    // The brain, and the organs' bindings into it, which move with it.
+    swap(brain, other.brain);
+    swap(ncount, other.ncount);
+    swap(num_optical, other.num_optical);
+    swap(optical, other.optical);
+    swap(num_bumper, other.num_bumper);
+    swap(bumper_angle, other.bumper_angle);
+    swap(bumper_length, other.bumper_length);
+    swap(bumper, other.bumper);
+    swap(jaws, other.jaws);
+    swap(probes, other.probes);
+    swap(num_probes, other.num_probes);
+    swap(jaw_fatigue, other.jaw_fatigue);
+    swap(jaws_tired, other.jaws_tired);
+    swap(taste, other.taste);
+    swap(left_motor, other.left_motor);
+    swap(right_motor, other.right_motor);
+    swap(pain, other.pain);
+    swap(nose_targets, other.nose_targets);
+    swap(nose, other.nose);
+    swap(num_nose, other.num_nose);
+    swap(smell, other.smell);
+    swap(num_smell, other.num_smell);
+    swap(smell_targets, other.smell_targets);
+    swap(fat, other.fat);
+    swap(hunger, other.hunger);
+    swap(left_wind, other.left_wind);
+    swap(right_wind, other.right_wind);
+    swap(left_ears, other.left_ears);
+    swap(num_left_ears, other.num_left_ears);
+    swap(left_ear_targets, other.left_ear_targets);
+    swap(right_ears, other.right_ears);
+    swap(num_right_ears, other.num_right_ears);
+    swap(right_ear_targets, other.right_ear_targets);
+    swap(voice, other.voice);
+    swap(num_voice, other.num_voice);
+    swap(voice_targets, other.voice_targets);
+    // The design.
+    swap(n_design, other.n_design);
+    swap(c_design, other.c_design);
+    swap(probe_nglyph, other.probe_nglyph);
+    swap(near_, other.near_);
+}
+
+void Beast::start_like(const Beast& other) {
+    std::memcpy(from_file, other.from_file, sizeof from_file);
+    x = other.x;
+    y = other.y;
+    radi = other.radi;
+    can_collide = other.can_collide;
+    hide_it = other.hide_it;
+    dammage = other.dammage;
+    armor = other.armor;
+    heading = other.heading;
+    default_color = other.default_color;
+    display_class = other.display_class;
+    bumper_angle = other.bumper_angle;
+    jaw_fatigue = other.jaw_fatigue;
 }

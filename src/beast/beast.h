@@ -131,10 +131,20 @@ class Beast : public BoardO {
 
     /// File chooser for a beast to read, or "New Beast" (empties the beast).
     int win_load(int foredit);
+    /// Exchanges with `other` everything a read fills or resets: the body, brain, organs and
+    /// design (not the list link or the identity). Never fails.
+    void swap_contents(Beast& other) noexcept;
+    /// Takes the plain settings of `other` that a read neither fills nor resets, so that a
+    /// beast read beside `other` ends as a read into `other` would.
+    void start_like(const Beast& other);
     /// File chooser for the file to write the beast to.
     int win_save(int dumpit);
 
-    // Design compiler: 0 success, 1 failure ------------------------------------------------------
+    // Design compiler
+    // ------------------------------------------------------------------------------
+
+    /// What the compiler's steps return.
+    enum CompileResult { COMPILE_OK = 0, COMPILE_FAILED = 1 };
 
     /// Builds the brain and every organ binding from the design.
     int compile_design();
@@ -217,6 +227,12 @@ class Beast : public BoardO {
     /// The brain's links as the fire and learn passes walk them.
     BrainLinks links_;
 };
+
+/// The beast after `b` in a scene's beast list (linked through `next`, which only ever holds
+/// beasts there).
+inline Beast* next_beast(const BoardO* b) {
+    return static_cast<Beast*>(b->next);
+}
 
 /// Reads a decimal number of an I/O tag parameter into `v`. Returns the position of the blank
 /// or end of text that ended it, or null for a malformed number.

@@ -5,6 +5,7 @@
 // is stored into something 32-bit; everything in between is double.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "beast/beast.h"
 #include "boardo/vector.h"
@@ -14,16 +15,15 @@
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double TWO_PI = 2.0 * PI;
-
 /// Most rays one eye casts per step. Only a scene whose optical_min_angle is a tiny fraction
 /// of a degree (or 0) comes near it; without a limit such a file would stall the run.
 constexpr double MAX_EYE_RAYS = 10000.0;
 
-inline Beast* next_beast(BoardO* b) {
-    return static_cast<Beast*>(b->next);
-}
+/// Most rays all the eyes of one beast cast per step together. A beast may have thousands of
+/// eyes, each within its own limit; past this total every eye casts its share of it. At the
+/// usual resolution of 5 degrees an eye seeing all around casts 36 rays, so only a beast of
+/// several hundred such eyes, or a resolution of a hundredth of a degree, comes near it.
+constexpr long long MAX_BEAST_RAYS = 20000;
 
 /// `v` limited to lo .. hi.
 inline float clamp_level(float v, float lo, float hi) {
@@ -177,17 +177,18 @@ void Beast::process_bumpers(Scenario* sc) {
         for (BoardO* o = sc->boardos; o != nullptr; o = o->next) touch(o);
     }
     const double h = heading;
-    feel(static_cast<float>(x - radi), [&] { return wall_bearing(PI - h); });
-    feel(static_cast<float>(y - radi), [&] { return wall_bearing(-PI / 2.0 - h); });
+    feel(static_cast<float>(x - radi), [&] { return wall_bearing(std::numbers::pi - h); });
+    feel(static_cast<float>(y - radi), [&] { return wall_bearing(-std::numbers::pi / 2.0 - h); });
     feel(static_cast<float>(sc->xmax - x - radi), [&] { return wall_bearing(-h); });
-    feel(static_cast<float>(sc->ymax - y - radi), [&] { return wall_bearing(PI / 2.0 - h); });
+    feel(static_cast<float>(sc->ymax - y - radi),
+         [&] { return wall_bearing(std::numbers::pi / 2.0 - h); });
 }
 
 void Beast::bring_heading_back(Scenario* sc) {
     // angle_to reduces the heading unless it already lies in -pi .. pi, so the first thing
     // whose bearing would be taken does all there is to do (one at the very same spot has no
     // bearing: angle_to returns before it reduces anything).
-    auto reduced = [this] { return heading >= -PI && heading <= PI; };
+    auto reduced = [this] { return heading >= -std::numbers::pi && heading <= std::numbers::pi; };
     auto bearing = [this](BoardO* o) {
         if (o != this && o->can_collide) angle_to(o, 0.0f);
     };
@@ -198,17 +199,37 @@ void Beast::bring_heading_back(Scenario* sc) {
 // ---------------------------------------------------------------------------------------------
 // Eyes
 
+namespace {
+
+/// Whether an eye has a neuron that anything listens to (only those cast rays).
+bool eye_sees(const OptAngle& eye) {
+    return eye.np != nullptr && eye.np->nstims != 0;
+}
+
+/// Rays one eye casts at the scene's resolution: one per resolution step of its half-width,
+/// at least one, at most MAX_EYE_RAYS.
+long long eye_rays(const OptAngle& eye, double min_angle) {
+    double q = eye.focus / min_angle;
+    if (!(q >= 1.0)) q = 1.0;
+    if (q > MAX_EYE_RAYS) q = MAX_EYE_RAYS;
+    return static_cast<int>(q);
+}
+
+}  // namespace
+
 void Beast::process_eyes(Scenario* sc, Canvas& can) {
+    long long total = 0;
+    for (int i = 0; i < num_optical; ++i)
+        if (eye_sees(optical[i])) total += eye_rays(optical[i], sc->optical_min_angle);
     for (int i = 0; i < num_optical; ++i) {
         const OptAngle& eye = optical[i];
-        if (eye.np == nullptr || eye.np->nstims == 0) continue;
+        if (!eye_sees(eye)) continue;
         const double centre = eye.angle + heading;
         const double spread = eye.focus;
-        double q = spread / sc->optical_min_angle;
-        if (!(q >= 1.0)) q = 1.0;
-        if (q > MAX_EYE_RAYS) q = MAX_EYE_RAYS;
-        const int rays = static_cast<int>(q);
-        for (int r = 0; r < rays; ++r) {
+        long long rays = eye_rays(eye, sc->optical_min_angle);
+        // Whole numbers, so the shares never add up to more than the cap.
+        if (total > MAX_BEAST_RAYS) rays = rays * MAX_BEAST_RAYS / total;
+        for (long long r = 0; r < rays; ++r) {
             const int k = random(10000);
             const double dir = centre + (1.0 - k / 5000.0) * spread;
             add_input(eye.np, sc->solve_brightness(this, dir, eye.band, can));
@@ -225,7 +246,7 @@ void Beast::process_jaws(Scenario* sc) {
     // Another beast is in the jaws when it nearly touches and lies within 0.3 rad of ahead.
     auto in_jaws = [this](Beast* b, float& a) {
         if (b == this || !(edge_gap(b) < 0.2f)) return false;
-        a = angle_to(b, static_cast<float>(-PI));
+        a = angle_to(b, static_cast<float>(-std::numbers::pi));
         return a > -0.3f && a < 0.3f;
     };
 

@@ -1,6 +1,7 @@
 // The design compiler: neuron groups become consecutive blocks of the brain, connection nets
 // become links with interpolated weights, and "$" labels bind groups to organs.
 #include <strings.h>
+#include <numbers>
 
 #include <cmath>
 #include <cstdarg>
@@ -13,8 +14,6 @@
 #include "window/tstamp.h"
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 /// A message on the error stream, then a pause so it can be read over the graphics screen.
 __attribute__((format(printf, 2, 3))) void complain(unsigned seconds, const char* fmt, ...) {
@@ -144,24 +143,24 @@ int Beast::compile_design() {
     for (NGlyph* g = n_design; g; g = next_group(g)) {
         if (g->xreps <= 0 || g->yreps <= 0 || g->zreps <= 0) {
             complain(1, "\aBeast::compile_design: reps <= 0 ?\n");
-            return 1;
+            return COMPILE_FAILED;
         }
         g->compile_index = static_cast<long>(total);
         total += group_size(*g);
         if (total > BEAST_MAX_NEURONS) {
             complain(1, "\aBeast::compile_design: design has more than %ld neurons\n",
                      static_cast<long>(BEAST_MAX_NEURONS));
-            return 1;
+            return COMPILE_FAILED;
         }
     }
     if (total <= 0) {
         complain(1, "\aBeast::compile_design: No neurons to compile in design?\n");
-        return 1;
+        return COMPILE_FAILED;
     }
     ncount = static_cast<std::int32_t>(total);
     brain = std::make_unique<Neuron[]>(static_cast<std::size_t>(ncount));
 
-    if (compile_stims(1) != 0) return 1;
+    if (compile_stims(1) != COMPILE_OK) return COMPILE_FAILED;
     compile_stims(0);
 
     for (NGlyph* g = n_design; g; g = next_group(g)) {
@@ -190,15 +189,15 @@ int Beast::compile_design() {
         }
         if (!known) {
             complain(4, "Beast::compile_design: Unrecognized I/O label [%s]\n", g->label);
-            return 1;
+            return COMPILE_FAILED;
         }
     }
 
     if (compile_eyes() || compile_bumpers() || compile_nose() || compile_smell() ||
         compile_left_ear() || compile_right_ear() || compile_voice())
-        return 1;
+        return COMPILE_FAILED;
     compile_probes();
-    return 0;
+    return COMPILE_OK;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -222,7 +221,7 @@ int Beast::compile_stims(int size_and_allocate) {
                 if (links > BEAST_MAX_STIMS) {
                     complain(1, "\aBeast::compile_stims: design has more than %lld links\n",
                              static_cast<long long>(BEAST_MAX_STIMS));
-                    return 1;
+                    return COMPILE_FAILED;
                 }
             }
         }
@@ -234,30 +233,30 @@ int Beast::compile_stims(int size_and_allocate) {
         const CRange& s = src.range;
         for (const CConn* dst = cg.to; dst; dst = dst->next) {
             const CRange& d = dst->range;
-            Axis z = setup_z(s, d);
-            for (std::int64_t iz = 0; iz < z.count; ++iz, z.advance()) {
-                Axis y = setup_y(s, d);
-                for (std::int64_t iy = 0; iy < y.count; ++iy, y.advance()) {
-                    Axis x = setup_x(s, d);
-                    for (std::int64_t ix = 0; ix < x.count; ++ix, x.advance()) {
+            Axis az = setup_z(s, d);
+            for (std::int64_t iz = 0; iz < az.count; ++iz, az.advance()) {
+                Axis ay = setup_y(s, d);
+                for (std::int64_t iy = 0; iy < ay.count; ++iy, ay.advance()) {
+                    Axis ax = setup_x(s, d);
+                    for (std::int64_t ix = 0; ix < ax.count; ++ix, ax.advance()) {
                         const std::int32_t i =
-                            brain_index(src.who, static_cast<int>(x.ps), static_cast<int>(y.ps),
-                                        static_cast<int>(z.ps));
+                            brain_index(src.who, static_cast<int>(ax.ps), static_cast<int>(ay.ps),
+                                        static_cast<int>(az.ps));
                         Neuron& from = brain[i];
                         if (size_and_allocate) {
                             ++from.nstims;
                             continue;
                         }
                         const std::int32_t j =
-                            brain_index(dst->who, static_cast<int>(x.pd), static_cast<int>(y.pd),
-                                        static_cast<int>(z.pd));
+                            brain_index(dst->who, static_cast<int>(ax.pd), static_cast<int>(ay.pd),
+                                        static_cast<int>(az.pd));
                         // Both passes walk alike, so the array always has room; the test
                         // only keeps a fill without its counting pass inside the array.
                         if (from.compile_index >= from.nstims) continue;
                         Stim& st = from.s[from.compile_index];
                         st.ptr = &brain[j];
-                        st.w = static_cast<float>(double(x.wd) * double(y.wd) * double(z.wd) *
-                                                  double(x.ws) * double(y.ws) * double(z.ws));
+                        st.w = static_cast<float>(double(ax.wd) * double(ay.wd) * double(az.wd) *
+                                                  double(ax.ws) * double(ay.ws) * double(az.ws));
                         st.set_rates(d.learn_rate, d.forget_rate);
                         if (d.learn_rate != Stim::no_learn) from.has_learn = 1;
                         ++from.compile_index;
@@ -274,17 +273,16 @@ int Beast::compile_stims(int size_and_allocate) {
             n.compile_index = 0;
         }
     }
-    return 0;
+    return COMPILE_OK;
 }
 
-std::int32_t Beast::brain_index(long nglyph_id, int x, int y, int z) {
+std::int32_t Beast::brain_index(long nglyph_id, int gx, int gy, int gz) {
     const NGlyph* g = find_nglyph(nglyph_id);
     if (g == nullptr) {
         complain(3, "\aBeast::brain_index: No such index?\n");
         return 0;
     }
-    const std::int64_t index = std::int64_t(g->compile_index) + x + std::int64_t(y) * g->xreps +
-                               std::int64_t(z) * g->xreps * g->yreps;
+    const std::int64_t index = std::int64_t(g->compile_index) + g->neuron_offset(gx, gy, gz);
     if (index < 0 || index >= ncount) {
         complain(3, "\aBeast::brain_index: Out of range\n");
         return 0;
@@ -300,10 +298,10 @@ int Beast::compile_eyes() {
     for (NGlyph* g = n_design; g; g = next_group(g)) {
         if (starts_with(g->label, "$Eye")) eyes += group_size(*g);
     }
-    if (eyes <= 0) return 0;
+    if (eyes <= 0) return COMPILE_OK;
     if (eyes > BEAST_MAX_ORGANS) {
         complain(3, "\aBeast::compile_eyes: more than %d eyes\n", BEAST_MAX_ORGANS);
-        return 1;
+        return COMPILE_FAILED;
     }
     num_optical = static_cast<short>(eyes);
     optical = std::make_unique<OptAngle[]>(static_cast<std::size_t>(eyes));
@@ -312,8 +310,8 @@ int Beast::compile_eyes() {
     for (NGlyph* g = n_design; g; g = next_group(g)) {
         if (!starts_with(g->label, "$Eye")) continue;
         double factor = 1.0;
-        double heading[3] = {0.0, 0.0, 0.0};
-        double spread[3] = {PI / 4, PI / 4, PI / 4};
+        double headings[3] = {0.0, 0.0, 0.0};
+        double spread[3] = {std::numbers::pi / 4, std::numbers::pi / 4, std::numbers::pi / 4};
         double focus[3] = {0.0, 0.0, 0.0};
         int band = 0;
         const char* p = g->label + 4;
@@ -328,21 +326,21 @@ int Beast::compile_eyes() {
                     p = beast_iconv(p, v);
                     if (p == nullptr) {
                         complain(3, "\aBeast::compile_eyes: Bad band info\n");
-                        return 1;
+                        return COMPILE_FAILED;
                     }
                     if (v < 0 || v > 3) {
                         complain(3,
                                  "\aBeast::compile_eyes: Band %d is not a colour band "
                                  "(0 grey, 1 red, 2 green, 3 blue)\n",
                                  v);
-                        return 1;
+                        return COMPILE_FAILED;
                     }
                     band = v;
                     continue;
                 }
                 case 'D':
                 case 'd':
-                    factor = PI / 180.0;
+                    factor = std::numbers::pi / 180.0;
                     continue;
                 case 'R':
                 case 'r':
@@ -350,7 +348,7 @@ int Beast::compile_eyes() {
                     continue;
                 case 'H':
                 case 'h':
-                    values = heading;
+                    values = headings;
                     bad = "\aBeast::compile_eyes: Bad heading info\n";
                     break;
                 case 'S':
@@ -372,29 +370,28 @@ int Beast::compile_eyes() {
             p = beast_dconv(p, v);
             if (p == nullptr) {
                 complain(3, "%s", bad);
-                return 1;
+                return COMPILE_FAILED;
             }
             values[axis] = v * factor;
         }
 
         const std::int64_t first = g->compile_index;
         const double step = 2.0 * spread[0] / g->xreps;
-        for (int z = 0; z < g->zreps; ++z) {
-            for (int y = 0; y < g->yreps; ++y) {
-                double h = heading[0] - spread[0];
-                for (int x = 0; x < g->xreps; ++x) {
+        for (int gz = 0; gz < g->zreps; ++gz) {
+            for (int gy = 0; gy < g->yreps; ++gy) {
+                double h = headings[0] - spread[0];
+                for (int gx = 0; gx < g->xreps; ++gx) {
                     OptAngle& eye = optical[next_eye++];
                     eye.angle = h;
                     eye.focus = focus[0];
                     eye.band = static_cast<std::int8_t>(band);
-                    eye.np = &brain[first + x + std::int64_t(y) * g->xreps +
-                                    std::int64_t(z) * g->xreps * g->yreps];
+                    eye.np = &brain[first + g->neuron_offset(gx, gy, gz)];
                     h = h + step;
                 }
             }
         }
     }
-    return 0;
+    return COMPILE_OK;
 }
 
 int Beast::compile_bumpers() {
@@ -411,10 +408,10 @@ int Beast::compile_bumpers() {
         }
         whiskers += group_size(*g);
     }
-    if (whiskers <= 0) return 0;
+    if (whiskers <= 0) return COMPILE_OK;
     if (whiskers > BEAST_MAX_ORGANS) {
         complain(3, "\aBeast::compile_bumpers: more than %d whiskers\n", BEAST_MAX_ORGANS);
-        return 1;
+        return COMPILE_FAILED;
     }
     num_bumper = static_cast<short>(whiskers);
     bumper = std::make_unique<Neuron*[]>(static_cast<std::size_t>(whiskers));
@@ -427,7 +424,7 @@ int Beast::compile_bumpers() {
                        stderr);
         }
         laid_out = true;
-        bumper_angle = static_cast<float>(2.0 * PI / num_bumper);
+        bumper_angle = static_cast<float>(2.0 * std::numbers::pi / num_bumper);
         for (const char* p = g->label + 7; *p != '\0';) {
             const char code = *p++;
             if (code != 'L' && code != 'l') continue;
@@ -435,23 +432,22 @@ int Beast::compile_bumpers() {
             p = beast_dconv(p, v);
             if (p == nullptr) {
                 complain(3, "\aBeast::compile_bumpers: Bad heading info\n");
-                return 1;
+                return COMPILE_FAILED;
             }
             bumper_length = static_cast<float>(v);
         }
         // Every whisker group fills the array from its start: only one is meant to exist.
         int k = 0;
         const std::int64_t first = g->compile_index;
-        for (int z = 0; z < g->zreps; ++z) {
-            for (int y = 0; y < g->yreps; ++y) {
-                for (int x = 0; x < g->xreps; ++x) {
-                    bumper[k++] = &brain[first + x + std::int64_t(y) * g->xreps +
-                                         std::int64_t(z) * g->xreps * g->yreps];
+        for (int gz = 0; gz < g->zreps; ++gz) {
+            for (int gy = 0; gy < g->yreps; ++gy) {
+                for (int gx = 0; gx < g->xreps; ++gx) {
+                    bumper[k++] = &brain[first + g->neuron_offset(gx, gy, gz)];
                 }
             }
         }
     }
-    return 0;
+    return COMPILE_OK;
 }
 
 int Beast::compile_varray(int is_out_flag, short& num, const char* label,
@@ -465,12 +461,12 @@ int Beast::compile_varray(int is_out_flag, short& num, const char* label,
     }
     if (count <= 0) {
         num = 0;
-        return 0;
+        return COMPILE_OK;
     }
     if (count > BEAST_MAX_ORGANS) {
         complain(1, "\aBeast::compile_varray: more than %d groups called %s\n", BEAST_MAX_ORGANS,
                  label);
-        return 1;
+        return COMPILE_FAILED;
     }
     num = static_cast<short>(count);
     a = std::make_unique<Neuron*[]>(static_cast<std::size_t>(count));
@@ -489,7 +485,7 @@ int Beast::compile_varray(int is_out_flag, short& num, const char* label,
         a[f]->is_out = static_cast<std::int16_t>(is_out_flag);
         ++f;
     }
-    return 0;
+    return COMPILE_OK;
 }
 
 int Beast::compile_nose() {
@@ -516,7 +512,7 @@ int Beast::compile_probes() {
     // Only a group that is still part of this design (and so has a place in the brain).
     bool in_design = false;
     for (NGlyph* g = n_design; g; g = next_group(g)) in_design = in_design || g == probe_nglyph;
-    if (!in_design) return 0;
+    if (!in_design) return COMPILE_OK;
     std::int64_t n = group_size(*probe_nglyph);
     if (n > BEAST_MAX_ORGANS) {
         std::fprintf(stderr, "Beast::compile_probes: only the first %d neurons are probed\n",
@@ -526,7 +522,7 @@ int Beast::compile_probes() {
     num_probes = static_cast<short>(n);
     probes = std::make_unique<Neuron*[]>(static_cast<std::size_t>(n));
     for (std::int64_t k = 0; k < n; ++k) probes[k] = &brain[probe_nglyph->compile_index + k];
-    return 0;
+    return COMPILE_OK;
 }
 
 // ---------------------------------------------------------------------------------------------

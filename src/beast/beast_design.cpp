@@ -126,8 +126,8 @@ void Beast::delete_design_point(float xx, float yy, CGlyph* hi_it) {
 
 void Beast::adjust_connections(long nglyph_id, float dx, float dy) {
     // Every point equal to (x, y) moves, compared before anything of the net moved.
-    auto move_with = [dx, dy](CGlyph& c, float& x, float& y) {
-        const float ox = x, oy = y;
+    auto move_with = [dx, dy](CGlyph& c, float& px, float& py) {
+        const float ox = px, oy = py;
         for (NVec* v = c.vecs; v; v = v->next) {
             if (same_point(v->x1, v->y1, ox, oy)) {
                 v->x1 += dx;
@@ -138,8 +138,8 @@ void Beast::adjust_connections(long nglyph_id, float dx, float dy) {
                 v->y2 += dy;
             }
         }
-        x = ox + dx;
-        y = oy + dy;
+        px = ox + dx;
+        py = oy + dy;
     };
     for (CGlyph* c = c_design; c; c = static_cast<CGlyph*>(c->next)) {
         if (c->from.who == nglyph_id) move_with(*c, c->from.x, c->from.y);

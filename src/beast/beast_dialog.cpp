@@ -4,6 +4,7 @@
 #include "beast/beast.h"
 #include "platform/graphics.h"
 #include "window/dialog.h"
+#include "window/load_guard.h"
 #include "window/mouse.h"
 
 namespace {
@@ -33,13 +34,15 @@ void choose_body_drawing(Beast& b, TextI& field) {
     name[0] = '\0';
     if (choose_from_last_dir(nullptr, glyph_filter, name, 0) != CHOSEN) return;
     BoardGlyph scratch;
-    if (scratch.read_file(name) == 0) {
+    bool out_of_memory = false;
+    if (guarded_load([&] { return scratch.read_file(name); }, -1, out_of_memory) == 0) {
         // The drawing just read is the one the user saw in the chooser: take it as it is
         // rather than reading the file a second time.
-        b.glyph = scratch;
+        b.glyph.swap(scratch);
         field.set_data(b.glyph.from_file);
     } else {
-        warnpop.popup(name, "Not a Glyph File.", nullptr, "OK - Revert to Original");
+        warnpop.popup(name, out_of_memory ? "Not enough memory." : "Not a Glyph File.", nullptr,
+                      "OK - Revert to Original");
     }
 }
 
@@ -49,19 +52,18 @@ void choose_body_drawing(Beast& b, TextI& field) {
 // Load and save
 
 int Beast::win_load(int foredit) {
-    static char name[HOST_PATH_MAX];
-    for (;;) {
-        name[0] = '\0';
-        const int r = choose_from_last_dir("New Beast", load_filter, name, 1);
-        if (r == CANCELLED) return 2;
-        if (r == EXTRA_BUTTON) {
-            deallocate(0);
-            return 0;
-        }
-        if (r != CHOSEN) continue;
-        if (read_file(name, foredit) == 0) return 0;
-        warnpop.popup("Unable to read the file", name, "(Not a Beast file?)");
-    }
+    return load_with_chooser(
+        "New Beast", load_filter, "(Not a Beast file?)", [this] { deallocate(0); },
+        [this, foredit](const char* name) {
+            // Read beside this beast, so that running out of memory part way leaves it as it was.
+            Beast loaded;
+            loaded.start_like(*this);
+            const int r = loaded.read_file(name, foredit);
+            if (r == FILE_OK) swap_contents(loaded);
+            // A file that opens but is no beast leaves an empty beast, as a read in place does.
+            if (r == FILE_BAD) deallocate(1);
+            return r;
+        });
 }
 
 int Beast::win_save(int dumpit) {

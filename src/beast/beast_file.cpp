@@ -1,7 +1,9 @@
 // The beast file: its reader and writer.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
+#include <numbers>
 
 #include "beast/beast.h"
 #include "beast/organs.h"
@@ -11,27 +13,30 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 /// The shortest link entry of a beast file: "connect 0 0 0 0" and a separator.
 constexpr long MIN_CONNECT_BYTES = 16;
 
-/// One of the five organs whose entries pair a neuron with a target value.
+/// One of the five organs whose entries pair a neuron with a target value, with the output
+/// mark the reader gives its neuron (-1: left alone). Neuron lines carry no mark, so scent
+/// glands and voices are marked here as the compiler marks them: read back, they stay outputs
+/// whose charge is their level, instead of firing neurons that empty their charge on firing.
 struct TargetOrgan {
     const char* count_word;
     const char* entry_word;
     short Beast::*num;
     std::unique_ptr<Neuron*[]> Beast::*refs;
     std::unique_ptr<float[]> Beast::*targets;
+    std::int16_t is_out;
 };
 
 constexpr TargetOrgan target_organs[] = {
-    {"num_nose", "nose", &Beast::num_nose, &Beast::nose, &Beast::nose_targets},
-    {"num_smell", "smell", &Beast::num_smell, &Beast::smell, &Beast::smell_targets},
+    {"num_nose", "nose", &Beast::num_nose, &Beast::nose, &Beast::nose_targets, -1},
+    {"num_smell", "smell", &Beast::num_smell, &Beast::smell, &Beast::smell_targets, 1},
     {"num_left_ears", "left_ear", &Beast::num_left_ears, &Beast::left_ears,
-     &Beast::left_ear_targets},
+     &Beast::left_ear_targets, -1},
     {"num_right_ears", "right_ear", &Beast::num_right_ears, &Beast::right_ears,
-     &Beast::right_ear_targets},
-    {"num_voice", "voice", &Beast::num_voice, &Beast::voice, &Beast::voice_targets},
+     &Beast::right_ear_targets, -1},
+    {"num_voice", "voice", &Beast::num_voice, &Beast::voice, &Beast::voice_targets, 1},
 };
 constexpr int TARGET_ORGANS = sizeof target_organs / sizeof target_organs[0];
 
@@ -80,7 +85,7 @@ class BodyReader {
     Beast& b_;
     FILE* fp_;
     char word_[HOST_PATH_MAX];
-    double angle_factor_ = PI / 180.0;
+    double angle_factor_ = std::numbers::pi / 180.0;
     Neuron* current_ = nullptr;
     std::int32_t stim_index_ = 0;
     std::int64_t total_stims_ = 0;
@@ -95,12 +100,12 @@ int BodyReader::run() {
     for (;;) {
         if (!read_word()) {
             b_.deallocate(1);
-            return 3;
+            return FILE_BAD;
         }
         if (kw::is_word(word_, "endbeast")) {
             if (!links_filled()) {
                 b_.deallocate(1);
-                return 3;
+                return FILE_BAD;
             }
             // The links keep their learning rates in the file; which neurons have learning
             // links follows from them, so a brain read back learns as it did when written.
@@ -109,10 +114,10 @@ int BodyReader::run() {
             return 0;
         }
         const Step step = command(word_);
-        if (step == Step::BadWord) return 3;
+        if (step == Step::BadWord) return FILE_BAD;
         if (step == Step::Fail) {
             b_.deallocate(1);
-            return 3;
+            return FILE_BAD;
         }
     }
 }
@@ -125,7 +130,7 @@ BodyReader::Step BodyReader::command(const char* w) {
     }
     if (kw::is_word(w, "boardo")) return ok(b_.BoardO::read_file(fp_) == 0);
     if (kw::is_word(w, "degrees")) {
-        angle_factor_ = PI / 180.0;
+        angle_factor_ = std::numbers::pi / 180.0;
         return Step::Ok;
     }
     if (kw::is_word(w, "radians")) {
@@ -309,7 +314,7 @@ bool BodyReader::num_bumper() {
     b_.num_bumper = static_cast<short>(n);
     if (n > 0) {
         b_.bumper = std::make_unique<Neuron*[]>(static_cast<std::size_t>(n));
-        b_.bumper_angle = static_cast<float>(2.0 * PI / static_cast<double>(n));
+        b_.bumper_angle = static_cast<float>(2.0 * std::numbers::pi / static_cast<double>(n));
         bumper_index_ = 0;
     } else {
         b_.bumper_angle = 0.1f;
@@ -371,6 +376,7 @@ bool BodyReader::target_organ_entry(int k) {
     if (np == nullptr) return false;
     (b_.*organ.refs)[at] = np;
     (b_.*organ.targets)[at] = target;
+    if (organ.is_out >= 0) np->is_out = organ.is_out;
     ++at;
     return true;
 }
@@ -432,20 +438,19 @@ int Beast::read_file(FILE* fp, int) {
 }
 
 int Beast::read_file(const char* fname, int foredit) {
-    FILE* fp = paths::open_for_reading(fname);
-    if (fp == nullptr) return 1;
+    const paths::FilePtr fp(paths::open_for_reading(fname));
+    if (!fp) return FILE_CANNOT_OPEN;
     char word[64];
     int result = 0;
-    if (!kw::read_word(fp, word, sizeof word)) {
+    if (!kw::read_word(fp.get(), word, sizeof word)) {
         result = 3;
     } else if (!kw::is_word(word, "beastfile")) {
         std::fprintf(stderr, "file %s is not a beast file\n", fname);
         result = 3;
-    } else if (read_file(fp, foredit) != 0) {
+    } else if (read_file(fp.get(), foredit) != 0) {
         result = 3;
     }
     if (result != 0) deallocate(1);
-    std::fclose(fp);
     return result;
 }
 
@@ -480,9 +485,9 @@ bool write_binding(Beast& b, kw::Writer& out, const char* fmt, const Neuron* np)
 
 int Beast::write_file(FILE* fp, int dumpit) {
     kw::Writer out(fp);
-    if (!out.put("boardo\n") || BoardO::write_file(fp, dumpit) != 0) return 3;
-    if (!out.put("radians\n")) return 3;
-    if (!out.put("num_neurons %ld\n", static_cast<long>(ncount))) return 3;
+    if (!out.put("boardo\n") || BoardO::write_file(fp, dumpit) != 0) return FILE_BAD;
+    if (!out.put("radians\n")) return FILE_BAD;
+    if (!out.put("num_neurons %ld\n", static_cast<long>(ncount))) return FILE_BAD;
     for (std::int32_t i = 0; i < ncount; ++i) {
         const Neuron& n = brain[i];
         if (!out.put("neuron %ld\n", static_cast<long>(i)) ||
@@ -490,73 +495,68 @@ int Beast::write_file(FILE* fp, int dumpit) {
             !out.put("stimin_seek %g\n", static_cast<double>(n.stimin_seek)) ||
             !out.put("charge_sustain %g\n", static_cast<double>(n.charge_sustain)) ||
             !out.put("num_stims %ld\n", static_cast<long>(n.nstims)))
-            return 3;
+            return FILE_BAD;
         for (const Stim& st : n) {
             if (!out.put("connect %ld %g %g %g\n", static_cast<long>(nindex(st.ptr)),
                          static_cast<double>(st.w), static_cast<double>(st.learn_rate),
                          static_cast<double>(st.forget_rate)))
-                return 3;
+                return FILE_BAD;
         }
     }
-    if (left_motor && !out.put("left_motor %d\n", nindex(left_motor))) return 3;
-    if (right_motor && !out.put("right_motor %d\n", nindex(right_motor))) return 3;
+    if (left_motor && !out.put("left_motor %d\n", nindex(left_motor))) return FILE_BAD;
+    if (right_motor && !out.put("right_motor %d\n", nindex(right_motor))) return FILE_BAD;
     if (num_optical >= 1) {
-        if (!out.put("num_optical %d\n", num_optical)) return 3;
+        if (!out.put("num_optical %d\n", num_optical)) return FILE_BAD;
         for (int i = 0; i < num_optical; ++i) {
             const OptAngle& eye = optical[i];
             if (eye.np == nullptr) continue;
             if (!out.put("    optical %d %lf %lf %ld\n", eye.band, eye.angle, eye.focus,
                          static_cast<long>(nindex(eye.np))))
-                return 3;
+                return FILE_BAD;
         }
     }
     for (const TargetOrgan& organ : target_organs) {
-        if (!write_target_organ(*this, out, organ)) return 3;
+        if (!write_target_organ(*this, out, organ)) return FILE_BAD;
     }
     if (num_bumper >= 1) {
-        if (!out.put("num_bumper %d\n", num_bumper)) return 3;
+        if (!out.put("num_bumper %d\n", num_bumper)) return FILE_BAD;
         for (int i = 0; i < num_bumper; ++i) {
-            if (!write_binding(*this, out, "    bumper %ld\n", bumper[i])) return 3;
+            if (!write_binding(*this, out, "    bumper %ld\n", bumper[i])) return FILE_BAD;
         }
     }
     if (num_probes >= 1) {
-        if (!out.put("num_probes %d\n", num_probes)) return 3;
+        if (!out.put("num_probes %d\n", num_probes)) return FILE_BAD;
         for (int i = 0; i < num_probes; ++i) {
-            if (!write_binding(*this, out, "    probe %ld\n", probes[i])) return 3;
+            if (!write_binding(*this, out, "    probe %ld\n", probes[i])) return FILE_BAD;
         }
     }
-    if (!out.put("bumper_length %g\n", static_cast<double>(bumper_length))) return 3;
+    if (!out.put("bumper_length %g\n", static_cast<double>(bumper_length))) return FILE_BAD;
     if (!write_binding(*this, out, "jaws %ld\n", jaws) ||
         !write_binding(*this, out, "taste %ld\n", taste) ||
         !write_binding(*this, out, "jaws_tired %ld\n", jaws_tired))
-        return 3;
+        return FILE_BAD;
     if (jaw_fatigue > 0.0f && !out.put("jaw_fatigue %g\n", static_cast<double>(jaw_fatigue)))
-        return 3;
+        return FILE_BAD;
     if (!write_binding(*this, out, "pain %ld\n", pain) ||
         !write_binding(*this, out, "hunger %ld\n", hunger) ||
         !write_binding(*this, out, "left_wind %ld\n", left_wind) ||
         !write_binding(*this, out, "right_wind %ld\n", right_wind))
-        return 3;
-    if (!out.put("fat %g\n", static_cast<double>(fat))) return 3;
-    if (!out.put("n_design\n")) return 3;
+        return FILE_BAD;
+    if (!out.put("fat %g\n", static_cast<double>(fat))) return FILE_BAD;
+    if (!out.put("n_design\n")) return FILE_BAD;
     for (DGlyph* g = n_design; g; g = g->next) {
-        if (!out.put("NGlyph\n") || g->write_file(fp) != 0) return 3;
+        if (!out.put("NGlyph\n") || g->write_file(fp) != 0) return FILE_BAD;
     }
-    if (!out.put("end_n_design\n") || !out.put("c_design\n")) return 3;
+    if (!out.put("end_n_design\n") || !out.put("c_design\n")) return FILE_BAD;
     for (DGlyph* g = c_design; g; g = g->next) {
-        if (!out.put("CGlyph\n") || g->write_file(fp) != 0) return 3;
+        if (!out.put("CGlyph\n") || g->write_file(fp) != 0) return FILE_BAD;
     }
-    if (!out.put("end_c_design\n")) return 3;
-    if (probe_nglyph && !out.put("ProbeNGlyph %ld\n", probe_nglyph->serial)) return 3;
-    if (!out.put("endbeast\n")) return 3;
+    if (!out.put("end_c_design\n")) return FILE_BAD;
+    if (probe_nglyph && !out.put("ProbeNGlyph %ld\n", probe_nglyph->serial)) return FILE_BAD;
+    if (!out.put("endbeast\n")) return FILE_BAD;
     return 0;
 }
 
 int Beast::write_file(const char* fname, int dumpit) {
-    return paths::save_file(fname, [&](FILE* fp) {
-        kw::Writer out(fp);
-        out.put("beastfile\n");
-        out.part([&](FILE* f) { return write_file(f, dumpit); });
-        return out.result();
-    });
+    return kw::save_file(fname, "beastfile\n", [&](FILE* fp) { return write_file(fp, dumpit); });
 }

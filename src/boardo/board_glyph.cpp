@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "boardo/boardo.h"
 #include "kwfile/kwfile.h"
@@ -82,6 +83,16 @@ BoardGlyph& BoardGlyph::operator=(const BoardGlyph& other) {
     }
     std::memcpy(from_file, other.from_file, sizeof from_file);
     return *this;
+}
+
+void BoardGlyph::swap(BoardGlyph& other) noexcept {
+    std::swap(from_file, other.from_file);
+    std::swap(num_points, other.num_points);
+    std::swap(points, other.points);
+    std::swap(colors, other.colors);
+    std::swap(trig_ang_, other.trig_ang_);
+    std::swap(trig_cos_, other.trig_cos_);
+    std::swap(trig_sin_, other.trig_sin_);
 }
 
 void BoardGlyph::free_points() {
@@ -377,7 +388,7 @@ int BoardGlyph::read_file(FILE* fp) {
     int index = 0;
     if (!kw::read_word(fp, word, sizeof word)) {
         deallocate(0);
-        return 3;
+        return FILE_BAD;
     }
     while (!kw::is_word(word, "endglyph")) {
         if (kw::is_word(word, "np")) {
@@ -386,33 +397,33 @@ int BoardGlyph::read_file(FILE* fp) {
             long n;
             if (std::fscanf(fp, "%ld", &n) != 1) {
                 deallocate(0);
-                return 3;
+                return FILE_BAD;
             }
             if (n > BOARD_GLYPH_MAX_POINTS) {
                 std::fprintf(stderr, "\aBoardGlyph::read_file: np %ld is more than %d points\n", n,
                              BOARD_GLYPH_MAX_POINTS);
                 deallocate(0);
-                return 3;
+                return FILE_BAD;
             }
             // Each point takes at least "xyc 0 0 0" and a separator.
             if (n > std::max(BO_COUNT_SLACK, bo_items_left(fp, MIN_POINT_BYTES))) {
                 std::fprintf(stderr,
                              "\aBoardGlyph::read_file: np %ld is more than the file holds\n", n);
                 deallocate(0);
-                return 3;
+                return FILE_BAD;
             }
             allocate(static_cast<int>(n));
             index = 0;
         } else if (kw::is_word(word, "xyc")) {
             if (index >= num_points) {
                 deallocate(0);
-                return 3;
+                return FILE_BAD;
             }
             float x, y;
             int c;
             if (std::fscanf(fp, "%f %f %d", &x, &y, &c) != 3 || !bo_all_finite(x, y)) {
                 deallocate(0);
-                return 3;
+                return FILE_BAD;
             }
             points[2 * index] = x;
             points[2 * index + 1] = y;
@@ -421,33 +432,31 @@ int BoardGlyph::read_file(FILE* fp) {
         } else {
             // The points read so far remain after an odd end tag, as after any unknown word.
             kw::report_bad_command("BoardGlyph::read_file", word);
-            return 3;
+            return FILE_BAD;
         }
         if (!kw::read_word(fp, word, sizeof word)) {
             deallocate(0);
-            return 3;
+            return FILE_BAD;
         }
     }
     return 0;
 }
 
 int BoardGlyph::read_file(const char* fname) {
-    FILE* fp = paths::open_for_reading(fname);
-    if (!fp) return 1;
+    const paths::FilePtr fp(paths::open_for_reading(fname));
+    if (!fp) return FILE_CANNOT_OPEN;
     char word[16];
-    if (!kw::read_word(fp, word, sizeof word) || !kw::is_word(word, "glyphfile") ||
-        read_file(fp) != 0) {
+    if (!kw::read_word(fp.get(), word, sizeof word) || !kw::is_word(word, "glyphfile") ||
+        read_file(fp.get()) != 0) {
         deallocate(0);
-        std::fclose(fp);
-        return 3;
+        return FILE_BAD;
     }
     copy_name(from_file, sizeof from_file, fname);
-    std::fclose(fp);
     return 0;
 }
 
 int BoardGlyph::write_file(FILE* fp, int) const {
-    if (num_points < 0) return 3;
+    if (num_points < 0) return FILE_BAD;
     kw::Writer out(fp);
     out.put("np %d ", num_points);
     for (int i = 0; i < num_points && out.ok(); ++i) {
@@ -458,10 +467,5 @@ int BoardGlyph::write_file(FILE* fp, int) const {
 }
 
 int BoardGlyph::write_file(const char* fname, int dumpit) const {
-    return paths::save_file(fname, [&](FILE* fp) {
-        kw::Writer out(fp);
-        out.put("glyphfile\n");
-        out.part([&](FILE* f) { return write_file(f, dumpit); });
-        return out.result();
-    });
+    return kw::save_file(fname, "glyphfile\n", [&](FILE* fp) { return write_file(fp, dumpit); });
 }

@@ -4,6 +4,7 @@
 
 #include "boardo/boardo.h"
 #include "window/dialog.h"
+#include "window/load_guard.h"
 
 namespace {
 
@@ -14,19 +15,19 @@ char save_filter[80] = "GLY";
 }  // namespace
 
 int BoardGlyph::win_load() {
-    static char name[HOST_PATH_MAX];
-    for (;;) {
-        name[0] = '\0';
-        int r = choose_from_last_dir("New Drawing", load_filter, name, 1);
-        if (r == CANCELLED) return 2;
-        if (r == EXTRA_BUTTON) {
-            deallocate(0);
-            return 0;
-        }
-        deallocate(0);
-        if (read_file(name) == 0) return 0;
-        warnpop.popup("Unable to read the file", name, "(Not a BoardGlyph file?)");
-    }
+    return load_with_chooser(
+        "New Drawing", load_filter, "(Not a BoardGlyph file?)", [this] { deallocate(0); },
+        [this](const char* name) {
+            // Read beside the drawing, so that running out of memory part way leaves it as it
+            // was; any other failure empties it, as a read in place does.
+            BoardGlyph loaded;
+            const int r = loaded.read_file(name);
+            if (r == FILE_OK)
+                swap(loaded);
+            else
+                deallocate(0);
+            return r;
+        });
 }
 
 int BoardGlyph::win_save(int dumpit) {

@@ -4,6 +4,8 @@
 
 #include "boardo/boardo.h"
 #include "platform/graphics.h"
+#include "platform/paths.h"
+#include "window/load_guard.h"
 #include "window/window.h"
 
 namespace {
@@ -13,8 +15,8 @@ constexpr int DEFAULT_COLOR_CODE = -2;
 
 /// Places drawing points at (cx, cy) turned by an angle and maps them to canvas pixels.
 struct Placement {
-    Placement(const Canvas& can, float cx, float cy, double ang)
-        : can(can), cx(cx), cy(cy), c(std::cos(ang)), s(std::sin(ang)) {}
+    Placement(const Canvas& canvas, float at_x, float at_y, double ang)
+        : can(canvas), cx(at_x), cy(at_y), c(std::cos(ang)), s(std::sin(ang)) {}
 
     void to_pix(float x, float y, int& px, int& py) const {
         float wx = static_cast<float>(x * c - y * s + cx);
@@ -126,4 +128,22 @@ void BoardGlyph::draw2(Canvas& can, float cx, float cy, double ang, int default_
         oy = ny;
     }
     setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+}
+
+void draw_help_picture(const char* path) {
+    BoardGlyph picture;
+    // A picture that cannot be read (or not in the memory there is) is left out; the page itself is
+    // still worth reading.
+    bool out_of_memory = false;
+    if (guarded_load([&] { return picture.read_file(path); }, FILE_BAD, out_of_memory) != FILE_OK)
+        return;
+    // Six drawing units across the screen, the origin right of the centre, so the picture
+    // stands beside the text that starts at the left edge.
+    Canvas can;
+    can.set(0, 0, getmaxx(), getmaxy());
+    can.scale = static_cast<float>((getmaxx() + 1) / 6);
+    can.center_at(-1.8f, 0.0f);
+    setwritemode(COPY_PUT);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    picture.draw(can, 0.0f, 0.0f, 0.0, WHITE, -1.0f);
 }

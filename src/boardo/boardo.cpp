@@ -1,15 +1,14 @@
 // BoardO: construction, its section and stand-alone file, and its geometry.
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "boardo/boardo.h"
+#include "boardo/vector.h"
 #include "kwfile/kwfile.h"
 #include "platform/paths.h"
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
-constexpr double TWO_PI = 2.0 * PI;
 
 /// Beyond this many turns the heading is reduced with fmod first: stepping by 2 pi from a
 /// huge (or infinite) value would take forever, or never change it at all.
@@ -17,8 +16,8 @@ constexpr double HEADING_STEP_LIMIT = 64.0 * TWO_PI;
 
 void normalise_heading(double& heading) {
     if (std::fabs(heading) > HEADING_STEP_LIMIT) heading = std::fmod(heading, TWO_PI);
-    while (heading > PI) heading -= TWO_PI;
-    while (heading < -PI) heading += TWO_PI;
+    while (heading > std::numbers::pi) heading -= TWO_PI;
+    while (heading < -std::numbers::pi) heading += TWO_PI;
 }
 
 }  // namespace
@@ -56,7 +55,7 @@ int BoardO::read_file(FILE* fp) {
 
     auto fail = [this]() {
         glyph.deallocate(0);
-        return 3;
+        return FILE_BAD;
     };
 
     if (!kw::read_word(fp, word, sizeof word)) return fail();
@@ -87,7 +86,7 @@ int BoardO::read_file(FILE* fp) {
                  glyph.read_file(word) == 0;
         } else {
             kw::report_bad_command("BoardO::read_file", word);
-            return 3;
+            return FILE_BAD;
         }
         if (!ok) return fail();
         if (!kw::read_word(fp, word, sizeof word)) return fail();
@@ -96,23 +95,21 @@ int BoardO::read_file(FILE* fp) {
 }
 
 int BoardO::read_file(const char* fname) {
-    FILE* fp = paths::open_for_reading(fname);
-    if (!fp) return 1;
+    const paths::FilePtr fp(paths::open_for_reading(fname));
+    if (!fp) return FILE_CANNOT_OPEN;
     char word[16];
-    if (!kw::read_word(fp, word, sizeof word) || !kw::is_word(word, "boardofile")) {
+    if (!kw::read_word(fp.get(), word, sizeof word) || !kw::is_word(word, "boardofile")) {
         glyph.deallocate(0);
-        std::fclose(fp);
-        return 3;
+        return FILE_BAD;
     }
-    int r = read_file(fp);
+    int r = read_file(fp.get());
     std::size_t n = std::strlen(fname);
     if (n >= sizeof from_file) n = sizeof from_file - 1;
     std::memcpy(from_file, fname, n);
     from_file[n] = '\0';
-    std::fclose(fp);
     if (r != 0) {
         glyph.deallocate(0);
-        return 3;
+        return FILE_BAD;
     }
     return 0;
 }
@@ -139,12 +136,7 @@ int BoardO::write_file(FILE* fp, int dumpit) {
 }
 
 int BoardO::write_file(const char* fname, int dumpit) {
-    return paths::save_file(fname, [&](FILE* fp) {
-        kw::Writer out(fp);
-        out.put("boardofile\n");
-        out.part([&](FILE* f) { return write_file(f, dumpit); });
-        return out.result();
-    });
+    return kw::save_file(fname, "boardofile\n", [&](FILE* fp) { return write_file(fp, dumpit); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,8 +175,8 @@ float BoardO::angle_to(BoardO* bop, float min_angle) {
     normalise_heading(heading);
     float a =
         static_cast<float>(std::atan2(static_cast<double>(dy), static_cast<double>(dx)) - heading);
-    while (a > PI) a = static_cast<float>(a - TWO_PI);
-    while (a < -PI) a = static_cast<float>(a + TWO_PI);
+    while (a > std::numbers::pi) a = static_cast<float>(a - TWO_PI);
+    while (a < -std::numbers::pi) a = static_cast<float>(a + TWO_PI);
     if (a > min_angle + TWO_PI) return static_cast<float>(a - TWO_PI);
     if (a < min_angle) return static_cast<float>(a + TWO_PI);
     return a;

@@ -59,6 +59,11 @@ long bo_items_left(FILE* fp, long min_bytes);
 /// hand-written files that list a few items fewer than they announce keep loading.
 inline constexpr long BO_COUNT_SLACK = 1024;
 
+/// Draws the drawing file at `path` as a help picture over the whole screen: six drawing units
+/// across, the origin right of the centre. A file that cannot be read is left out. The
+/// program hands it to the help viewer (set_help_picture_drawer).
+void draw_help_picture(const char* path);
+
 /// Largest point count a drawing section may announce. Real drawings hold tens of points; a
 /// larger count is taken as a damaged file rather than as a request for that much memory.
 inline constexpr int BOARD_GLYPH_MAX_POINTS = 100000;
@@ -72,6 +77,8 @@ class BoardGlyph {
     ~BoardGlyph();
     BoardGlyph(const BoardGlyph& other);
     BoardGlyph& operator=(const BoardGlyph& other);
+    /// Exchanges the drawings (points, colours, file name); never fails.
+    void swap(BoardGlyph& other) noexcept;
 
     // Storage --------------------------------------------------------------------------------
 

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <numbers>
+
+/// A full turn in radians.
+inline constexpr double TWO_PI = 2.0 * std::numbers::pi;
 
 /// A start point (x, y) with a direction (dx, dy): the line x + t*dx, y + t*dy. A segment
 /// runs from t = 0 to t = 1. No constructor: callers fill all four fields.

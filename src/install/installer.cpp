@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <system_error>
 #include <utility>
@@ -104,6 +107,41 @@ std::optional<fs::path> find_subdir(const fs::path& dir, const char* name) {
     return found;
 }
 
+namespace {
+
+/// Streams the bytes of `file` into `out`; non-zero (with the reason given to the save) when
+/// a read or a write fails.
+int copy_bytes(const fs::path& file, std::FILE* out) {
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(file.c_str(), "rb"),
+                                                          &std::fclose);
+    if (!in) {
+        paths::set_save_error(std::strerror(errno));
+        return 3;
+    }
+    char chunk[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
+        if (std::fwrite(chunk, 1, n, out) != n) {
+            paths::set_save_error(std::strerror(errno != 0 ? errno : EIO));
+            return 3;
+        }
+    }
+    if (std::ferror(in.get())) {
+        paths::set_save_error(std::strerror(errno != 0 ? errno : EIO));
+        return 3;
+    }
+    return 0;
+}
+
+/// Whether `target` is `file` itself (not through a link at `target`, which is replaced).
+bool same_file(const fs::path& file, const fs::path& target) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(target, ec))) return false;
+    return fs::exists(target, ec) && fs::equivalent(file, target, ec);
+}
+
+}  // namespace
+
 CopyResult copy_files(const fs::path& from, const fs::path& to, const char* shown_to,
                       std::ostream& out, std::ostream& err) {
     CopyResult result;
@@ -121,18 +159,21 @@ CopyResult copy_files(const fs::path& from, const fs::path& to, const char* show
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
         const fs::path target = to / file.filename();
-        std::error_code copy_ec;
-        // Copying a file onto itself would truncate it on some systems; never try.
-        if (fs::exists(target, copy_ec) && fs::equivalent(file, target, copy_ec)) {
+        if (same_file(file, target)) {
             err << "Unable to copy " << file.filename().string() << " to " << shown_to
                 << ": it is the same file\n";
             ++result.failed;
             continue;
         }
-        fs::copy_file(file, target, fs::copy_options::overwrite_existing, copy_ec);
-        if (copy_ec) {
+        // Through a temporary file renamed over the name only when all of it was written, so
+        // a full disk leaves the old copy, and a link planted at the name is replaced, never
+        // written through.
+        const int saved = paths::save_file(
+            target.string(), [&file](std::FILE* fp) { return copy_bytes(file, fp); },
+            paths::SaveLinks::replace);
+        if (saved != 0) {
             err << "Unable to copy " << file.filename().string() << " to " << shown_to << ": "
-                << copy_ec.message() << "\n";
+                << paths::last_save_error() << "\n";
             ++result.failed;
             continue;
         }

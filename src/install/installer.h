@@ -32,8 +32,11 @@ struct CopyResult {
 };
 
 /// Copies every regular file of `from` (not its subdirectories) into the existing directory
-/// `to`, replacing files of the same name. Prints each name copied on `out` and a count line
-/// naming `shown_to`; reports every failure on `err` and carries on.
+/// `to`, replacing files of the same name. Each copy is written to a temporary file beside the
+/// name and renamed over it only when complete: a failed copy leaves the old file, and a
+/// symbolic link at the name is replaced by the file, never written through. Prints each name
+/// copied on `out` and a count line naming `shown_to`; reports every failure on `err` and
+/// carries on.
 CopyResult copy_files(const std::filesystem::path& from, const std::filesystem::path& to,
                       const char* shown_to, std::ostream& out, std::ostream& err);
 

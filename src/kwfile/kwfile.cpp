@@ -162,6 +162,7 @@ bool Writer::name_line(const char* keyword, const char* name, const char* who) {
                      "\a%s: the file name [%s] holds a double quote or a line break together "
                      "with spaces, and would not read back\n",
                      who, name);
+        paths::set_save_error("A name holds both a quote and a space");
         ok_ = false;
         return false;
     }

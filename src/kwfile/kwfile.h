@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "platform/paths.h"
+
 namespace kw {
 
 /// Reads the next whitespace-separated word of `fp` into `buf` (`size` bytes, at least 1).
@@ -54,8 +56,9 @@ class Writer {
     bool put(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
     /// Writes "`keyword` name\n" with the name quoted when it must be. A name that cannot be
-    /// written so that it reads back is refused with a message naming `who`, and counts as a
-    /// failed write.
+    /// written so that it reads back is refused with a message naming `who` (and the reason
+    /// handed to paths::set_save_error for the save dialog's warning), and counts as a failed
+    /// write.
     bool name_line(const char* keyword, const char* name, const char* who);
 
     /// Runs `write` (a section writer returning 0 on success) unless a write failed already,
@@ -68,12 +71,24 @@ class Writer {
 
     /// False once any write failed.
     bool ok() const { return ok_; }
-    /// The file result of the writes so far: 0 when all succeeded, 3 otherwise.
-    int result() const { return ok_ ? 0 : 3; }
+    /// The file result of the writes so far.
+    int result() const { return ok_ ? FILE_OK : FILE_BAD; }
 
   private:
     std::FILE* fp_;
     bool ok_ = true;
 };
+
+/// Saves a whole keyword file through paths::save_file: the kind's magic word line `header`,
+/// then the section that `write(fp)` writes (0 on success). FILE_OK when saved.
+template <class F>
+int save_file(const char* fname, const char* header, F&& write) {
+    return paths::save_file(fname, [&](std::FILE* fp) {
+        Writer out(fp);
+        out.put("%s", header);
+        out.part(write);
+        return out.result();
+    });
+}
 
 }  // namespace kw

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "boardo/boardo.h"
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
@@ -210,6 +211,7 @@ int vorlan_main(int argc, char** argv, WindowBackendMaker make_window) {
         return EXIT_OK;
     }
     install_traps();
+    set_help_picture_drawer(draw_help_picture);
     DGlyph::unique = 1;
     record_current_dir();
     if (!set_maindir(std::getenv("VORLAN"))) {

@@ -15,6 +15,7 @@
 #include "main/app.h"
 #include "main/edit_beast_editor.h"
 #include "platform/graphics.h"
+#include "window/dialog.h"
 #include "window/global.h"
 #include "window/mouse.h"
 #include "window/window.h"
@@ -39,7 +40,7 @@ constexpr double MIN_GRID_PIXELS = 4.0;
 
 }  // namespace
 
-BeastEditor::BeastEditor(Beast& b) : b(b) {
+BeastEditor::BeastEditor(Beast& beast) : b(beast) {
     maxx = getmaxx();
     maxy = getmaxy();
     butx = maxx - BUTW - 3;
@@ -57,7 +58,7 @@ bool BeastEditor::start(int skip_load) {
     can.scale = static_cast<float>(can.getw() / FIRST_VIEW_UNITS);
     can.center_at(0.0f, 0.0f);
     if (skip_load == 0) {
-        if (b.win_load(1) == 2) return false;
+        if (b.win_load(1) == DIALOG_CANCELLED) return false;
         // A file may carry a compiled brain; the editor changes only the design, and a brain
         // saved beside a changed design would be run instead of it.
         b.deallocate_neurons();

@@ -1,6 +1,7 @@
 // The beast editor's panel: what each button, check box and the grid field does.
 #include "beast/beast.h"
 #include "main/edit_beast_editor.h"
+#include "window/dialog.h"
 #include "window/global.h"
 
 namespace beast_editor {
@@ -55,7 +56,7 @@ void BeastEditor::load() {
         go = warnpop.popup("The current Beast", "has been edited.", "Load anyway?", "Load",
                            "Cancel") == 1;
     }
-    if (go && b.win_load(1) != 2) {
+    if (go && b.win_load(1) != DIALOG_CANCELLED) {
         // As at the start: the editor holds a design, never a brain compiled from another.
         b.deallocate_neurons();
         set_edited(0);
@@ -64,7 +65,7 @@ void BeastEditor::load() {
 }
 
 void BeastEditor::save() {
-    if (b.win_save(0) != 2) set_edited(0);
+    if (b.win_save(0) != DIALOG_CANCELLED) set_edited(0);
     redraw_all();
 }
 

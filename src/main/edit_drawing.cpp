@@ -14,6 +14,7 @@
 #include "main/app.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "window/dialog.h"
 #include "window/global.h"
 #include "window/mouse.h"
 #include "window/tstamp.h"
@@ -145,7 +146,7 @@ class DrawingEditor {
     Button scale_but, quit_but;
 };
 
-DrawingEditor::DrawingEditor(BoardGlyph& bg) : bg(bg) {
+DrawingEditor::DrawingEditor(BoardGlyph& drawing) : bg(drawing) {
     maxx = getmaxx();
     maxy = getmaxy();
     butx = maxx - BUTW - 3;
@@ -162,7 +163,7 @@ DrawingEditor::~DrawingEditor() {
 }
 
 bool DrawingEditor::start() {
-    if (bg.win_load() == 2) return false;
+    if (bg.win_load() == DIALOG_CANCELLED) return false;
     set_edited(0);
     build_panel();
     fill_button(def_color_but, default_color);
@@ -430,7 +431,7 @@ void DrawingEditor::load() {
         go = warnpop.popup("The current Beast Drawing", "has been edited.", "Load anyway?", "Load",
                            "Cancel") == 1;
     }
-    if (go && bg.win_load() != 2) set_edited(0);
+    if (go && bg.win_load() != DIALOG_CANCELLED) set_edited(0);
     redraw_all();
 }
 
@@ -439,7 +440,7 @@ void DrawingEditor::save() {
     bg.clean_segs();
     // Removed points shift the indices: the selection would name another point or segment.
     if (bg.num_points != before) select_nothing();
-    if (bg.win_save(0) != 2) set_edited(0);
+    if (bg.win_save(0) != DIALOG_CANCELLED) set_edited(0);
     redraw_all();
 }
 

@@ -15,6 +15,7 @@
 #include "main/edit_scenario_editor.h"
 #include "platform/graphics.h"
 #include "scena/scena.h"
+#include "window/dialog.h"
 #include "window/global.h"
 #include "window/mouse.h"
 #include "window/tstamp.h"
@@ -103,7 +104,7 @@ ScenarioEditor::~ScenarioEditor() {
 }
 
 bool ScenarioEditor::start() {
-    if (sc.win_load() == 2) return false;
+    if (sc.win_load() == DIALOG_CANCELLED) return false;
     set_edited(0);
     back_color_but.back_color = sc.back_color >= 0 ? sc.back_color : BLACK;
     mouse_pos(&mx, &my, &mb);

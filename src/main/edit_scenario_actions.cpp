@@ -41,7 +41,7 @@ void ScenarioEditor::load() {
         go = warnpop.popup("The current Scenario", "has been edited.", "Load anyway?", "Load",
                            "Cancel") == 1;
     }
-    if (go && sc.win_load() != 2) {
+    if (go && sc.win_load() != DIALOG_CANCELLED) {
         set_edited(0);
         forget_beast_under_edit();
         back_color_but.back_color = button_fill(sc.back_color);

@@ -7,6 +7,7 @@
 #include "main/run_scene.h"
 #include "scena/scena.h"
 #include "window/global.h"
+#include "window/load_guard.h"
 #include "window/window.h"
 
 namespace scene_editor {
@@ -34,9 +35,15 @@ BoardO* ScenarioEditor::add_at_centre(int do_beast) {
 }
 
 bool ScenarioEditor::give_default_body(Beast& b) {
-    if (b.glyph.read_file(default_beast_glyph) == 0) return true;
-    warnpop.popup("No such glyph file as", default_beast_glyph, "Use the \"Def. Glyph\" button",
-                  "O.K.");
+    bool out_of_memory = false;
+    if (guarded_load([&] { return b.glyph.read_file(default_beast_glyph); }, -1, out_of_memory) ==
+        0)
+        return true;
+    if (out_of_memory)
+        warnpop.popup("Unable to read the file", default_beast_glyph, OUT_OF_MEMORY_LINE, "O.K.");
+    else
+        warnpop.popup("No such glyph file as", default_beast_glyph, "Use the \"Def. Glyph\" button",
+                      "O.K.");
     sc.remove(&b);
     return false;
 }

@@ -7,6 +7,7 @@
 #include "nglyph/glyph_io.h"
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
+#include "platform/paths.h"
 #include "window/window.h"
 
 namespace {
@@ -222,7 +223,7 @@ int CGlyph::read_file(std::FILE* fp) {
         if (!ok) break;
     }
     deallocate(1);
-    return 3;
+    return FILE_BAD;
 }
 
 int CGlyph::write_file(std::FILE* fp) {

@@ -6,6 +6,7 @@
 #include "kwfile/kwfile.h"
 #include "nglyph/glyph_io.h"
 #include "nglyph/nglyph.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -360,7 +361,7 @@ int CRange::read_file(std::FILE* fp) {
         if (!ok) break;
     }
     deallocate(1);
-    return 3;
+    return FILE_BAD;
 }
 
 int CRange::write_file(std::FILE* fp) const {

@@ -68,23 +68,18 @@ void DGlyph::win_props() {}
 
 int DGlyph::open_whole_file(const char* fname, const char* header, std::FILE** fp) {
     *fp = paths::open_for_reading(fname);
-    if (!*fp) return 1;
+    if (!*fp) return FILE_CANNOT_OPEN;
     char word[glyph_io::WORD_MAX];
     if (!kw::read_word(*fp, word, sizeof word) || !kw::is_word(word, header)) {
         std::fclose(*fp);
         *fp = nullptr;
-        return 3;
+        return FILE_BAD;
     }
     return 0;
 }
 
 int DGlyph::write_whole_file(const char* fname, const char* header) {
-    return paths::save_file(fname, [&](std::FILE* fp) {
-        kw::Writer out(fp);
-        out.put("%s", header);
-        out.part([&](std::FILE* f) { return write_file(f); });
-        return out.result();
-    });
+    return kw::save_file(fname, header, [&](FILE* fp) { return write_file(fp); });
 }
 
 int DGlyph::read_file(const char* fname) {
@@ -121,7 +116,7 @@ int DGlyph::read_file(std::FILE* fp) {
         if (!ok) break;
     }
     deallocate(1);
-    return 3;
+    return FILE_BAD;
 }
 
 int DGlyph::write_file(const char* fname) {
@@ -169,18 +164,18 @@ float NVec::dist(float xx, float yy) const {
 int NVec::read_file(std::FILE* fp) {
     char word[glyph_io::WORD_MAX];
     for (;;) {
-        if (!kw::read_word(fp, word, sizeof word)) return 3;
+        if (!kw::read_word(fp, word, sizeof word)) return FILE_BAD;
         if (kw::is_word(word, "xy1")) {
             if (std::fscanf(fp, "%g %g", &x1, &y1) != 2 || !std::isfinite(x1) || !std::isfinite(y1))
-                return 3;
+                return FILE_BAD;
         } else if (kw::is_word(word, "xy2")) {
             if (std::fscanf(fp, "%g %g", &x2, &y2) != 2 || !std::isfinite(x2) || !std::isfinite(y2))
-                return 3;
+                return FILE_BAD;
         } else if (kw::is_word(word, "endNVec")) {
             return 0;
         } else {
             std::fprintf(stderr, "NVec::read_file: bad command [%s]\n", word);
-            return 3;
+            return FILE_BAD;
         }
     }
 }
@@ -231,23 +226,23 @@ float CConn::dist(float xx, float yy) const {
 int CConn::read_file(std::FILE* fp) {
     char word[glyph_io::WORD_MAX];
     for (;;) {
-        if (!kw::read_word(fp, word, sizeof word)) return 3;
+        if (!kw::read_word(fp, word, sizeof word)) return FILE_BAD;
         if (kw::is_word(word, "range")) {
-            if (range.read_file(fp) != 0) return 3;
+            if (range.read_file(fp) != 0) return FILE_BAD;
         } else if (kw::is_word(word, "who")) {
-            if (std::fscanf(fp, "%ld", &who) != 1) return 3;
+            if (std::fscanf(fp, "%ld", &who) != 1) return FILE_BAD;
         } else if (kw::is_word(word, "xy")) {
             if (std::fscanf(fp, "%g %g", &x, &y) != 2 || !std::isfinite(x) || !std::isfinite(y))
-                return 3;
+                return FILE_BAD;
         } else if (kw::is_word(word, "faceing")) {
             int f = 0;
-            if (std::fscanf(fp, "%d", &f) != 1) return 3;
+            if (std::fscanf(fp, "%d", &f) != 1) return FILE_BAD;
             faceing = static_cast<char>(f);
         } else if (kw::is_word(word, "endCConn")) {
             return 0;
         } else {
             std::fprintf(stderr, "CConn::read_file: bad command [%s]\n", word);
-            return 3;
+            return FILE_BAD;
         }
     }
 }

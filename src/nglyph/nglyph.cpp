@@ -6,6 +6,7 @@
 #include "nglyph/glyph_io.h"
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
+#include "platform/paths.h"
 #include "window/global.h"
 #include "window/window.h"
 
@@ -146,7 +147,7 @@ int NGlyph::read_file(std::FILE* fp) {
         if (!ok) break;
     }
     deallocate(1);
-    return 3;
+    return FILE_BAD;
 }
 
 int NGlyph::write_file(std::FILE* fp) {

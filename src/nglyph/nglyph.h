@@ -9,7 +9,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/paths.h"
 
 class Canvas;
 
@@ -144,13 +147,13 @@ class DGlyph {
     /// and empty the glyph (its own deallocate) when either fails.
     template <typename Glyph>
     static int read_whole_file(Glyph& g, const char* fname, const char* header) {
-        std::FILE* fp = nullptr;
-        const int opened = open_whole_file(fname, header, &fp);
+        std::FILE* raw = nullptr;
+        const int opened = open_whole_file(fname, header, &raw);
         if (opened == 3) g.deallocate(1);
         if (opened != 0) return opened;
-        const int r = g.read_file(fp);
+        const paths::FilePtr fp(raw);
+        const int r = g.read_file(fp.get());
         if (r != 0) g.deallocate(1);
-        std::fclose(fp);
         return r;
     }
     /// Writes `header` and the section (virtual slot) into a new file `fname`.
@@ -179,6 +182,12 @@ class NGlyph : public DGlyph {
     void deallocate(int deep);
 
     short xreps = 1, yreps = 1, zreps = 1;
+
+    /// Position of neuron (ix, iy, iz) within the group's block: x runs fastest, then y, then z.
+    /// The compiled brain holds it at compile_index + neuron_offset(ix, iy, iz).
+    std::int64_t neuron_offset(int ix, int iy, int iz) const {
+        return ix + std::int64_t(iy) * xreps + std::int64_t(iz) * xreps * yreps;
+    }
     char label[64] = {};   ///< free text or an I/O control tag starting with "$"
     char label2[64] = {};  ///< second free text
     char type = 'n';       ///< 'n' Normal, 'i' Input, 'o' Output, 'm' Memory

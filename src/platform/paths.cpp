@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace paths {
 namespace {
@@ -134,12 +135,26 @@ std::FILE* open_file(const std::string& path, const char* mode) {
     return std::fopen(host_path->c_str(), mode);
 }
 
+namespace {
+
+std::function<void(const std::string&)>& open_hook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+}  // namespace
+
+void set_open_hook(std::function<void(const std::string&)> hook) {
+    open_hook() = std::move(hook);
+}
+
 std::FILE* open_for_reading(const std::string& path) {
     std::optional<std::string> host_path = to_host(path);
     if (!host_path) {
         errno = ENOENT;
         return nullptr;
     }
+    if (open_hook()) open_hook()(*host_path);
     // Non-blocking, so that a FIFO without a writer cannot hold the program in open().
     int fd = ::open(host_path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return nullptr;

@@ -10,8 +10,16 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+/// What every file reader and writer returns (and save_file).
+enum FileResult : int {
+    FILE_OK = 0,           ///< read or written
+    FILE_CANNOT_OPEN = 1,  ///< the file could not be opened or created
+    FILE_BAD = 3,          ///< bad content, or a write failed
+};
 
 namespace paths {
 
@@ -39,6 +47,17 @@ std::FILE* open_file(const std::string& path, const char* mode);
 /// checked before anything is read. nullptr when the file cannot be opened (errno says why).
 /// Every reader by name opens its file here.
 std::FILE* open_for_reading(const std::string& path);
+
+/// Closes a stream it owns, also when a reader throws part way through a file.
+struct FileCloser {
+    void operator()(std::FILE* fp) const { std::fclose(fp); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+/// For tests: when set, open_for_reading calls it with the host path before opening, and the
+/// hook may throw (std::bad_alloc, say) to stand in for a failure in the middle of a load.
+/// An empty function removes it.
+void set_open_hook(std::function<void(const std::string&)> hook);
 
 /// What to do when the name being saved is a symbolic link.
 enum class SaveLinks {

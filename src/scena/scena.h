@@ -225,6 +225,8 @@ class Scenario {
     double smell_cos = 0.02;  ///< per-tick drift of smell particles
     double smell_sin = 0.0;
     DispFlags dispflags;
+    /// Sight rays cast since the scene was made: a figure for tests and tools, never stored.
+    std::int64_t rays_cast = 0;
 
     /// The nodes behind `smells` and `fat`: change the particles only through the functions
     /// above, which keep list and storage in step.

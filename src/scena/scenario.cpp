@@ -1,6 +1,7 @@
 // Scenario: construction, contents, nearest-object searches and the scenario file.
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <type_traits>
 
 #include "boardo/vector.h"
@@ -9,8 +10,6 @@
 #include "scena/scena.h"
 
 namespace {
-
-constexpr double TWO_PI = 2.0 * 3.141592653589793;
 
 using kw::is_word;
 
@@ -96,7 +95,7 @@ BoardO* Scenario::nearest_boardo(float x, float y) {
 Beast* Scenario::nearest_beast(float x, float y) {
     float best = 50000.0f;
     Beast* result = beasts;
-    for (Beast* b = beasts; b != nullptr; b = static_cast<Beast*>(b->next)) {
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
         const float d = b->dist(x, y);
         if (d < best) {
             best = d;
@@ -118,7 +117,7 @@ BoardO* Scenario::nearest(float x, float y) {
 }
 
 void Scenario::reset_all_neurons() {
-    for (Beast* b = beasts; b != nullptr; b = static_cast<Beast*>(b->next)) b->reset_all_neurons();
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->reset_all_neurons();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,7 +194,7 @@ int Scenario::read_file(FILE* fp) {
 
     auto fail = [this]() {
         deallocate(1);
-        return 3;
+        return FILE_BAD;
     };
     auto read_int = [fp](int& v) { return std::fscanf(fp, "%d", &v) == 1; };
     auto read_double = [fp](double& v) {
@@ -274,16 +273,15 @@ int Scenario::read_file(FILE* fp) {
 
 int Scenario::read_file(const char* fname) {
     // Only a regular file: a name that leads to a device or a pipe would never end a word.
-    FILE* fp = paths::open_for_reading(fname);
-    if (fp == nullptr) return 1;
+    const paths::FilePtr fp(paths::open_for_reading(fname));
+    if (!fp) return FILE_CANNOT_OPEN;
     char word[32];
     int result = 0;
-    if (!kw::read_word(fp, word, sizeof word) || !is_word(word, "scenariofile") ||
-        read_file(fp) != 0) {
+    if (!kw::read_word(fp.get(), word, sizeof word) || !is_word(word, "scenariofile") ||
+        read_file(fp.get()) != 0) {
         deallocate(1);
         result = 3;
     }
-    std::fclose(fp);
     return result;
 }
 
@@ -311,26 +309,21 @@ int Scenario::write_file(FILE* fp, int dumpit) {
         }
         out.put("boardo\n");
         UnitScale unit(*bo);
-        out.part([&](FILE* f) { return bo->write_file(f, dumpit); });
+        out.part([&](FILE* section) { return bo->write_file(section, dumpit); });
     }
-    for (Beast* b = beasts; b != nullptr && out.ok(); b = static_cast<Beast*>(b->next)) {
+    for (Beast* b = beasts; b != nullptr && out.ok(); b = next_beast(b)) {
         if (b->from_file[0] != '\0' && dumpit == 0) {
             out.name_line("beastfile", b->from_file, "Scenario::write_file");
             continue;
         }
         out.put("beast\n");
         UnitScale unit(*b);
-        out.part([&](FILE* f) { return b->write_file(f, dumpit); });
+        out.part([&](FILE* section) { return b->write_file(section, dumpit); });
     }
     out.put("endscenario\n");
     return out.result();
 }
 
 int Scenario::write_file(const char* fname, int dumpit) {
-    return paths::save_file(fname, [&](FILE* fp) {
-        kw::Writer out(fp);
-        out.put("scenariofile\n");
-        out.part([&](FILE* f) { return write_file(f, dumpit); });
-        return out.result();
-    });
+    return kw::save_file(fname, "scenariofile\n", [&](FILE* fp) { return write_file(fp, dumpit); });
 }

@@ -2,17 +2,17 @@
 // display flags.
 #include <cstring>
 #include <memory>
+#include <numbers>
 
 #include "kwfile/kwfile.h"
 #include "platform/graphics.h"
 #include "platform/paths.h"
 #include "scena/scena.h"
 #include "window/dialog.h"
+#include "window/load_guard.h"
 #include "window/mouse.h"
 
 namespace {
-
-constexpr double PI = 3.141592653589793;
 
 // The chooser may rewrite the ending the user types; each dialog keeps its own for the run.
 char load_filter[80] = "SCN";
@@ -119,7 +119,7 @@ void Scenario::win_props() {
     OwnedWidgets owner{list};
     DoubleI* radians = double_field(optical_min_angle, &optical_min_angle);
     list.start(radians, 3, 3, ROW_W, ROW_H, "Optical Min Angle(radians): %s\xB0");
-    DoubleI* degrees = double_field(optical_min_angle * 180.0 / PI, nullptr);
+    DoubleI* degrees = double_field(optical_min_angle * 180.0 / std::numbers::pi, nullptr);
     list.under(degrees, ROW_W, ROW_H, "Optical Min Angle(degrees): %s\xB0", 0, 0);
     list.under(double_field(xmax, &xmax), ROW_W, ROW_H, "X Max: %s\xB0", 0, 0);
     list.under(double_field(ymax, &ymax), ROW_W, ROW_H, "Y Max: %s\xB0", 0, 0);
@@ -138,10 +138,10 @@ void Scenario::win_props() {
             redraw = 1;
         }
         if (hit == radians) {
-            degrees->set_value(optical_min_angle * 180.0 / PI);
+            degrees->set_value(optical_min_angle * 180.0 / std::numbers::pi);
             redraw = 1;
         } else if (hit == degrees) {
-            optical_min_angle = degrees->d * PI / 180.0;
+            optical_min_angle = degrees->d * std::numbers::pi / 180.0;
             radians->set_value(optical_min_angle);
             redraw = 1;
         } else if (poll.released() && hit == quit) {
@@ -159,25 +159,16 @@ void Scenario::win_props() {
 // Load and save
 
 int Scenario::win_load() {
-    static char name[HOST_PATH_MAX];
-    for (;;) {
-        name[0] = '\0';
-        const int r = choose_from_last_dir("New Scenario", load_filter, name, 1);
-        if (r == CANCELLED) return 2;
-        if (r == EXTRA_BUTTON) {
-            deallocate(0);
-            return 0;
-        }
-        if (r != CHOSEN) continue;
-        // Read beside the scene, which a file that fails to read leaves as it was.
-        Scenario loaded{NoWind{}};
-        loaded.copy_file_settings(*this);
-        if (loaded.read_file(name) == 0) {
-            take_contents(loaded);
-            return 0;
-        }
-        warnpop.popup("Unable to read the file", name, "(Not a Scenario file?)");
-    }
+    return load_with_chooser(
+        "New Scenario", load_filter, "(Not a Scenario file?)", [this] { deallocate(0); },
+        [this](const char* name) {
+            // Read beside the scene, which a file that fails to read leaves as it was.
+            Scenario loaded{NoWind{}};
+            loaded.copy_file_settings(*this);
+            const int r = loaded.read_file(name);
+            if (r == FILE_OK) take_contents(loaded);
+            return r;
+        });
 }
 
 int Scenario::win_save(int dumpit) {
@@ -211,8 +202,8 @@ int Scenario::pop_add_BoardO(float px, float py, int do_beast) {
         name[0] = '\0';
         const int r =
             choose_from_last_dir(nullptr, do_beast ? beast_filter : glyph_filter, name, 1);
-        if (r == CANCELLED) return 2;
-        if (r == EXTRA_BUTTON) return 0;
+        if (r == CANCELLED) return DIALOG_CANCELLED;
+        if (r == EXTRA_BUTTON) return DIALOG_DONE;
         if (r != CHOSEN) continue;
 
         char word[32];
@@ -231,23 +222,27 @@ int Scenario::pop_add_BoardO(float px, float py, int do_beast) {
         break;
     }
 
+    bool out_of_memory = false;
     if (do_beast == 0) {
         auto bo = std::make_unique<BoardO>();
-        if (bo->glyph.read_file(name) != 0) {
-            warnpop.popup("Load of BoardO Glyph", name, "failed.");
-            return 1;
+        if (guarded_load([&] { return bo->glyph.read_file(name); }, FILE_BAD, out_of_memory) !=
+            FILE_OK) {
+            warnpop.popup("Load of BoardO Glyph", name,
+                          out_of_memory ? "failed: not enough memory." : "failed.");
+            return DIALOG_FAILED;
         }
         bo->x = px;
         bo->y = py;
         bo->radi = 1.0f;
         bo->next = boardos;
         boardos = bo.release();
-        return 0;
+        return DIALOG_DONE;
     }
     auto b = std::make_unique<Beast>();
-    if (b->read_file(name, 0) != 0) {
-        warnpop.popup("Load of Beast", name, "failed.");
-        return 1;
+    if (guarded_load([&] { return b->read_file(name, 0); }, FILE_BAD, out_of_memory) != FILE_OK) {
+        warnpop.popup("Load of Beast", name,
+                      out_of_memory ? "failed: not enough memory." : "failed.");
+        return DIALOG_FAILED;
     }
     b->x = px;
     b->y = py;
@@ -255,5 +250,5 @@ int Scenario::pop_add_BoardO(float px, float py, int do_beast) {
     b->next = beasts;
     beasts = b.release();
     check_all_beasts_in_bounds();
-    return 0;
+    return DIALOG_DONE;
 }

@@ -7,14 +7,6 @@
 #include "scena/scena.h"
 #include "window/window.h"
 
-namespace {
-
-inline Beast* next_beast(Beast* b) {
-    return static_cast<Beast*>(b->next);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // The tick
 
@@ -216,6 +208,7 @@ void Scenario::look_all(const BoardO* bop, const Vector& ray, float& dist, float
 }
 
 float Scenario::solve_brightness(BoardO* bop, double oa, int band, Canvas& can) {
+    ++rays_cast;
     float dist = 1000000.0f;
     float red = 0.0f, green = 0.0f, blue = 0.0f;
     Vector ray;

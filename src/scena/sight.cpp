@@ -15,10 +15,6 @@
 
 namespace {
 
-inline Beast* next_beast(BoardO* b) {
-    return static_cast<Beast*>(b->next);
-}
-
 template <class T>
 bool same_bits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;

@@ -1,12 +1,19 @@
 // vorlan-sim's command line: options, the --help text and the run itself.
 #include "tools/sim_cli.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "beast/beast.h"
+#include "platform/paths.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
 
@@ -34,8 +41,9 @@ const char* usage_text() {
            "At the end it prints the ticks per second, the beasts alive, their mean fat and\n"
            "health (dammage), and the numbers of smell and fat particles.\n"
            "\n"
-           "Exit status: 0 done; 1 the trace could not be written; 2 bad arguments or a scene\n"
-           "file that cannot be read.\n";
+           "Exit status: 0 done; 1 the trace could not be written; 2 bad arguments, a scene\n"
+           "file that cannot be read, or a trace file that is the scene or a file it names\n"
+           "(nothing is written then).\n";
 }
 
 namespace {
@@ -104,6 +112,52 @@ bool parse_args(int argc, const char* const* argv, Options& opts, std::string& e
 
 namespace {
 
+/// Device and inode of an existing file named as the program names files, or nothing.
+std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& name) {
+    const std::optional<std::string> host = paths::resolve_existing(name);
+    struct stat st;
+    if (!host || stat(host->c_str(), &st) != 0) return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+
+/// The names that follow "boardofile", "beastfile" and "glyphfile" in the scene file itself.
+void add_named_in_file(const std::string& scene, std::vector<std::string>& names) {
+    const std::optional<std::string> host = paths::resolve_existing(scene);
+    if (!host) return;
+    std::ifstream in(*host);
+    std::string word, previous;
+    while (in >> word) {
+        if (previous == "boardofile" || previous == "beastfile" || previous == "glyphfile")
+            names.push_back(word);
+        previous = word;
+    }
+}
+
+/// Every file the loaded scene came from, as far as it can be known: the scene, the files it
+/// names, and the board-object and drawing files its objects and beasts were read from.
+std::vector<std::string> scene_files(const std::string& scene, const Scenario& sc) {
+    std::vector<std::string> names{scene};
+    add_named_in_file(scene, names);
+    auto add_object = [&names](const BoardO& o) {
+        if (o.from_file[0] != '\0') names.emplace_back(o.from_file);
+        if (o.glyph.from_file[0] != '\0') names.emplace_back(o.glyph.from_file);
+    };
+    for (const BoardO* o = sc.boardos; o != nullptr; o = o->next) add_object(*o);
+    for (const BoardO* b = sc.beasts; b != nullptr; b = b->next) add_object(*b);
+    return names;
+}
+
+/// The scene file or one it names that `trace` would overwrite (the same file by device and
+/// inode, however it is spelt), or nothing.
+std::optional<std::string> trace_overwrites(const std::string& trace, const std::string& scene,
+                                            const Scenario& sc) {
+    const auto target = file_identity(trace);
+    if (!target) return std::nullopt;
+    for (const std::string& name : scene_files(scene, sc))
+        if (file_identity(name) == target) return name;
+    return std::nullopt;
+}
+
 void print_summary(FILE* out, const Scenario& sc, long ticks, double seconds) {
     int alive = 0;
     double fat = 0.0, health = 0.0;
@@ -151,6 +205,15 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
     // The sight lines are pictures only; nothing is drawn here.
     sc->dispflags.show_sight = 0;
 
+    if (!opts.trace.empty()) {
+        if (const auto input = trace_overwrites(opts.trace, opts.scene, *sc)) {
+            std::fprintf(err,
+                         "vorlan-sim: the trace file %s would overwrite %s, which the scene "
+                         "is read from\n",
+                         opts.trace.c_str(), input->c_str());
+            return 2;
+        }
+    }
     FILE* trace = nullptr;
     if (!opts.trace.empty()) {
         trace = std::fopen(opts.trace.c_str(), "w");

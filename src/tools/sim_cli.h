@@ -23,7 +23,8 @@ bool parse_args(int argc, const char* const* argv, Options& opts, std::string& e
 /// The --help text.
 const char* usage_text();
 
-/// Runs vorlan-sim: 0 done, 1 the trace could not be written, 2 bad arguments or scene file.
+/// Runs vorlan-sim: 0 done, 1 the trace could not be written, 2 bad arguments, scene file, or a
+/// trace path naming the scene or a file it names.
 /// Reports go to `out`, errors to `err`.
 int run(int argc, const char* const* argv, FILE* out, FILE* err);
 

@@ -5,6 +5,7 @@
 
 #include "platform/graphics.h"
 #include "platform/paths.h"
+#include "window/load_guard.h"
 #include "window/mouse.h"
 
 void draw_dialog(GBoxList& list) {
@@ -34,12 +35,34 @@ int save_with_chooser(char* filter, const std::function<int(const char*)>& write
     static char name[HOST_PATH_MAX];
     for (;;) {
         name[0] = '\0';
-        if (choose_from_last_dir(nullptr, filter, name, 1) != CHOSEN) return 2;
-        if (write(name) == 0) return 0;
+        if (choose_from_last_dir(nullptr, filter, name, 1) != CHOSEN) return DIALOG_CANCELLED;
+        if (write(name) == FILE_OK) return DIALOG_DONE;
         // The reason of the call that failed; the old guess only when none is known.
         const std::string& reason = paths::last_save_error();
         const std::string why = reason.empty() ? "(No such directory?)" : "(" + reason + ")";
         warnpop.popup("Unable to write the file", name, why.c_str());
+    }
+}
+
+int load_with_chooser(const char* new_label, char* filter, const char* not_a,
+                      const std::function<void()>& start_new,
+                      const std::function<int(const char*)>& read) {
+    static char name[HOST_PATH_MAX];
+    for (;;) {
+        name[0] = '\0';
+        const int r = choose_from_last_dir(new_label, filter, name, 1);
+        if (r == CANCELLED) return DIALOG_CANCELLED;
+        if (r == EXTRA_BUTTON) {
+            start_new();
+            return DIALOG_DONE;
+        }
+        if (r != CHOSEN) continue;
+        // `read` loads beside the object it replaces, so running out of memory part way
+        // drops only the half-read copy.
+        bool out_of_memory = false;
+        if (guarded_load([&] { return read(name); }, FILE_BAD, out_of_memory) == FILE_OK)
+            return DIALOG_DONE;
+        warnpop.popup("Unable to read the file", name, out_of_memory ? OUT_OF_MEMORY_LINE : not_a);
     }
 }
 

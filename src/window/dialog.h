@@ -33,9 +33,24 @@ CheckBox* bound_check_box(int& member);
 /// copy because the chooser writes its current directory while it reads the one it is given.
 int choose_from_last_dir(const char* extra_label, char* filter, char* results, int create);
 
+/// What the load, save and add dialogs of the model classes return.
+enum DialogResult {
+    DIALOG_DONE = 0,       ///< loaded, saved, added, or a new object begun
+    DIALOG_FAILED = 1,     ///< the chosen file could not be used
+    DIALOG_CANCELLED = 2,  ///< the user cancelled the chooser
+};
+
 /// The save dialog of every model class: choose a name (new names allowed), write it, and
-/// on failure warn and choose again. Returns 0 when written, 2 when cancelled.
+/// on failure warn and choose again. DIALOG_DONE when written, DIALOG_CANCELLED.
 int save_with_chooser(char* filter, const std::function<int(const char*)>& write);
+
+/// The load dialog of every model class: choose a file, with the extra button `new_label`
+/// that runs `start_new` instead; `read` it, and on failure warn with "Unable to read the
+/// file", the name and `not_a` and choose again. DIALOG_DONE when read or begun anew,
+/// DIALOG_CANCELLED.
+int load_with_chooser(const char* new_label, char* filter, const char* not_a,
+                      const std::function<void()>& start_new,
+                      const std::function<int(const char*)>& read);
 
 /// choose_file results.
 enum { CHOSEN = 0, CANCELLED = 1, EXTRA_BUTTON = 2 };

@@ -311,11 +311,11 @@ std::optional<int> Chooser::poll_once() {
         if (auto r = on_button_release(candidate)) return r;
     }
 
-    if (ending_.process_mouse(mx, my, mb_, c, &redraw) == 2) {
+    if (ending_.process_mouse(mx, my, mb_, c, &redraw) == GBox::GBOX_ENTERED) {
         on_ending_done();
         return -1;
     }
-    if (name_.process_mouse(mx, my, mb_, c, &redraw) == 2) return on_name_done();
+    if (name_.process_mouse(mx, my, mb_, c, &redraw) == GBox::GBOX_ENTERED) return on_name_done();
 
     if (mb_ != 0 && mx > list_x_ && mx < list_x_ + list_w_ && my > list_y_ &&
         my < list_y_ + list_h_) {

@@ -26,5 +26,13 @@ void help_core(const char* subject, char* nextsub, int back_flag);
 
 /// Help history: topic names of the pages left by following links, entry 0 the most recent.
 extern char help_stack[8][32];
-/// Draws the picture named by a help page's "<G name>" tag at the current text position.
+/// Draws the picture named by a help page's "<G name>" tag: the file of that name in the help
+/// directory, through the drawer the application handed over. A name that leads out of the
+/// help directory is left out, and so is every picture while no drawer is set.
 void help_draw_picture(const char* name);
+
+/// Draws the picture file at `path` over the help page. Pictures are drawings of the model,
+/// which the toolkit does not know: the application hands the viewer this function.
+using HelpPictureDrawer = void (*)(const char* path);
+/// Sets the function that draws help pictures (nullptr: pictures are left out).
+void set_help_picture_drawer(HelpPictureDrawer drawer);

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "boardo/boardo.h"
 #include "platform/graphics.h"
 #include "platform/paths.h"
 #include "window/global.h"
@@ -205,21 +204,20 @@ bool plain_help_name(const char* name) {
 
 char help_stack[HISTORY][TOPIC_SIZE] = {};
 
+namespace {
+
+HelpPictureDrawer picture_drawer = nullptr;
+
+}  // namespace
+
+void set_help_picture_drawer(HelpPictureDrawer drawer) {
+    picture_drawer = drawer;
+}
+
 void help_draw_picture(const char* name) {
-    if (!name || !*name || !plain_help_name(name)) return;
-    BoardGlyph picture;
+    if (!name || !*name || !plain_help_name(name) || picture_drawer == nullptr) return;
     const std::string file_name = std::string(maindir) + "\\help\\" + name;
-    // A picture that cannot be read is left out; the page itself is still worth reading.
-    if (picture.read_file(file_name.c_str()) != 0) return;
-    // Six drawing units across the screen, the origin right of the centre, so the picture
-    // stands beside the text that starts at the left edge.
-    Canvas can;
-    can.set(0, 0, getmaxx(), getmaxy());
-    can.scale = static_cast<float>((getmaxx() + 1) / 6);
-    can.center_at(-1.8f, 0.0f);
-    setwritemode(COPY_PUT);
-    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
-    picture.draw(can, 0.0f, 0.0f, 0.0, WHITE, -1.0f);
+    picture_drawer(file_name.c_str());
 }
 
 void help_core(const char* subject, char* nextsub, int back_flag) {

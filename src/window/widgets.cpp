@@ -101,10 +101,10 @@ void GBox::draw() {
 
 int GBox::process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag) {
     polled_widgets::note(this);
-    if (!try_click(xx, yy)) return 0;
+    if (!try_click(xx, yy)) return GBOX_MISSED;
     const int r = take_character(c);
-    if (r == 2) *redraw_flag = 3;
-    return r ? r : 1;
+    if (r == GBOX_ENTERED) *redraw_flag = 3;
+    return r ? r : GBOX_HIT;
 }
 
 int GBox::take_character(unsigned char c) {
@@ -158,7 +158,7 @@ int Button::process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_f
         set_state(0);
         return 0;
     }
-    if (GBox::take_character(c) == 2) *redraw_flag = 3;
+    if (GBox::take_character(c) == GBOX_ENTERED) *redraw_flag = 3;
     set_state(mb ? 1 : 0);
     return 1;
 }
@@ -216,7 +216,7 @@ int CheckBox::process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw
         mdown = 0;
         return 0;
     }
-    if (GBox::take_character(c) == 2) *redraw_flag = 3;
+    if (GBox::take_character(c) == GBOX_ENTERED) *redraw_flag = 3;
     if (mb) {
         if (press_begins) mdown = 1;
     } else {
@@ -271,7 +271,7 @@ int TextI::process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_fl
         draw();
     }
     const int r = take_character(c);
-    if (r == 2) *redraw_flag = 1;
+    if (r == GBOX_ENTERED) *redraw_flag = 1;
     return r;
 }
 
@@ -285,7 +285,7 @@ int TextI::take_character(unsigned char c) {
     if (c == 10 || c == 13) {
         convert();
         draw();
-        return 2;
+        return GBOX_ENTERED;
     }
     if (c == 0) {
         esc_flag = 1;
@@ -418,7 +418,7 @@ GBox* GBoxList::process_mouse(int mx, int my, int mb, unsigned char c, int* redr
     for (GBox* b = list; b; b = b->next) {
         const int r = b->process_mouse(mx, my, mb, c, redraw_flag);
         if (*redraw_flag == 3) {
-            if (r == 2) hit = GBox_has_keyboard;
+            if (r == GBox::GBOX_ENTERED) hit = GBox_has_keyboard;
         } else if (r) {
             hit = b;
         }

@@ -13,13 +13,16 @@ inline constexpr char FIELD_END = '\xB0';
 /// Base widget: a rectangle with a label, optionally bound to a model variable.
 class GBox {
   public:
+    /// What process_mouse and take_character report.
+    enum Result { GBOX_MISSED = 0, GBOX_HIT = 1, GBOX_ENTERED = 2 };
+
     GBox();
     virtual ~GBox();
     GBox(const GBox&) = delete;
     GBox& operator=(const GBox&) = delete;
 
     virtual void draw();
-    /// 0 pointer not over the widget; 1 over it; 2 the focused field completed with Enter.
+    /// GBOX_MISSED, GBOX_HIT, or GBOX_ENTERED when the focused field was completed with Enter.
     virtual int process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag);
     virtual int take_character(unsigned char c);
     virtual int convert();

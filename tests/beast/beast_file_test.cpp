@@ -16,7 +16,7 @@ using btest::add_group;
 using btest::add_net;
 using btest::index_of;
 using btest::read_body;
-using btest::written;
+using btest::written_text;
 using btest::xrun;
 
 constexpr double PI = 3.14159265358979323846;
@@ -90,13 +90,14 @@ struct HandBeast {
 TEST(BeastWrite, WholeBodyInItsExactForm) {
     HandBeast h;
     // The board-object and design-glyph sections are those classes' own text.
-    const std::string boardo = written([&](FILE* fp) { return h.b.BoardO::write_file(fp, 0); });
-    const std::string group = written([&](FILE* fp) { return h.group->write_file(fp); });
-    const std::string net = written([&](FILE* fp) { return h.net->write_file(fp); });
+    const std::string boardo =
+        written_text([&](FILE* fp) { return h.b.BoardO::write_file(fp, 0); });
+    const std::string group = written_text([&](FILE* fp) { return h.group->write_file(fp); });
+    const std::string net = written_text([&](FILE* fp) { return h.net->write_file(fp); });
     ASSERT_NE(boardo.find("endboardo"), std::string::npos);
 
     int result = -1;
-    const std::string text = written([&](FILE* fp) { return h.b.write_file(fp, 0); }, &result);
+    const std::string text = written_text([&](FILE* fp) { return h.b.write_file(fp, 0); }, &result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(text, "boardo\n" + boardo +
                         "radians\n"
@@ -159,8 +160,8 @@ TEST(BeastWrite, WholeBodyInItsExactForm) {
 
 TEST(BeastWrite, EmptyBeastWritesOnlyTheAlwaysLines) {
     Beast b;
-    const std::string boardo = written([&](FILE* fp) { return b.BoardO::write_file(fp, 1); });
-    EXPECT_EQ(written([&](FILE* fp) { return b.write_file(fp, 1); }),
+    const std::string boardo = written_text([&](FILE* fp) { return b.BoardO::write_file(fp, 1); });
+    EXPECT_EQ(written_text([&](FILE* fp) { return b.write_file(fp, 1); }),
               "boardo\n" + boardo +
                   "radians\nnum_neurons 0\nbumper_length 0.5\nfat 1\n"
                   "n_design\nend_n_design\nc_design\nend_c_design\nendbeast\n");
@@ -169,9 +170,10 @@ TEST(BeastWrite, EmptyBeastWritesOnlyTheAlwaysLines) {
 TEST(BeastWrite, DumpitEmbedsTheBodyDrawingAndAFailedWriteGivesThree) {
     HandBeast h;
     std::strcpy(h.b.glyph.from_file, "BODY.GLY");
-    EXPECT_NE(written([&](FILE* fp) { return h.b.write_file(fp, 0); }).find("glyphfile BODY.GLY"),
-              std::string::npos);
-    const std::string dumped = written([&](FILE* fp) { return h.b.write_file(fp, 1); });
+    EXPECT_NE(
+        written_text([&](FILE* fp) { return h.b.write_file(fp, 0); }).find("glyphfile BODY.GLY"),
+        std::string::npos);
+    const std::string dumped = written_text([&](FILE* fp) { return h.b.write_file(fp, 1); });
     EXPECT_EQ(dumped.find("glyphfile"), std::string::npos);
     EXPECT_NE(dumped.find("glyph\nnp 2 "), std::string::npos);
 
@@ -189,7 +191,7 @@ TEST(BeastWrite, DumpitEmbedsTheBodyDrawingAndAFailedWriteGivesThree) {
 
 TEST(BeastRead, HandBuiltBeastComesBackField_by_field) {
     HandBeast h;
-    const std::string text = written([&](FILE* fp) { return h.b.write_file(fp, 0); });
+    const std::string text = written_text([&](FILE* fp) { return h.b.write_file(fp, 0); });
     Beast r;
     const auto outcome = read_body(r, text + "trailing words stay unread");
     ASSERT_EQ(outcome.result, 0) << outcome.err;
@@ -268,7 +270,7 @@ TEST(BeastRead, HandBuiltBeastComesBackField_by_field) {
     EXPECT_EQ(r.c_design->to->range.xs, 1);
     EXPECT_EQ(r.probe_nglyph, r.n_design);
     // And the text it writes is the text it read.
-    EXPECT_EQ(written([&](FILE* fp) { return r.write_file(fp, 0); }), text);
+    EXPECT_EQ(written_text([&](FILE* fp) { return r.write_file(fp, 0); }), text);
 }
 
 /// Serials of a design list from its head.
@@ -291,14 +293,53 @@ TEST(BeastRead, DesignListsReverseOnEachLoadAndSave) {
     const std::vector<long> nets_reversed(nets.rbegin(), nets.rend());
 
     Beast once;
-    ASSERT_EQ(read_body(once, written([&](FILE* fp) { return b.write_file(fp, 0); })).result, 0);
+    ASSERT_EQ(read_body(once, written_text([&](FILE* fp) { return b.write_file(fp, 0); })).result,
+              0);
     EXPECT_EQ(serials(once.n_design), groups_reversed);
     EXPECT_EQ(serials(once.c_design), nets_reversed);
     Beast twice;
-    ASSERT_EQ(read_body(twice, written([&](FILE* fp) { return once.write_file(fp, 0); })).result,
-              0);
+    ASSERT_EQ(
+        read_body(twice, written_text([&](FILE* fp) { return once.write_file(fp, 0); })).result, 0);
     EXPECT_EQ(serials(twice.n_design), groups);
     EXPECT_EQ(serials(twice.c_design), nets);
+}
+
+// A voice or scent gland is an output: its charge is its level, and it never fires. Read back
+// from its own file it must stay one, or a gland held at 1.0 fires every cycle, empties its
+// charge and never sounds or emits.
+TEST(BeastRead, GlandsAndVoicesReadBackStayOutputs) {
+    vtest::headless("");
+    Beast b;
+    for (const char* tag : {"$Voice 1", "$Smell 0.5", "$Nose 0.5", "$Ear Left 1"}) {
+        NGlyph* g = add_group(b, tag);
+        g->stimin_seek = 1.0f;
+        g->charge_sustain = 0.0f;
+    }
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(b.compile_design(), 0);
+    testing::internal::GetCapturedStderr();
+    Beast r;
+    const auto outcome = read_body(r, written([&](FILE* fp) { return b.write_file(fp, 0); }));
+    ASSERT_EQ(outcome.result, 0) << outcome.err;
+    ASSERT_EQ(r.ncount, b.ncount);
+    for (Beast* beast : {&b, &r}) {
+        SCOPED_TRACE(beast == &b ? "compiled" : "read back");
+        // The first cycle brings the input to its resting level; the second integrates it.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < beast->ncount; ++i) beast->brain[i].cycle();
+        ASSERT_EQ(beast->num_voice, 1);
+        ASSERT_EQ(beast->num_smell, 1);
+        for (const Neuron* out : {beast->voice[0], beast->smell[0]}) {
+            EXPECT_EQ(out->is_out, 1);
+            EXPECT_EQ(out->charge, 1.0f);  // sounding / emitting at full strength
+            EXPECT_EQ(out->fired, 0);
+        }
+        // Senses stay ordinary neurons that fire.
+        for (const Neuron* in : {beast->nose[0], beast->left_ears[0]}) {
+            EXPECT_EQ(in->is_out, 0);
+            EXPECT_EQ(in->fired, 1);
+        }
+    }
 }
 
 TEST(BeastRead, CompiledBeastRoundTripKeepsBrainBindingsAndDesign) {
@@ -324,7 +365,7 @@ TEST(BeastRead, CompiledBeastRoundTripKeepsBrainBindingsAndDesign) {
     b.fat = 0.5f;
 
     Beast r;
-    const auto outcome = read_body(r, written([&](FILE* fp) { return b.write_file(fp, 0); }));
+    const auto outcome = read_body(r, written_text([&](FILE* fp) { return b.write_file(fp, 0); }));
     ASSERT_EQ(outcome.result, 0) << outcome.err;
     ASSERT_EQ(r.ncount, b.ncount);
     for (int i = 0; i < b.ncount; ++i) {
@@ -341,11 +382,9 @@ TEST(BeastRead, CompiledBeastRoundTripKeepsBrainBindingsAndDesign) {
             EXPECT_EQ(y.s[k].forget_rate, x.s[k].forget_rate);
             EXPECT_EQ(y.s[k].forget_factor, x.s[k].forget_factor);
         }
-        // Which neurons learn follows from the links; the marks of emitters and voices are
-        // not carried.
+        // Which neurons learn follows from the links; which are outputs from the bindings.
         EXPECT_EQ(y.has_learn, x.has_learn) << i;
-        const bool marked_by_reader = (&x == b.left_motor || &x == b.right_motor || &x == b.jaws);
-        EXPECT_EQ(y.is_out, marked_by_reader ? 1 : 0) << i;
+        EXPECT_EQ(y.is_out, x.is_out) << i;
     }
     EXPECT_EQ(r.brain[0].has_learn, 1);  // an eye neuron, source of a learning net
     EXPECT_EQ(b.brain[b.nindex(b.smell[0])].is_out, 1);

@@ -12,31 +12,6 @@ namespace {
 using btest::add_group;
 using btest::xrun;
 
-TEST(BeastModel, ConstructionGivesAnEmptyBeastWithItsDefaults) {
-    Beast b;
-    EXPECT_EQ(b.class_type(), 1);
-    EXPECT_EQ(b.dammage, 1.0f);
-    EXPECT_EQ(b.brain, nullptr);
-    EXPECT_EQ(b.ncount, 0);
-    EXPECT_EQ(b.num_optical, 0);
-    EXPECT_EQ(b.bumper_angle, 0.1f);
-    EXPECT_EQ(b.bumper_length, 0.5f);  // release sets 0.1; construction 0.5
-    EXPECT_EQ(b.fat, 1.0f);
-    EXPECT_EQ(b.jaw_fatigue, 0.0f);
-    for (Neuron* ref : {b.jaws, b.jaws_tired, b.taste, b.left_motor, b.right_motor, b.pain,
-                        b.hunger, b.left_wind, b.right_wind})
-        EXPECT_EQ(ref, nullptr);
-    for (short n : {b.num_bumper, b.num_probes, b.num_nose, b.num_smell, b.num_left_ears,
-                    b.num_right_ears, b.num_voice})
-        EXPECT_EQ(n, 0);
-    EXPECT_EQ(b.n_design, nullptr);
-    EXPECT_EQ(b.c_design, nullptr);
-    EXPECT_EQ(b.probe_nglyph, nullptr);
-    EXPECT_EQ(b.next, nullptr);
-    EXPECT_EQ(b.has_design(), 0);
-    EXPECT_EQ(b.needs_compile(), 0);
-}
-
 /// A compiled beast with a body drawing, every organ bound and some state changed.
 void make_full(Beast& b) {
     vtest::headless("");

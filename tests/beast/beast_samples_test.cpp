@@ -44,7 +44,8 @@ TEST(BeastSamples, LoadCleanlyAndCompileAgain) {
         bool every_organ;
     } samples[] = {{"SIMPLE.BST", true},   {"SEEKER.BST", false}, {"AVOIDER.BST", false},
                    {"FORAGER.BST", false}, {"FOOD.BST", false},   {"PREDATOR.BST", false},
-                   {"PREY.BST", false}};
+                   {"PREY.BST", false},    {"CALLER.BST", false}, {"LISTENER.BST", false},
+                   {"LEARNER.BST", false}};
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.file);
         vtest::headless("");
@@ -113,12 +114,7 @@ TEST(BeastSamples, StoredBrainIsTheCompiledDesign) {
             EXPECT_EQ(a.stimin_seek, b.stimin_seek);
             EXPECT_EQ(a.stimin_leak, b.stimin_leak);
             EXPECT_EQ(a.charge_sustain, b.charge_sustain);
-            // Neuron lines carry no output mark: the reader marks only motors and jaws, so a
-            // scent gland or voice read from a file is an ordinary neuron.
-            bool gland_or_voice = false;
-            for (int k = 0; k < compiled.num_smell; ++k) gland_or_voice |= compiled.smell[k] == &b;
-            for (int k = 0; k < compiled.num_voice; ++k) gland_or_voice |= compiled.voice[k] == &b;
-            EXPECT_EQ(a.is_out, gland_or_voice ? 0 : b.is_out);
+            EXPECT_EQ(a.is_out, b.is_out);
             EXPECT_EQ(a.has_learn, b.has_learn);
             ASSERT_EQ(a.nstims, b.nstims);
             for (int k = 0; k < a.nstims; ++k) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "beast/beast.h"
+#include "support/streams.h"
 
 namespace btest {
 
@@ -58,50 +59,13 @@ inline CGlyph* add_net(Beast& b, const NGlyph* from, const CRange& fr, const NGl
     return c;
 }
 
-/// A temporary stream holding `text`, positioned at its start.
-class TextStream {
-  public:
-    explicit TextStream(const std::string& text) : fp_(std::tmpfile()) {
-        std::fwrite(text.data(), 1, text.size(), fp_);
-        std::rewind(fp_);
-    }
-    ~TextStream() { std::fclose(fp_); }
-    TextStream(const TextStream&) = delete;
-    TextStream& operator=(const TextStream&) = delete;
-    FILE* get() const { return fp_; }
-    /// Everything in the stream from its start.
-    std::string all() const {
-        std::fflush(fp_);
-        std::rewind(fp_);
-        std::string s;
-        for (int c = std::fgetc(fp_); c != EOF; c = std::fgetc(fp_)) s.push_back(char(c));
-        return s;
-    }
-
-  private:
-    FILE* fp_;
-};
-
-/// What a writer wrote into a fresh stream.
-template <class Writer>
-std::string written(Writer write, int* result = nullptr) {
-    TextStream out("");
-    const int r = write(out.get());
-    if (result) *result = r;
-    return out.all();
-}
+using vtest::ReadOutcome;
+using vtest::TextStream;
+using vtest::written_text;
 
 /// Result and error output of reading one beast body from `text`.
-struct ReadOutcome {
-    int result;
-    std::string err;
-};
-
 inline ReadOutcome read_body(Beast& b, const std::string& text) {
-    TextStream in(text);
-    testing::internal::CaptureStderr();
-    const int r = b.read_file(in.get(), 0);
-    return {r, testing::internal::GetCapturedStderr()};
+    return vtest::read_text_capturing(text, [&](FILE* fp) { return b.read_file(fp, 0); });
 }
 
 /// Index of a neuron reference, -1 for null (without the beast's own messages).

@@ -1,6 +1,9 @@
 // Whole installer runs into a temporary drive mapping, the copy and the current drive.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -271,3 +274,89 @@ TEST(FindSubdir, MatchesIgnoringCaseButOnlyDirectories) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Names in `dir`, to see that no temporary file is left behind.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// Limits the size of any file this process writes, so a write past it fails (EFBIG) as on a
+/// full disk; restored on destruction.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        old_signal_ = std::signal(SIGXFSZ, SIG_IGN);  // fail the write instead of ending
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*old_signal_)(int) = SIG_DFL;
+};
+
+}  // namespace
+
+TEST(CopyFiles, LinkPlantedAtTheDestinationIsReplacedNotFollowed) {
+    DriveWorld world;
+    fs::path from = world.root() / "from", to = world.root() / "to";
+    fs::create_directories(from);
+    fs::create_directories(to);
+    vtest::write_text((from / "ROCK.GLY").string(), "the rock");
+    vtest::write_text((world.root() / "victim").string(), "not the installer's");
+    fs::create_symlink(world.root() / "victim", to / "ROCK.GLY");
+    // A link back to the very source is replaced too, not refused as the same file.
+    vtest::write_text((from / "WALL.GLY").string(), "the wall");
+    fs::create_symlink(from / "WALL.GLY", to / "WALL.GLY");
+    std::ostringstream out, err;
+    install::CopyResult r = install::copy_files(from, to, "X:\\VORLAN", out, err);
+    EXPECT_EQ(r.copied, 2) << err.str();
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(vtest::read_text((world.root() / "victim").string()), "not the installer's");
+    EXPECT_EQ(vtest::read_text((from / "WALL.GLY").string()), "the wall");
+    for (const char* name : {"ROCK.GLY", "WALL.GLY"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(to / name)));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(to / name)));
+    }
+    EXPECT_EQ(vtest::read_text((to / "ROCK.GLY").string()), "the rock");
+    EXPECT_EQ(vtest::read_text((to / "WALL.GLY").string()), "the wall");
+}
+
+TEST(CopyFiles, FailedWriteKeepsTheOldCopyAndLeavesNoPartFile) {
+    DriveWorld world;
+    fs::path from = world.root() / "from", to = world.root() / "to";
+    fs::create_directories(from);
+    fs::create_directories(to);
+    vtest::write_text((from / "BIG.GLY").string(), std::string(200000, 'x'));
+    vtest::write_text((from / "SMALL.GLY").string(), "small");
+    vtest::write_text((to / "BIG.GLY").string(), "the old copy");
+    std::ostringstream out, err;
+    install::CopyResult r;
+    {
+        const FileSizeLimit limit(100000);
+        r = install::copy_files(from, to, "X:\\VORLAN", out, err);
+    }
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(r.copied, 1);
+    EXPECT_EQ(vtest::read_text((to / "BIG.GLY").string()), "the old copy");
+    EXPECT_EQ(vtest::read_text((to / "SMALL.GLY").string()), "small");
+    EXPECT_EQ(names_in(to), (std::vector<std::string>{"BIG.GLY", "SMALL.GLY"}));
+    // The reason is the failing call's own.
+    EXPECT_NE(err.str().find("Unable to copy BIG.GLY to X:\\VORLAN: File too large"),
+              std::string::npos)
+        << err.str();
+}

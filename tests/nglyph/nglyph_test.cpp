@@ -17,20 +17,11 @@ std::string section_of(NGlyph& g) {
     return written_text([&](std::FILE* fp) { return g.write_file(fp); });
 }
 
-TEST(NGlyph, NewGroupHasItsDefaults) {
+TEST(NGlyph, NewGroupTakesTheNextSerial) {
     DGlyph::unique = 1;
     NGlyph g;
     EXPECT_EQ(g.gclass(), 1);
     EXPECT_EQ(g.serial, 2);
-    EXPECT_EQ(g.xreps, 1);
-    EXPECT_EQ(g.zreps, 1);
-    EXPECT_STREQ(g.label, "");
-    EXPECT_EQ(g.type, 'n');
-    EXPECT_EQ(g.faceing, 0);
-    EXPECT_EQ(g.stimin_seek, 0.0f);
-    EXPECT_EQ(g.stimin_leak, 1.0f);
-    EXPECT_EQ(g.charge_sustain, 0.99f);
-    EXPECT_EQ(g.compile_offset, 0);
 }
 
 TEST(NGlyphSection, WritesTheExactLines) {

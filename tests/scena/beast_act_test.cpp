@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "platform/graphics.h"
+#include "scena/sim.h"
 #include "scena_test_util.h"
 #include "support/test_support.h"
 #include "window/window.h"
@@ -407,6 +409,53 @@ TEST(Eyes, RaysSampleTheFieldAndAddBrightness) {
     // A resolution of 0 neither divides by zero nor runs without end.
     w.sc.optical_min_angle = 0.0;
     w.b->process_eyes(&w.sc, w.can);
+    EXPECT_TRUE(std::isfinite(w.nrn(0)->stimin));
+}
+
+TEST(Eyes, RaysPerBeastAreCappedAndSharedOut) {
+    // Each eye alone stays within its own limit of 10,000 rays; all the eyes of one beast
+    // together cast at most 20,000 a step, each its whole-number share of the cap.
+    struct Case {
+        int eyes;
+        double focus, resolution;
+        std::int64_t rays;
+    };
+    const Case cases[] = {
+        {2, 0.35, 0.1, 2 * 3},          // far below the cap: untouched
+        {2, 1.0, 0.0, 2 * 10000},       // exactly at the cap: untouched
+        {3, 1.0, 0.0, 3 * 6666},        // above: 10,000 * 20,000 / 30,000 each
+        {1000, 1.0, 0.0, 1000 * 20},    // the thousand-eyed beast at resolution 0
+        {1000, 0.35, 0.1, 1000 * 3},    // the same beast at a sane resolution
+        {20001, 1e-9, 0.1, 20001 * 0},  // more eyes than the cap: one ray is too many
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.eyes << " eyes, focus " << c.focus);
+        World w;
+        w.nrn(0)->allocate_stims(1);
+        w.b->num_optical = static_cast<short>(c.eyes);
+        w.b->optical = std::make_unique<OptAngle[]>(c.eyes);
+        for (int i = 0; i < c.eyes; ++i) w.b->optical[i] = OptAngle{0.0, c.focus, w.nrn(0), 0};
+        w.sc.optical_min_angle = c.resolution;
+        w.b->process_eyes(&w.sc, w.can);
+        EXPECT_EQ(w.sc.rays_cast, c.rays);
+        EXPECT_LE(w.sc.rays_cast, 20000);
+    }
+}
+
+TEST(Eyes, AThousandEyesAtResolutionZeroMakeABoundedTick) {
+    World w;
+    w.nrn(0)->allocate_stims(1);
+    w.b->num_optical = 1000;
+    w.b->optical = std::make_unique<OptAngle[]>(1000);
+    for (int i = 0; i < 1000; ++i) w.b->optical[i] = OptAngle{i * 0.006, 3.0, w.nrn(0), 0};
+    w.sc.optical_min_angle = 0.0;
+    BoardO* wall = add_boardo(w.sc, 60, 50);
+    wall->glyph.add_point(0, -5, 15);
+    wall->glyph.add_point(0, 5, 15);
+    for (int tick = 1; tick <= 3; ++tick) {
+        sim::step(w.sc, w.can);
+        EXPECT_EQ(w.sc.rays_cast, tick * std::int64_t{20000});  // not 10,000,000 a tick
+    }
     EXPECT_TRUE(std::isfinite(w.nrn(0)->stimin));
 }
 

@@ -21,11 +21,11 @@ struct NumberCase {
 int read_body(const NumberCase& c) {
     stest::Stream s(c.body);
     const std::string kind = c.kind;
-    if (kind == "beast") return Beast().read_file(s.fp, 0);
-    if (kind == "boardo") return BoardO().read_file(s.fp);
-    if (kind == "glyph") return BoardGlyph().read_file(s.fp);
-    if (kind == "scene") return Scenario().read_file(s.fp);
-    return NGlyph().read_file(s.fp);
+    if (kind == "beast") return Beast().read_file(s.get(), 0);
+    if (kind == "boardo") return BoardO().read_file(s.get());
+    if (kind == "glyph") return BoardGlyph().read_file(s.get());
+    if (kind == "scene") return Scenario().read_file(s.get());
+    return NGlyph().read_file(s.get());
 }
 
 TEST(NonFiniteNumbers, AreRefusedByEveryReader) {

@@ -9,34 +9,13 @@
 
 #include "beast/beast.h"
 #include "scena/scena.h"
+#include "support/streams.h"
 
 namespace stest {
 
-/// An open stream over `text` (closed by the returned holder).
-struct Stream {
-    explicit Stream(const std::string& text) {
-        fp = std::tmpfile();
-        std::fputs(text.c_str(), fp);
-        std::rewind(fp);
-    }
-    ~Stream() {
-        if (fp) std::fclose(fp);
-    }
-    FILE* fp = nullptr;
-};
-
-/// Everything written to a stream by `write`.
-template <class Write>
-std::string written(Write write) {
-    FILE* fp = std::tmpfile();
-    write(fp);
-    std::string text;
-    std::rewind(fp);
-    int c;
-    while ((c = std::fgetc(fp)) != EOF) text.push_back(static_cast<char>(c));
-    std::fclose(fp);
-    return text;
-}
+using vtest::written_text;
+/// An open stream over `text`.
+using Stream = vtest::TextStream;
 
 /// A square drawing of half-width `h` (4 sides) in colour `c`.
 inline void square_drawing(BoardGlyph& g, float h, int c) {

@@ -14,7 +14,7 @@ using stest::add_beast;
 using stest::add_boardo;
 using stest::count;
 using stest::Stream;
-using stest::written;
+using stest::written_text;
 
 constexpr const char* kEmbeddedBoardo =
     "boardo xy %g 0 radi 2 hide_it 0 can_collide 1 dammage 1 armor 0 heading 0 "
@@ -91,7 +91,7 @@ TEST(ScenarioFile, SettingsTable) {
         sc.dispflags = all;
         add_boardo(sc, 1, 1);
         Stream in(c.body);
-        ASSERT_EQ(sc.read_file(in.fp), 0);
+        ASSERT_EQ(sc.read_file(in.get()), 0);
         EXPECT_EQ(sc.boardos, nullptr);  // the old contents go first
         EXPECT_EQ(sc.back_color, c.back_color);
         EXPECT_EQ(sc.optical_min_angle, c.angle);
@@ -131,7 +131,7 @@ TEST(ScenarioFile, BadBodiesFailAndLeaveTheSceneEmpty) {
         sc.add_fat(1, 1, 0.5f);
         sc.add_smell(1, 1, 0.5f);
         Stream in(body);
-        EXPECT_EQ(sc.read_file(in.fp), 3);
+        EXPECT_EQ(sc.read_file(in.get()), 3);
         EXPECT_EQ(sc.boardos, nullptr);
         EXPECT_EQ(sc.beasts, nullptr);
         EXPECT_EQ(sc.num_fat, 0);
@@ -171,7 +171,7 @@ TEST(ScenarioFile, WriterPutsSettingsInOrder) {
     sc.xmax = 200;
     sc.ymax = 100;
     sc.dispflags = DispFlags{1, 0, 1, 0, 1, 0, 1, 0};
-    EXPECT_EQ(written([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 0), 0); }),
+    EXPECT_EQ(written_text([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 0), 0); }),
               "back_color 2\noptical_min_angle 0.125000\nmax 200.000000 100.000000\n"
               "show_circles 1\nshow_smell 0\nshow_fat 1\nshow_status 0\nshow_sound 1\n"
               "hear_sound 0\nshow_sight 1\nshow_probes 0\nendscenario\n");
@@ -181,7 +181,7 @@ TEST(ScenarioFile, ObjectsComeOutReversedOnEveryLoadAndSave) {
     Scenario sc;
     Stream in(boardo_at(1) + boardo_at(2) + boardo_at(3) + kEmbeddedBeast +
               "beast boardo xy 7 8 radi 1 endboardo endbeast\nendscenario\n");
-    ASSERT_EQ(sc.read_file(in.fp), 0);
+    ASSERT_EQ(sc.read_file(in.get()), 0);
     ASSERT_EQ(count(sc.boardos), 3);
     EXPECT_EQ(sc.boardos->x, 3.0f);
     EXPECT_EQ(sc.boardos->next->x, 2.0f);
@@ -190,7 +190,7 @@ TEST(ScenarioFile, ObjectsComeOutReversedOnEveryLoadAndSave) {
     EXPECT_EQ(sc.beasts->x, 7.0f);
     EXPECT_EQ(sc.beasts->next->x, 5.0f);
 
-    const std::string text = written([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 0), 0); });
+    const std::string text = written_text([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 0), 0); });
     const auto p3 = text.find("xy 3.000000");
     const auto p2 = text.find("xy 2.000000");
     const auto p1 = text.find("xy 1.000000");
@@ -201,7 +201,7 @@ TEST(ScenarioFile, ObjectsComeOutReversedOnEveryLoadAndSave) {
 
     Scenario again;
     Stream back(text);
-    ASSERT_EQ(again.read_file(back.fp), 0);
+    ASSERT_EQ(again.read_file(back.get()), 0);
     EXPECT_EQ(again.boardos->x, 1.0f);  // reversed once more
     EXPECT_EQ(again.beasts->x, 5.0f);
     ASSERT_NE(again.beasts->next, nullptr);
@@ -217,28 +217,29 @@ TEST(ScenarioFile, ReferencesAndEmbedding) {
                       "endglyph endboardo\n");
     Scenario sc;
     Stream in("boardofile " + obj + "\nboardoxy 9 10\nendscenario\n");
-    ASSERT_EQ(sc.read_file(in.fp), 0);
+    ASSERT_EQ(sc.read_file(in.get()), 0);
     ASSERT_NE(sc.boardos, nullptr);
     EXPECT_STREQ(sc.boardos->from_file, obj.c_str());
     EXPECT_EQ(sc.boardos->x, 9.0f);  // moved by the position line
     EXPECT_EQ(sc.boardos->y, 10.0f);
 
     // By reference: one line, the position is the file's.
-    const std::string by_ref = written([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 0), 0); });
+    const std::string by_ref = written_text([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 0), 0); });
     EXPECT_NE(by_ref.find("boardofile " + obj + "\n"), std::string::npos);
     EXPECT_EQ(by_ref.find("xy "), std::string::npos);
 
     // dumpit embeds every object, references or not.
-    const std::string embedded = written([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 1), 0); });
+    const std::string embedded =
+        written_text([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 1), 0); });
     EXPECT_EQ(embedded.find("boardofile"), std::string::npos);
     EXPECT_NE(embedded.find("boardo\nxy 9.000000 10.000000\n"), std::string::npos);
 
     // A beast with a file name is written the same way.
     Beast* b = add_beast(sc, 1, 1, 1);
     std::snprintf(b->from_file, sizeof b->from_file, "%s", "SEEKER.BST");
-    const std::string beasts = written([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 0), 0); });
+    const std::string beasts = written_text([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 0), 0); });
     EXPECT_NE(beasts.find("beastfile SEEKER.BST\n"), std::string::npos);
-    const std::string dumped = written([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 1), 0); });
+    const std::string dumped = written_text([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 1), 0); });
     EXPECT_NE(dumped.find("beast\nboardo\nxy 1.000000 1.000000\n"), std::string::npos);
 }
 
@@ -248,7 +249,7 @@ TEST(ScenarioFile, BeastFilesAreReadByReference) {
     ASSERT_EQ(direct.read_file(seeker.c_str(), 0), 0);
     Scenario sc;
     Stream in("beastfile " + seeker + " beastxy 30 40 beastfile " + seeker + " endscenario");
-    ASSERT_EQ(sc.read_file(in.fp), 0);
+    ASSERT_EQ(sc.read_file(in.get()), 0);
     ASSERT_EQ(count(sc.beasts), 2);
     // Only the last beast read takes the position.
     EXPECT_EQ(sc.beasts->x, direct.x);
@@ -265,7 +266,7 @@ TEST(ScenarioFile, DrawingsAreStoredAtUnitScale) {
     b->glyph.add_point(2.0f, 0.0f, -2);
     b->glyph.add_point(-2.0f, 1.0f, -2);
 
-    const std::string text = written([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 0), 0); });
+    const std::string text = written_text([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 0), 0); });
     EXPECT_NE(text.find("xyc -1.000000 -1.000000 3\n"), std::string::npos) << text;
     EXPECT_NE(text.find("xyc 1.000000 0.000000 -2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("xyc -1.000000 0.500000 -2\n"), std::string::npos) << text;
@@ -275,7 +276,7 @@ TEST(ScenarioFile, DrawingsAreStoredAtUnitScale) {
 
     Scenario back;
     Stream in(text);
-    ASSERT_EQ(back.read_file(in.fp), 0);
+    ASSERT_EQ(back.read_file(in.get()), 0);
     ASSERT_EQ(back.boardos->glyph.num_points, 5);
     EXPECT_EQ(back.boardos->glyph.points[0], -4.0f);
     EXPECT_EQ(back.beasts->glyph.points[3], 1.0f);
@@ -285,7 +286,7 @@ TEST(ScenarioFile, ZeroRadiusDrawingIsWrittenAsItStands) {
     Scenario sc;
     BoardO* bo = add_boardo(sc, 0, 0, 0.0f);
     bo->glyph.add_point(3.0f, 0.0f, 1);
-    const std::string text = written([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 0), 0); });
+    const std::string text = written_text([&](FILE* fp) { EXPECT_EQ(sc.write_file(fp, 0), 0); });
     EXPECT_NE(text.find("xyc 3.000000 0.000000 1\n"), std::string::npos);
     EXPECT_EQ(bo->glyph.points[0], 3.0f);  // no NaN left behind
 }

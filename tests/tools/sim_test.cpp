@@ -1,6 +1,8 @@
 // vorlan-sim: arguments, errors, the report and the trace.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -189,3 +191,52 @@ TEST(Sim, RelativeReferencesResolveFromTheCurrentDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A file's bytes, for checking that nothing was written to it.
+std::string bytes_of(const std::string& path) {
+    return vtest::read_text(path);
+}
+
+}  // namespace
+
+TEST(Sim, TraceThatWouldOverwriteAnInputIsRefused) {
+    const std::string dir = vtest::temp_dir();
+    vtest::write_text(dir + "/ROCK.GLY", "glyphfile np 2 xyc 0 0 15 xyc 1 1 15 endglyph\n");
+    vtest::write_text(dir + "/ROCK.BO",
+                      "boardofile glyphfile " + dir + "/ROCK.GLY xy 5 5 radi 1 endboardo\n");
+    vtest::write_text(dir + "/REF.SCN",
+                      "scenariofile max 100 100 boardofile " + dir + "/ROCK.BO endscenario\n");
+    // The same files by other spellings: a link, a doubled separator, a "." component.
+    ASSERT_EQ(symlink((dir + "/REF.SCN").c_str(), (dir + "/alias.scn").c_str()), 0);
+    const struct {
+        std::string trace;
+        const char* names;  // the input the message names
+    } cases[] = {
+        {dir + "/REF.SCN", "REF.SCN"},   {dir + "//./REF.SCN", "REF.SCN"},
+        {dir + "/alias.scn", "REF.SCN"}, {dir + "/ROCK.BO", "ROCK.BO"},
+        {dir + "/rock.gly", "ROCK.GLY"},  // found case-insensitively, as the program finds it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trace);
+        const std::string scene_before = bytes_of(dir + "/REF.SCN");
+        const std::string bo_before = bytes_of(dir + "/ROCK.BO");
+        const std::string gly_before = bytes_of(dir + "/ROCK.GLY");
+        const Result r = run_sim({dir + "/REF.SCN", "--ticks", "2", "--trace", c.trace});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("would overwrite"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(bytes_of(dir + "/REF.SCN"), scene_before);
+        EXPECT_EQ(bytes_of(dir + "/ROCK.BO"), bo_before);
+        EXPECT_EQ(bytes_of(dir + "/ROCK.GLY"), gly_before);
+    }
+    // A trace beside them, and one that names an unrelated existing file, are fine.
+    vtest::write_text(dir + "/old.csv", "old\n");
+    for (const std::string& trace : {dir + "/new.csv", dir + "/old.csv"}) {
+        const Result r = run_sim({dir + "/REF.SCN", "--ticks", "2", "--trace", trace});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(bytes_of(trace).rfind("tick,index", 0), 0u);
+    }
+}

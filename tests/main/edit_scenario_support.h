@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "edit_drawing_support.h"
 #include "main/edit_scenario.h"
 #include "scena/scena.h"
 #include "support/test_support.h"
-#include "test_edit_drawing_support.h"
 
 namespace sctest {
 

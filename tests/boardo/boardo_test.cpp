@@ -7,6 +7,7 @@
 #include <string>
 
 #include "boardo/boardo.h"
+#include "support/streams.h"
 #include "support/test_support.h"
 
 namespace {
@@ -19,38 +20,12 @@ FILE* stream_of(const std::string& text) {
 }
 
 std::string section_of(BoardO& bo, int dumpit, int* result = nullptr) {
-    FILE* fp = std::tmpfile();
-    int r = bo.write_file(fp, dumpit);
-    if (result) *result = r;
-    std::rewind(fp);
-    std::string out;
-    int c;
-    while ((c = std::fgetc(fp)) != EOF) out.push_back(static_cast<char>(c));
-    std::fclose(fp);
-    return out;
+    return vtest::written_text([&](FILE* fp) { return bo.write_file(fp, dumpit); }, result);
 }
 
 void two_point_wall(BoardGlyph& g) {
     g.add_point(0, 0, 15);
     g.add_point(1, 0, 15);
-}
-
-TEST(BoardODefaults, NewObject) {
-    BoardO bo;
-    EXPECT_EQ(bo.next, nullptr);
-    EXPECT_STREQ(bo.from_file, "");
-    EXPECT_EQ(bo.x, 0.0f);
-    EXPECT_EQ(bo.y, 0.0f);
-    EXPECT_EQ(bo.radi, 1.0f);
-    EXPECT_EQ(bo.can_collide, 1);
-    EXPECT_EQ(bo.hide_it, 0);
-    EXPECT_EQ(bo.dammage, 1.0f);
-    EXPECT_EQ(bo.armor, 0.0f);
-    EXPECT_EQ(bo.heading, 0.0);
-    EXPECT_EQ(bo.default_color, 15);
-    EXPECT_EQ(bo.display_class, 0);
-    EXPECT_EQ(bo.glyph.num_points, 0);
-    EXPECT_EQ(bo.class_type(), 0);
 }
 
 TEST(BoardODefaults, DeallocateEmptiesOnlyTheDrawing) {

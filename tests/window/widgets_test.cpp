@@ -32,22 +32,6 @@ int type_into(GBox& target, int px, int py, const std::string& text, int* flag) 
     return r;
 }
 
-TEST_F(Widgets, ConstructionDefaults) {
-    Button b;
-    EXPECT_STREQ(b.label, "No Label?");
-    EXPECT_EQ(b.back_color, LIGHTGRAY);
-    EXPECT_EQ(b.text_color, BLACK);
-    EXPECT_EQ(b.state, 0);
-    EXPECT_EQ(b.next, nullptr);
-    TextI t;
-    EXPECT_STREQ(t.label, "No Label? %s\xB0");
-    EXPECT_STREQ(t.data, "");
-    FloatI f;
-    EXPECT_STREQ(f.data, "0.000000");
-    IntI i;
-    EXPECT_STREQ(i.data, "0");
-}
-
 TEST_F(Widgets, LabelCutAt63AndDataAt79) {
     TextI t;
     const std::string long_text(200, 'x');

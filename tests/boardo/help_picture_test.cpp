@@ -13,9 +13,9 @@
 
 #include "boardo/boardo.h"
 #include "platform/graphics.h"
-#include "screen_check.h"
 #include "support/test_support.h"
 #include "window/global.h"
+#include "window/screen_check.h"
 #include "window/window.h"
 
 namespace fs = std::filesystem;
@@ -36,8 +36,12 @@ class HelpPicture : public ::testing::Test {
         main_ = vtest::temp_dir();
         fs::create_directories(fs::path(main_) / "help");
         std::snprintf(maindir, HOST_PATH_MAX, "%s", main_.c_str());
+        set_help_picture_drawer(draw_help_picture);
     }
-    void TearDown() override { maindir[0] = '\0'; }
+    void TearDown() override {
+        maindir[0] = '\0';
+        set_help_picture_drawer(nullptr);
+    }
 
     void help_file(const std::string& name, const std::string& text) {
         vtest::write_text(main_ + "/help/" + name, text);
@@ -97,6 +101,17 @@ TEST_F(HelpPicture, FoundThroughThePathMapping) {
     show("page");
     unsetenv("VORLAN_DRIVE_Q");
     EXPECT_TRUE(wtest::shows_text(586, 336, "[Done]", YELLOW));
+    EXPECT_TRUE(cross_drawn());
+}
+
+TEST_F(HelpPicture, WithoutADrawerPicturesAreLeftOut) {
+    help_file("cross.gly", CROSS);
+    help_file("page", "<G cross.gly>\n");
+    set_help_picture_drawer(nullptr);
+    show("page");
+    EXPECT_FALSE(cross_drawn());
+    set_help_picture_drawer(draw_help_picture);
+    show("page");
     EXPECT_TRUE(cross_drawn());
 }
 
@@ -194,6 +209,7 @@ TEST(ShippedHelpPicture, SegmentsPageShowsTheSampleBesideItsText) {
     }
 
     std::snprintf(maindir, HOST_PATH_MAX, "%s", VORLAN_DIST_DIR);
+    set_help_picture_drawer(draw_help_picture);
     vtest::headless("");
     try {
         help("segments");

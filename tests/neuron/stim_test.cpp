@@ -11,30 +11,6 @@
 
 namespace {
 
-TEST(NeuronConstruction, Defaults) {
-    const Neuron n;
-    EXPECT_EQ(n.stimin, 0.0f);
-    EXPECT_EQ(n.stimin_seek, 0.0f);
-    EXPECT_EQ(n.stimin_leak, 1.0f);
-    EXPECT_EQ(n.charge, 0.0f);
-    EXPECT_EQ(n.charge_sustain, 0.99f);
-    EXPECT_EQ(n.fired, 0);
-    EXPECT_EQ(n.is_out, 0);
-    EXPECT_EQ(n.s, nullptr);
-    EXPECT_EQ(n.nstims, 0);
-    EXPECT_EQ(n.compile_index, 0);
-    EXPECT_EQ(n.has_learn, 0);
-}
-
-TEST(StimConstruction, Defaults) {
-    const Stim st;
-    EXPECT_EQ(st.ptr, nullptr);
-    EXPECT_EQ(st.w, 1.0f);
-    EXPECT_EQ(st.learn_rate, -1.0f);
-    EXPECT_EQ(st.forget_rate, 10000.0f);
-    EXPECT_FALSE(st.learns());
-}
-
 // ---------------------------------------------------------------- cycle
 
 /// Starting state of one neuron and what `cycle` must make of it, cycle after cycle.

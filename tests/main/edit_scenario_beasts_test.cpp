@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "test_edit_scenario_support.h"
+#include "edit_scenario_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test_edit_drawing_support.h"
+#include "edit_drawing_support.h"
 
 namespace {
 

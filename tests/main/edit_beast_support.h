@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "beast/beast.h"
+#include "edit_drawing_support.h"
 #include "main/edit_beast.h"
-#include "test_edit_drawing_support.h"
 
 namespace betest {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "test_edit_beast_support.h"
+#include "edit_beast_support.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "edit_scenario_support.h"
 #include "main/app.h"
-#include "test_edit_scenario_support.h"
 
 namespace {
 

@@ -533,6 +533,48 @@ TEST(RunScene, FollowedBeastThatDiesIsLetGo) {
     EXPECT_EQ(wx_later, wx_after);  // the view no longer moves with anything
 }
 
+TEST(RunScene, KeypadFiveCentresOnTheOriginKeepsTheScaleAndStopsFollowing) {
+    auto sc = small_scene();
+    RunDriver& d = runtest::start_driver();
+    Canvas can;
+    Beast* target = beasts_of(*sc).front();
+    float scale_before = 0, target_x_before = 0;
+    Canvas centred, later;
+    d.at(1, [](RunDriver& dr) { dr.key("p"); });
+    d.at(2, [&](RunDriver& dr) {
+        int mx, my;
+        can.world_to_mouse(target->x, target->y, mx, my);
+        dr.move(mx, my);
+        dr.press(1);
+    });
+    d.at(3, [](RunDriver& dr) { dr.release(1); });
+    d.at(4, [](RunDriver& dr) { dr.ext(KEY_PGUP); });  // a scale that Home would not keep
+    d.at(6, [&](RunDriver& dr) {
+        scale_before = can.scale;
+        dr.ext(KEY_CENTER);
+    });
+    d.at(8, [&](RunDriver& dr) {
+        centred = can;
+        target_x_before = target->x;
+        dr.key("p");  // running again: a followed beast would pull the view along
+    });
+    d.at(30, [&](RunDriver& dr) {
+        later = can;
+        dr.key("q");
+    });
+    run(*sc, can);
+
+    EXPECT_FLOAT_EQ(scale_before, 1.5f);
+    EXPECT_EQ(centred.scale, scale_before);
+    Canvas origin = centred;
+    origin.center_at(0.0f, 0.0f);
+    EXPECT_EQ(centred.wx, origin.wx);
+    EXPECT_EQ(centred.wy, origin.wy);
+    EXPECT_NE(target->x, target_x_before);  // the beast moved on, the view did not
+    EXPECT_EQ(later.wx, centred.wx);
+    EXPECT_EQ(later.wy, centred.wy);
+}
+
 // -------------------------------------------------------------------------------------------
 // Pace and info line
 

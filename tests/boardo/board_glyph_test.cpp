@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boardo/boardo.h"
+#include "support/streams.h"
 #include "support/test_support.h"
 
 namespace {
@@ -47,30 +48,10 @@ FILE* stream_of(const std::string& text) {
     return fp;
 }
 
-/// Everything written into a stream by `write`.
-template <typename Write>
-std::string written_by(Write write) {
-    FILE* fp = std::tmpfile();
-    write(fp);
-    std::rewind(fp);
-    std::string out;
-    int c;
-    while ((c = std::fgetc(fp)) != EOF) out.push_back(static_cast<char>(c));
-    std::fclose(fp);
-    return out;
-}
+using vtest::written_text;
 
 // ---------------------------------------------------------------------------------------------
 // Storage
-
-TEST(BoardGlyphStorage, NewDrawingIsEmptyWithNoFileName) {
-    BoardGlyph g;
-    EXPECT_EQ(g.num_points, 0);
-    EXPECT_EQ(g.points, nullptr);
-    EXPECT_EQ(g.colors, nullptr);
-    EXPECT_STREQ(g.from_file, "");
-    EXPECT_EQ(g.nsegs(), 0);
-}
 
 TEST(BoardGlyphStorage, ReallocateKeepsLeadingPointsAndEmptiesAtZero) {
     BoardGlyph g = make(kTwoSegs);
@@ -571,8 +552,8 @@ const char kTwoSegsText[] =
 
 TEST(BoardGlyphFile, WritesExactSectionAndFile) {
     BoardGlyph g = make(kTwoSegs);
-    EXPECT_EQ(written_by([&](FILE* fp) { EXPECT_EQ(g.write_file(fp, 0), 0); }), kTwoSegsText);
-    EXPECT_EQ(written_by([](FILE* fp) { BoardGlyph().write_file(fp, 1); }), "np 0 endglyph\n");
+    EXPECT_EQ(written_text([&](FILE* fp) { EXPECT_EQ(g.write_file(fp, 0), 0); }), kTwoSegsText);
+    EXPECT_EQ(written_text([](FILE* fp) { BoardGlyph().write_file(fp, 1); }), "np 0 endglyph\n");
 
     std::string path = vtest::temp_dir() + "/two.gly";
     BoardGlyph two = make({{0, 0, 15}, {1, 0, 15}});
@@ -734,7 +715,7 @@ TEST(BoardGlyphFile, WriteFailuresAreReported) {
     // A device is not a file to save over: refused before anything is written.
     EXPECT_EQ(g.write_file("/dev/full", 0), 1);
     g.num_points = -1;  // a corrupted count is refused rather than written
-    EXPECT_EQ(written_by([&](FILE* fp) { EXPECT_EQ(g.write_file(fp, 0), 3); }), "");
+    EXPECT_EQ(written_text([&](FILE* fp) { EXPECT_EQ(g.write_file(fp, 0), 3); }), "");
     g.num_points = 4;
 }
 

@@ -1,0 +1,27 @@
+# The layering of the sources: which parts each part's files may include. This list is the one
+# place the allowed edges are written; the layering test (scripts/check_layering.cmake) reads the
+# #include lines of src/ and fails on any other edge.
+#
+# A part is a folder of src/, except three pieces that stand apart: boardo/vector.h (rays,
+# distances and the random source, used by the canvas), platform/paths.h (the path mapping the
+# installer shares) and platform/sdl/ (the one place that may include SDL).
+# Dependencies run platform <- window <- model (neuron, kwfile, boardo, nglyph, beast, scena)
+# <- main, tools.
+set(VORLAN_LAYER_paths "")
+set(VORLAN_LAYER_vector "")
+set(VORLAN_LAYER_platform paths)
+set(VORLAN_LAYER_sdl platform paths)
+set(VORLAN_LAYER_window platform paths vector)
+set(VORLAN_LAYER_neuron platform)
+set(VORLAN_LAYER_kwfile paths)
+set(VORLAN_LAYER_boardo window neuron kwfile vector platform paths)
+set(VORLAN_LAYER_nglyph window kwfile vector platform paths)
+# Beasts sense and act in their scene (Beast::act reads the scenario): the one edge that still
+# points up the model.
+set(VORLAN_LAYER_beast scena boardo nglyph neuron kwfile window vector platform paths)
+set(VORLAN_LAYER_scena beast boardo nglyph neuron kwfile window vector platform paths)
+set(VORLAN_LAYER_main sdl scena beast boardo nglyph neuron kwfile window vector platform paths)
+set(VORLAN_LAYER_tools main scena beast boardo nglyph neuron kwfile window vector platform paths)
+set(VORLAN_LAYER_install paths)
+# Only these parts may include SDL headers.
+set(VORLAN_SDL_PARTS sdl)

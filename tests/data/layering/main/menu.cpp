@@ -1,0 +1,2 @@
+// SDL outside the platform backend.
+#include <SDL2/SDL.h>

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "boardo/boardo.h"
+#include "platform/paths.h"
 #include "window/dialog.h"
 #include "window/load_guard.h"
 

@@ -29,6 +29,9 @@ bool spin_until(Pred done) {
             cpu_relax();
         }
         if (std::chrono::steady_clock::now() - start > spin_budget) return done();
+        // On a machine with more threads than free cores the thread spun for may be the one
+        // waiting for this core.
+        std::this_thread::yield();
     }
 }
 

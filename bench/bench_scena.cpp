@@ -273,4 +273,22 @@ void BM_TickSparseLearning(benchmark::State& state) {
 }
 BENCHMARK(BM_TickSparseLearning)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
+/// Whole ticks with the brain passes on several threads: beasts, learning (0 a quarter of the
+/// neurons, 10 one link in ten), threads. Real time counts: the CPU time of one thread says
+/// nothing of the others'.
+void BM_TickThreads(benchmark::State& state) {
+    Scenario& sc = warmed_scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    sc.set_threads(static_cast<int>(state.range(2)));
+    Canvas can = sim::run_canvas();
+    for (auto _ : state) sim::step(sc, can);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["shared_passes"] = static_cast<double>(sc.shared_passes());
+    sc.set_threads(1);
+}
+BENCHMARK(BM_TickThreads)
+    ->ArgNames({"beasts", "one_in", "threads"})
+    ->ArgsProduct({{64}, {0, 10}, {1, 2}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace

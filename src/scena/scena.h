@@ -13,10 +13,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "beast/beast.h"
 #include "boardo/boardo.h"
+#include "scena/brain_workers.h"
 #include "scena/near_index.h"
 #include "scena/particle_grid.h"
 #include "scena/sight.h"
@@ -145,6 +147,21 @@ class Scenario {
     void cycle();
     /// Every beast's learn.
     void learn();
+    /// `cycle` then `learn`, in one hand-over when the brains run on several threads (a
+    /// beast's learning reads only its own brain, so each beast may learn as soon as it has
+    /// cycled).
+    void cycle_and_learn();
+
+    /// Threads for the brain passes (fire, cycle, learn): 1 runs everything on the calling
+    /// thread. The results are the same for every count. Not stored in the scenario file.
+    /// Below `min_work` (neurons and links of the living beasts) a pass is too small to
+    /// share out and runs on the calling thread.
+    void set_threads(int n, std::int64_t min_work = default_min_shared_work);
+    int threads() const { return threads_; }
+    /// Passes shared out over several threads so far.
+    std::int64_t shared_passes() const { return shared_passes_; }
+    /// About 40 microseconds of brain work: sharing out less costs more than it saves.
+    static constexpr std::int64_t default_min_shared_work = 40000;
     /// 1 when `bo` may stand at (x, y): no overlap with a collidable object, inside the board.
     int ok_move(float x, float y, BoardO* bo);
     /// While the objects act: which of them a body may touch (see NearIndex); inactive at
@@ -244,6 +261,14 @@ class Scenario {
     int smell_queries_last_ = 0;             ///< in the period before
     std::vector<std::uint32_t> smell_near_;  ///< scratch: candidates of one query
     std::vector<Beast*> learn_order_;        ///< scratch: the beasts of one learn pass
+    int threads_ = 1;
+    std::int64_t min_shared_work_ = default_min_shared_work;
+    std::int64_t shared_passes_ = 0;
+    std::unique_ptr<BrainWorkers> workers_;  ///< made when more than one thread is asked for
+    std::vector<std::int64_t> brain_work_;   ///< scratch: the work of each of learn_order_
+    /// Shares `pass` out over the workers when there are some and the work is worth it;
+    /// false when the caller is to run it itself.
+    bool shared_pass(BrainWorkers::Pass pass);
     /// The smell particles went or were renumbered in a way the grid cannot follow.
     void smells_changed();
     /// The smell particles drifted: a new period for counting noses.

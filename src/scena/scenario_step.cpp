@@ -20,8 +20,35 @@ inline void prefetch_next_brain(const Beast* b) {
 
 }  // namespace
 
+void Scenario::set_threads(int n, std::int64_t min_work) {
+    threads_ = n > 1 ? n : 1;
+    min_shared_work_ = min_work;
+    if (workers_ && workers_->threads() != threads_) workers_.reset();
+}
+
+bool Scenario::shared_pass(BrainWorkers::Pass pass) {
+    if (threads_ <= 1 || beasts == nullptr || beasts->next == nullptr) return false;
+    learn_order_.clear();
+    brain_work_.clear();
+    std::int64_t total = 0;
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        // links() brings the beast's links up to date here, so no worker builds them.
+        const std::int64_t w =
+            b->dammage > 0.0f ? b->ncount + std::int64_t(b->links().delivery_links()) : 0;
+        learn_order_.push_back(b);
+        brain_work_.push_back(w);
+        total += w;
+    }
+    if (total < min_shared_work_) return false;
+    if (!workers_) workers_ = std::make_unique<BrainWorkers>(threads_);
+    workers_->run(learn_order_, brain_work_, pass);
+    ++shared_passes_;
+    return true;
+}
+
 void Scenario::fire() {
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->fire();
+    if (shared_pass(BrainWorkers::Pass::fire)) return;
     if (beasts != nullptr && beasts->brain) prefetch_neurons(beasts->brain.get(), beasts->ncount);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
         prefetch_next_brain(b);
@@ -74,6 +101,18 @@ void Scenario::post_process() {
 void Scenario::cycle() {
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->cycle();
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->cycle();
+}
+
+void Scenario::cycle_and_learn() {
+    if (threads_ <= 1) {
+        cycle();
+        learn();
+        return;
+    }
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->cycle();
+    if (shared_pass(BrainWorkers::Pass::cycle_learn)) return;
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->cycle();
+    learn();
 }
 
 void Scenario::learn() {

@@ -11,8 +11,7 @@ void tick(Scenario& sc, Canvas& can) {
     sc.fire();
     sc.act(can);
     sc.post_process();
-    sc.cycle();
-    sc.learn();
+    sc.cycle_and_learn();
 }
 
 void step(Scenario& sc, Canvas& can) {

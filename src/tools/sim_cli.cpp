@@ -21,7 +21,7 @@
 namespace sim {
 
 const char* usage_text() {
-    return "usage: vorlan-sim FILE.SCN [--ticks N] [--trace FILE.csv] [--every K]\n"
+    return "usage: vorlan-sim FILE.SCN [--ticks N] [--trace FILE.csv] [--every K] [--threads N]\n"
            "\n"
            "Runs a scenario file without a screen, tick by tick exactly as the program's run\n"
            "loop does (fire, act, post_process, cycle, learn, and the wind turn of each drawn\n"
@@ -37,6 +37,10 @@ const char* usage_text() {
            "                   tick,index,x,y,heading,fat,dammage,jaw_fatigue\n"
            "                   where index is the beast's place in the scene's beast list\n"
            "  --every K        trace interval in ticks (default 1)\n"
+           "  --threads N      threads for the brain passes (default: the processors the\n"
+           "                   process may use; 1 runs everything on one thread). The results\n"
+           "                   are the same for every N; a scene with little brain work per\n"
+           "                   tick runs on one thread whatever N says\n"
            "  --help           this text\n"
            "\n"
            "At the end it prints the ticks per second, the beasts alive, their mean fat and\n"
@@ -88,6 +92,13 @@ bool parse_args(int argc, const char* const* argv, Options& opts, std::string& e
             if (v == nullptr) return false;
             if (!parse_count(v, opts.every) || opts.every < 1) {
                 error = std::string("--every: not a whole number above 0: ") + v;
+                return false;
+            }
+        } else if (std::strcmp(a, "--threads") == 0) {
+            const char* v = value("--threads");
+            if (v == nullptr) return false;
+            if (!parse_count(v, opts.threads) || opts.threads < 1 || opts.threads > 1024) {
+                error = std::string("--threads: not a whole number from 1 to 1024: ") + v;
                 return false;
             }
         } else if (std::strcmp(a, "--trace") == 0) {
@@ -207,6 +218,7 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
     }
     // The sight lines are pictures only; nothing is drawn here.
     sc->dispflags.show_sight = 0;
+    sc->set_threads(opts.threads > 0 ? static_cast<int>(opts.threads) : usable_cores());
 
     if (!opts.trace.empty()) {
         if (const auto input = trace_overwrites(opts.trace, opts.scene, *sc)) {

@@ -13,6 +13,7 @@ struct Options {
     long ticks = 1000;
     std::string trace;
     long every = 1;
+    long threads = 0;  ///< threads for the brain passes; 0: the cores the process may use
     bool help = false;
 };
 

@@ -54,6 +54,17 @@ TEST(Determinism, FixedSceneGivesAFixedHash) {
     });
 }
 
+TEST(Determinism, SameHashForEveryThreadCount) {
+    for (int threads : {1, 2, 3}) {
+        set_random_state(kStart);
+        Scenario sc;
+        bench_scene::fill(sc, small_spec());
+        sc.set_threads(threads, 0);  // shared out however small
+        EXPECT_EQ(run(sc, 400), 0x1f3655ac5dc729ceull) << threads << " threads";
+        EXPECT_EQ(sc.shared_passes() > 0, threads > 1);
+    }
+}
+
 TEST(Determinism, SavedAndReloadedSceneRunsTheSame) {
     const std::string dir = vtest::temp_dir();
     set_random_state(kStart);

@@ -72,6 +72,10 @@ TEST(Sim, ArgumentErrorsTable) {
         {{scene, "--ticks", "ten"}, "--ticks"},
         {{scene, "--ticks", "-5"}, "--ticks"},
         {{scene, "--every", "0"}, "--every"},
+        {{scene, "--threads"}, "--threads needs a value"},
+        {{scene, "--threads", "0"}, "--threads: not a whole number from 1"},
+        {{scene, "--threads", "two"}, "--threads: not a whole number from 1"},
+        {{scene, "--threads", "5000"}, "--threads: not a whole number from 1"},
         {{scene, "--frobnicate"}, "unknown option --frobnicate"},
         {{scene, scene}, "more than one scene file"},
     };
@@ -88,7 +92,7 @@ TEST(Sim, ArgumentErrorsTable) {
 TEST(Sim, HelpExplainsEverything) {
     const Result r = run_sim({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"--ticks", "--trace", "--every",
+    for (const char* word : {"--ticks", "--trace", "--every", "--threads",
                              "tick,index,x,y,heading,fat,dammage,"
                              "jaw_fatigue",
                              "Exit status", "current directory"}) {
@@ -133,6 +137,12 @@ TEST(Sim, ReportAndIdenticalTraces) {
     ASSERT_EQ(b.status, 0);
     const std::string ta = vtest::read_text(dir + "/a.csv");
     EXPECT_EQ(ta, vtest::read_text(dir + "/b.csv"));
+    for (const char* threads : {"1", "3"}) {
+        const Result c = run_sim({scene, "--ticks", "50", "--trace", dir + "/c.csv", "--every",
+                                  "10", "--threads", threads});
+        ASSERT_EQ(c.status, 0) << c.err;
+        EXPECT_EQ(ta, vtest::read_text(dir + "/c.csv")) << threads << " threads";
+    }
 
     // Header, then 3 beasts at ticks 0, 10, 20, 30, 40 and 50.
     std::istringstream lines(ta);

@@ -1,0 +1,53 @@
+// Threads for the brain passes of a scene.
+//
+// A beast's fire, cycle and learn read and change its own brain only, and draw no random
+// numbers, so the beasts can be shared out over threads with results unchanged bit for bit.
+// Each thread takes a fixed, contiguous share of the beasts; the calling thread takes the
+// first share itself and returns when every share is done.
+//
+// Handing work over: a worker that finished spins for a while for the next job before it
+// sleeps, because waking a sleeping thread costs tens of microseconds on a busy machine. The
+// spin is bounded, so an idle or paused scene does not keep a core busy.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+class Beast;
+
+class BrainWorkers {
+  public:
+    enum class Pass { fire, cycle_learn };
+
+    /// `threads` in all, this one included (at least 2).
+    explicit BrainWorkers(int threads);
+    ~BrainWorkers();
+    BrainWorkers(const BrainWorkers&) = delete;
+    BrainWorkers& operator=(const BrainWorkers&) = delete;
+
+    int threads() const { return static_cast<int>(workers_.size()) + 1; }
+
+    /// Runs `pass` for every beast of `beasts` (each beast's own pass; a dead beast's does
+    /// nothing), the beasts shared out by their brains' size. `work` is each beast's weight.
+    void run(const std::vector<Beast*>& beasts, const std::vector<std::int64_t>& work, Pass pass);
+
+  private:
+    void worker_loop(int share);
+    void run_share(int share);
+    /// Waits until `job_` differs from `seen`; false when told to stop.
+    bool wait_for_job(std::uint32_t seen);
+
+    std::vector<std::thread> workers_;
+    std::vector<std::size_t> bounds_;  ///< share k: beasts_[bounds_[k] .. bounds_[k+1])
+    const std::vector<Beast*>* beasts_ = nullptr;
+    Pass pass_ = Pass::fire;
+    std::atomic<std::uint32_t> job_{0};  ///< bumped for each job (and to stop)
+    std::atomic<int> pending_{0};        ///< worker shares not yet done
+    std::atomic<bool> stop_{false};
+};
+
+/// The processors this process may run on (at least 1).
+int usable_cores();

@@ -319,7 +319,7 @@ TEST(BeastRead, GlandsAndVoicesReadBackStayOutputs) {
     ASSERT_EQ(b.compile_design(), 0);
     testing::internal::GetCapturedStderr();
     Beast r;
-    const auto outcome = read_body(r, written([&](FILE* fp) { return b.write_file(fp, 0); }));
+    const auto outcome = read_body(r, written_text([&](FILE* fp) { return b.write_file(fp, 0); }));
     ASSERT_EQ(outcome.result, 0) << outcome.err;
     ASSERT_EQ(r.ncount, b.ncount);
     for (Beast* beast : {&b, &r}) {

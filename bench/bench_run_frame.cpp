@@ -11,10 +11,10 @@
 #include <memory>
 #include <utility>
 
+#include "bench_scene.h"
 #include "boardo/vector.h"
 #include "main/run_scene_draw.h"
 #include "platform/graphics.h"
-#include "bench_scene.h"
 #include "scena/sim.h"
 #include "window/window.h"
 

@@ -9,31 +9,15 @@
 
 #include "beast/beast.h"
 #include "boardo/vector.h"
+#include "samples_support.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
 #include "support/test_support.h"
 
 namespace {
 
-/// The scene `file` of the distribution, read as the program reads it.
-std::unique_ptr<Scenario> load(const char* file) {
-    vtest::headless("");
-    auto sc = std::make_unique<Scenario>();
-    const std::string path = std::string(VORLAN_DIST_DIR) + "/" + file;
-    EXPECT_EQ(sc->read_file(path.c_str()), 0) << path;
-    return sc;
-}
-
-/// Runs `ticks` ticks from the program's start of the random sequence, calling `each` after
-/// every tick.
-void run(Scenario& sc, long ticks, const std::function<void(long)>& each = {}) {
-    set_random_state(1);
-    Canvas can = sim::run_canvas();
-    for (long t = 0; t < ticks; ++t) {
-        sim::step(sc, can);
-        if (each) each(t);
-    }
-}
+using samples::load;
+using samples::run;
 
 /// The n-th beast in list order (the scene files are written so that this is their order).
 Beast* beast_at(Scenario& sc, int n) {

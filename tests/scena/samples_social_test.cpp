@@ -13,39 +13,18 @@
 
 #include "beast/beast.h"
 #include "boardo/vector.h"
+#include "samples_support.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
 #include "support/test_support.h"
 
 namespace {
 
+using samples::beasts_of;
+using samples::load;
+using samples::run;
+
 constexpr double PI = 3.14159265358979323846;
-
-std::unique_ptr<Scenario> load(const char* file) {
-    vtest::headless("");
-    auto sc = std::make_unique<Scenario>();
-    const std::string path = std::string(VORLAN_DIST_DIR) + "/" + file;
-    EXPECT_EQ(sc->read_file(path.c_str()), 0) << path;
-    return sc;
-}
-
-/// Runs `ticks` ticks from the program's start of the random sequence, calling `each` after
-/// every tick.
-void run(Scenario& sc, long ticks, const std::function<void(long)>& each = {}) {
-    set_random_state(1);
-    Canvas can = sim::run_canvas();
-    for (long t = 0; t < ticks; ++t) {
-        sim::step(sc, can);
-        if (each) each(t);
-    }
-}
-
-/// The beasts in list order (the scene files are written so that this is their order).
-std::vector<Beast*> beasts_of(Scenario& sc) {
-    std::vector<Beast*> out;
-    for (Beast* b = sc.beasts; b; b = static_cast<Beast*>(b->next)) out.push_back(b);
-    return out;
-}
 
 /// How far, in radians (0 to pi), `from` would have to turn to face `to`.
 double bearing_error(const Beast& from, const Beast& to) {

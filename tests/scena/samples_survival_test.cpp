@@ -14,33 +14,15 @@
 
 #include "beast/beast.h"
 #include "boardo/vector.h"
+#include "samples_support.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
 #include "support/test_support.h"
 
 namespace {
 
-/// The scene `file` of the distribution, read as the program reads it. The random state is
-/// set first because a new scenario draws its wind from it.
-std::unique_ptr<Scenario> load(const char* file) {
-    vtest::headless("");
-    set_random_state(1);
-    auto sc = std::make_unique<Scenario>();
-    const std::string path = std::string(VORLAN_DIST_DIR) + "/" + file;
-    EXPECT_EQ(sc->read_file(path.c_str()), 0) << path;
-    return sc;
-}
-
-/// Runs up to `ticks` ticks from the start of the random sequence; `each` is called after
-/// every tick and ends the run by returning false.
-void run(Scenario& sc, long ticks, const std::function<bool(long)>& each) {
-    set_random_state(1);
-    Canvas can = sim::run_canvas();
-    for (long t = 1; t <= ticks; ++t) {
-        sim::step(sc, can);
-        if (!each(t)) return;
-    }
-}
+using samples::load;
+using samples::run_while;
 
 /// The first beast of the scene that `is_it` picks, or null (it may have died).
 Beast* find_beast(Scenario& sc, const std::function<bool(const Beast&)>& is_it) {
@@ -75,7 +57,7 @@ Roaming roam(Scenario& sc, long ticks) {
     Roaming r;
     Beast* b = sc.beasts;
     float px = b->x, py = b->y;
-    run(sc, ticks, [&](long t) {
+    run_while(sc, ticks, [&](long t) {
         r.closest = std::min(r.closest, clearance(sc, *b));
         const double step = std::hypot(b->x - px, b->y - py);
         r.travelled += step;
@@ -131,7 +113,7 @@ Foraging forage(Scenario& sc, long ticks) {
     EXPECT_NE(forager, nullptr);
     if (!forager) return f;
     float fat = forager->fat;
-    run(sc, ticks, [&](long t) {
+    run_while(sc, ticks, [&](long t) {
         // The forager is looked up again each tick: a beast that dies is destroyed.
         forager = find_beast(sc, is_forager);
         if (t == 10) {
@@ -196,7 +178,7 @@ Hunt hunt(Scenario& sc, long ticks) {
     const auto is_prey = [](const Beast& b) { return b.pain != nullptr; };
     const auto is_predator = [](const Beast& b) { return b.taste != nullptr; };
     float health = 1.0f;
-    run(sc, ticks, [&](long t) {
+    run_while(sc, ticks, [&](long t) {
         Beast* predator = find_beast(sc, is_predator);
         EXPECT_NE(predator, nullptr);
         if (!predator) return false;

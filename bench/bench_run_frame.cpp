@@ -13,6 +13,7 @@
 
 #include "bench_scene.h"
 #include "boardo/vector.h"
+#include "main/run_pace.h"
 #include "main/run_scene_draw.h"
 #include "platform/graphics.h"
 #include "scena/sim.h"
@@ -62,12 +63,25 @@ double thread_seconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+/// Milliseconds of a steady clock, as a real screen's backend reads them.
+double wall_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
 /// Each iteration: 25 ticks as vorlan-sim runs them, then 25 as the unpaced run loop runs
 /// them (tick, then the frame drawn). Both advance the model alike, so the blocks alternate
 /// over the same stretch of the run. Reports both rates and the run loop's share.
+/// Arg 1 (`shown`): 0 draws every frame (the unlimited pace without a real screen); 1 draws
+/// the frames a real screen shows at the unlimited pace, turning the wind for the others.
 void BM_RunLoopVersusSim(benchmark::State& state) {
     constexpr int kBlock = 25;
     Scenario& sc = frame_scene(static_cast<int>(state.range(0)), 1);
+    const bool real_screen = state.range(1) != 0;
+    RunPace pace;
+    while (pace.frames_per_second() != 0) pace.faster();
+    long drawn = 0;
     int gd = EGA, gm = EGAHI;
     initgraph(&gd, &gm, "");
     Canvas can = sim::run_canvas();
@@ -81,8 +95,13 @@ void BM_RunLoopVersusSim(benchmark::State& state) {
             const double t1 = thread_seconds();
             sim::tick(sc, can);
             const double t2 = thread_seconds();
-            draw_scene_frame(sc, can, page);
-            page = 1 - page;
+            if (pace.frame_due(real_screen, wall_ms())) {
+                draw_scene_frame(sc, can, page);
+                page = 1 - page;
+                ++drawn;
+            } else {
+                sc.do_wind(0);
+            }
             run_tick_seconds += t2 - t1;
             run_frame_seconds += thread_seconds() - t2;
         }
@@ -99,7 +118,11 @@ void BM_RunLoopVersusSim(benchmark::State& state) {
     state.counters["run_tick_us"] = run_tick_seconds / ticks * 1e6;
     state.counters["run_frame_us"] = run_frame_seconds / ticks * 1e6;
     state.counters["smells"] = sc.num_smells;
+    state.counters["frames_drawn_share"] = static_cast<double>(drawn) / ticks;
 }
-BENCHMARK(BM_RunLoopVersusSim)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopVersusSim)
+    ->ArgNames({"beasts", "shown"})
+    ->ArgsProduct({{16, 64}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

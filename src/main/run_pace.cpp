@@ -52,3 +52,17 @@ void RunPace::end_frame() {
     const double wait = deadline_ms_ - now;
     if (wait >= 1.0) b.delay_ms(static_cast<std::uint32_t>(wait));
 }
+
+bool RunPace::frame_due() {
+    host::Backend& b = host::backend();
+    return frame_due(b.real_time(), static_cast<double>(b.millis()));
+}
+
+bool RunPace::frame_due(bool real_screen, double now_ms) {
+    if (frames_per_second() != 0 || !real_screen) return true;
+    if (have_drawn_ && now_ms - drawn_ms_ < 1000.0 / shown_per_second && now_ms >= drawn_ms_)
+        return false;
+    drawn_ms_ = now_ms;
+    have_drawn_ = true;
+    return true;
+}

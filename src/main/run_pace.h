@@ -25,8 +25,18 @@ class RunPace {
     /// clock is real waits; scripted runs and the unlimited pace go on at once.
     void end_frame();
 
+    /// Whether this pass draws its frame. Every pass does, except at the unlimited pace on a
+    /// real screen: there a frame is drawn only when the screen can show it (at most
+    /// `shown_per_second` a second), so the ticks are not held up by pictures nobody sees.
+    bool frame_due();
+    /// The same decision for a given clock reading, on a real screen or not.
+    bool frame_due(bool real_screen, double now_ms);
+    static constexpr int shown_per_second = 60;
+
   private:
     int level_;
     bool have_deadline_ = false;
     double deadline_ms_ = 0.0;
+    bool have_drawn_ = false;
+    double drawn_ms_ = 0.0;  ///< when the last frame was drawn
 };

@@ -62,6 +62,7 @@ class SceneRun {
     bool esc_flag_ = false;
     bool info_shown_ = false;
     long ticks_ = 0;
+    long passes_ = 0;
     long frames_ = 0;
     BoardO* tracko_ = nullptr;
     int mx_ = 0, my_ = 0, mb_ = 0;
@@ -87,8 +88,13 @@ bool SceneRun::frame() {
     if (tracko_ != nullptr) can_.center_at(tracko_->x, tracko_->y);
     if (!handle_key()) return false;
     if (!paused_) run_tick();
-    draw();
-    ++frames_;
+    if (pace_.frame_due()) {
+        draw();
+        ++frames_;
+    } else {
+        sc_.do_wind(0);  // the turn drawing the scene gives the wind, as every frame does
+    }
+    ++passes_;
     publish();
     pace_.end_frame();
     return true;
@@ -235,6 +241,7 @@ void SceneRun::draw() {
 }
 
 void SceneRun::publish() {
+    current_status.passes = passes_;
     current_status.frames = frames_;
     current_status.ticks = ticks_;
     current_status.frames_per_second = pace_.frames_per_second();

@@ -10,6 +10,7 @@ void run_scene(Scenario& sc, Canvas& can);
 
 /// Figures of the run in progress (or of the last one), as the info line shows them.
 struct RunStatus {
+    long passes = 0;            ///< passes of the loop since the run started
     long frames = 0;            ///< frames drawn since the run started
     long ticks = 0;             ///< ticks run since the run started
     int frames_per_second = 0;  ///< the pace; 0 is unlimited

@@ -61,7 +61,7 @@ bool RunDriver::close_start_box() {
 
 void RunDriver::read_mouse(int& x, int& y, int& buttons) {
     if (close_start_box()) {
-        const long frame = run_status().frames + 1;
+        const long frame = run_status().passes + 1;
         if (frame > max_frames) throw host::ScriptEnded();
         const auto [first, last] = actions_.equal_range(frame);
         for (auto it = first; it != last; ++it) it->second(*this);

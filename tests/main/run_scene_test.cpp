@@ -12,6 +12,7 @@
 
 #include "bench_scene.h"
 #include "boardo/vector.h"
+#include "main/run_pace.h"
 #include "main/run_scene.h"
 #include "main/run_scene_draw.h"
 #include "menu_support.h"
@@ -176,6 +177,7 @@ struct SameAsSimCase {
     int show_sight;
     int show_probes;
     long ticks;
+    bool unlimited_on_real_screen = false;  ///< frames the screen cannot show are left out
 };
 
 class RunSceneSameAsSim : public ::testing::TestWithParam<SameAsSimCase> {};
@@ -196,10 +198,21 @@ TEST_P(RunSceneSameAsSim, EndsInTheStateVorlanSimReaches) {
     Scenario in_window;
     ASSERT_EQ(in_window.read_file(start.c_str()), 0);
     RunDriver& d = runtest::start_driver();
+    if (c.unlimited_on_real_screen) {
+        // The clock only moves while a paced frame waits: once unlimited, it stands still.
+        d.real_time_clock = true;
+        d.at(1, [](RunDriver& dr) { dr.key("++++"); });
+    }
     d.at(c.ticks + 1, [](RunDriver& dr) { dr.key("q"); });
     Canvas can;
     run(in_window, can);
     ASSERT_EQ(run_status().ticks, c.ticks);
+    if (c.unlimited_on_real_screen) {
+        EXPECT_EQ(run_status().frames_per_second, 0);
+        EXPECT_LT(run_status().frames, c.ticks / 2);
+    } else {
+        EXPECT_EQ(run_status().frames, c.ticks);
+    }
     const std::uint64_t window_hash = sim::state_hash(in_window);
     const std::string end = dir + "/END.SCN";
     ASSERT_EQ(in_window.write_file(end.c_str(), 1), 0);
@@ -230,7 +243,8 @@ TEST_P(RunSceneSameAsSim, EndsInTheStateVorlanSimReaches) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RunSceneSameAsSim,
                          ::testing::Values(SameAsSimCase{0, 1, 60}, SameAsSimCase{1, 0, 60},
-                                           SameAsSimCase{1, 1, 150}));
+                                           SameAsSimCase{1, 1, 150},
+                                           SameAsSimCase{1, 0, 150, true}));
 
 // -------------------------------------------------------------------------------------------
 // Keys
@@ -607,6 +621,32 @@ TEST(RunScenePace, WindowPacesAndKeysStepThroughPaces) {
     EXPECT_NEAR(static_cast<double>(t40 - t10), 1000.0, 2.0);
     EXPECT_EQ(paces, (std::vector<int>{60, 120, 240, 0, 0, 0, 1}));
     EXPECT_EQ(t60, t41);  // unlimited: no waiting at all
+}
+
+TEST(RunScenePace, UnlimitedOnARealScreenDrawsWhatTheScreenShows) {
+    struct Step {
+        bool real_screen;
+        double now_ms;
+        bool drawn;
+    };
+    const double shown = 1000.0 / RunPace::shown_per_second;
+    RunPace pace;
+    for (int i = 0; i < 4; ++i) pace.faster();
+    ASSERT_EQ(pace.frames_per_second(), 0);
+    const Step steps[] = {
+        {true, 100.0, true},                  // the first frame
+        {true, 100.0 + shown / 2, false},     // too soon for the screen
+        {true, 100.0 + shown - 0.01, false},  // still too soon
+        {true, 100.0 + shown, true},          // due
+        {false, 100.0 + shown, true},         // without a real screen every frame is drawn
+        {true, 50.0, true},                   // a clock that went back draws at once
+        {true, 50.0 + shown + 1, true},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(pace.frame_due(s.real_screen, s.now_ms), s.drawn) << s.now_ms;
+    RunPace paced;  // 30 a second: every pass draws; the wait is end_frame's
+    EXPECT_TRUE(paced.frame_due(true, 0.0));
+    EXPECT_TRUE(paced.frame_due(true, 0.0));
 }
 
 TEST(RunScenePace, ScriptedRunsAreNeverPaced) {

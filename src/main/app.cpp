@@ -200,6 +200,8 @@ void print_usage() {
         "  VORLAN_DRIVE_X   host directory of drive X: (C: defaults to the home directory)\n"
         "  VORLAN_VIDEO     headless: run without a window, reading input from VORLAN_SCRIPT\n"
         "  VORLAN_SCRIPT    the input script of the headless mode\n"
+        "  VORLAN_THREADS   threads for the beasts' brains while a scene runs (default: the\n"
+        "                   processors the program may use; 1 runs them on one thread)\n"
         "  SDL_VIDEODRIVER  offscreen or dummy: run the window system without a display\n");
 }
 

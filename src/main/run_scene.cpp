@@ -4,10 +4,13 @@
 #include "main/run_scene.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 
 #include "main/run_pace.h"
 #include "main/run_scene_draw.h"
 #include "platform/graphics.h"
+#include "scena/brain_workers.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
 #include "window/global.h"
@@ -255,10 +258,23 @@ const RunStatus& run_status() {
     return current_status;
 }
 
+int run_threads() {
+    const char* text = std::getenv("VORLAN_THREADS");
+    if (text == nullptr || *text == '\0') return usable_cores();
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || n < 1 || n > kMaxRunThreads) return usable_cores();
+    return static_cast<int>(n);
+}
+
 void run_scene(Scenario& sc, Canvas& can) {
     current_status = RunStatus{};
+    // The brains think on several threads while the scene runs; the editor needs none.
+    sc.set_threads(run_threads());
     SceneRun run(sc, can);
     run.start();
     while (run.frame()) {
     }
+    sc.set_threads(1);
 }

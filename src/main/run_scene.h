@@ -6,7 +6,14 @@ class Scenario;
 
 /// Runs `sc` on the whole screen until the user presses Q. `can` is the editor's canvas: the
 /// run leaves it covering the whole screen at the run's last scale and position.
+/// The brains run on `run_threads()` threads during the run (the results are the same for
+/// every count).
 void run_scene(Scenario& sc, Canvas& can);
+
+/// Threads for the brain passes of a run: VORLAN_THREADS when it holds a whole number from 1
+/// to `kMaxRunThreads`, else the processors the program may use.
+int run_threads();
+constexpr int kMaxRunThreads = 256;
 
 /// Figures of the run in progress (or of the last one), as the info line shows them.
 struct RunStatus {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "menu_support.h"
 #include "platform/graphics.h"
 #include "run_scene_support.h"
+#include "scena/brain_workers.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
 #include "support/test_support.h"
@@ -647,6 +649,33 @@ TEST(RunScenePace, UnlimitedOnARealScreenDrawsWhatTheScreenShows) {
     RunPace paced;  // 30 a second: every pass draws; the wait is end_frame's
     EXPECT_TRUE(paced.frame_due(true, 0.0));
     EXPECT_TRUE(paced.frame_due(true, 0.0));
+}
+
+TEST(RunSceneThreads, VorlanThreadsSetsTheBrainThreads) {
+    struct Case {
+        const char* value;  ///< nullptr: unset
+        int threads;        ///< 0: the processors the program may use
+    };
+    const Case cases[] = {{nullptr, 0},
+                          {"", 0},
+                          {"1", 1},
+                          {"3", 3},
+                          {"256", 256},
+                          {"257", 0},
+                          {"0", 0},
+                          {"-2", 0},
+                          {"2x", 0},
+                          {"many", 0},
+                          {"99999999999999999999", 0}};
+    for (const Case& c : cases) {
+        if (c.value == nullptr)
+            unsetenv("VORLAN_THREADS");
+        else
+            setenv("VORLAN_THREADS", c.value, 1);
+        EXPECT_EQ(run_threads(), c.threads == 0 ? usable_cores() : c.threads)
+            << (c.value ? c.value : "(unset)");
+    }
+    unsetenv("VORLAN_THREADS");
 }
 
 TEST(RunScenePace, ScriptedRunsAreNeverPaced) {

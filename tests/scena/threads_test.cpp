@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(BenchScenes, SharedPasses,
                          testing::Values(Case{"learning_quarter", 16, 0},
                                          Case{"learning_sparse", 16, 10},
                                          Case{"fewer_beasts_than_threads", 2, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_param) { return std::string(test_param.param.name); });
 
 TEST(SharedPasses, SmallWorkStaysOnOneThread) {
     bench_scene::Layout layout;

@@ -16,9 +16,9 @@ set(VORLAN_LAYER_neuron platform)
 set(VORLAN_LAYER_kwfile paths)
 set(VORLAN_LAYER_boardo window neuron kwfile vector platform paths)
 set(VORLAN_LAYER_nglyph window kwfile vector platform paths)
-# Beasts sense and act in their scene (Beast::act reads the scenario): the one edge that still
-# points up the model.
-set(VORLAN_LAYER_beast scena boardo nglyph neuron kwfile window vector platform paths)
+# Beasts sense and act in their scene through the World of the board-object level, which the
+# scenario implements.
+set(VORLAN_LAYER_beast boardo nglyph neuron kwfile window vector platform paths)
 set(VORLAN_LAYER_scena beast boardo nglyph neuron kwfile window vector platform paths)
 set(VORLAN_LAYER_main sdl scena beast boardo nglyph neuron kwfile window vector platform paths)
 set(VORLAN_LAYER_tools main scena beast boardo nglyph neuron kwfile window vector platform paths)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "boardo/boardo.h"
+#include "boardo/world.h"
 #include "neuron/brain_links.h"
 #include "neuron/stim.h"
 #include "nglyph/nglyph.h"
@@ -67,24 +68,24 @@ class Beast : public BoardO {
 
     /// One body step: eat, upkeep, heal, move by the wheels, run the organs, pain, hunger,
     /// wind, starvation and body scent.
-    void act(Scenario* sc, Canvas& can) override;
+    void act(World* sc, Canvas& can) override;
     /// The neural passes over the brain in index order; nothing once the beast is dead.
     void cycle() override;
     void fire() override;
     void learn();
     /// Draws the body, the collision circles and the status mark as the flags ask.
     void draw(Canvas& can, DispFlags& df) override;
-    void process_bumpers(Scenario* sc);
-    void process_eyes(Scenario* sc, Canvas& can);
-    void process_jaws(Scenario* sc);
-    void process_nose(Scenario* sc);
-    void process_smell(Scenario* sc);
-    void process_voice(Scenario* sc);
+    void process_bumpers(World* sc);
+    void process_eyes(World* sc, Canvas& can);
+    void process_jaws(World* sc);
+    void process_nose(World* sc);
+    void process_smell(World* sc);
+    void process_voice(World* sc);
     /// Draws the design: every group, then every connection over them; `hi_it` highlighted.
     virtual void draw_internal(Canvas& can, DGlyph* hi_it);
     /// Leaves the heading as taking the bearing of every colliding thing of the scene would:
     /// brought back into -pi .. pi when there is such a thing.
-    void bring_heading_back(Scenario* sc);
+    void bring_heading_back(World* sc);
 
     // Queries ----------------------------------------------------------------------------------
 
@@ -232,6 +233,11 @@ class Beast : public BoardO {
 /// beasts there).
 inline Beast* next_beast(const BoardO* b) {
     return static_cast<Beast*>(b->next);
+}
+
+/// The first beast of the scene's beast list, or null.
+inline Beast* first_beast(const World& world) {
+    return static_cast<Beast*>(world.beast_list());
 }
 
 /// Reads a decimal number of an I/O tag parameter into `v`. Returns the position of the blank

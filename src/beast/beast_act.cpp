@@ -8,9 +8,10 @@
 #include <numbers>
 
 #include "beast/beast.h"
+#include "boardo/near_index.h"
 #include "boardo/vector.h"
+#include "boardo/world.h"
 #include "platform/graphics.h"
-#include "scena/scena.h"
 #include "window/window.h"
 
 namespace {
@@ -76,7 +77,7 @@ void Beast::learn() {
 // ---------------------------------------------------------------------------------------------
 // The body step
 
-void Beast::act(Scenario* sc, Canvas& can) {
+void Beast::act(World* sc, Canvas& can) {
     // Eating and upkeep happen even to a dead beast.
     fat = static_cast<float>(fat + sc->compute_fat(x, y, radi));
     if (fat > 1.0f) fat = 1.0f;
@@ -118,7 +119,7 @@ void Beast::act(Scenario* sc, Canvas& can) {
         hunger->stimin = 1.0f - fat;
     }
     if (left_wind || right_wind) {
-        const double w = (std::sin(sc->wind_dir - heading) + 1.0) / 2.0;
+        const double w = (std::sin(sc->wind_direction() - heading) + 1.0) / 2.0;
         if (right_wind) add_input(right_wind, w);
         if (left_wind) add_input(left_wind, 1.0 - w);
     }
@@ -134,7 +135,7 @@ void Beast::act(Scenario* sc, Canvas& can) {
 // ---------------------------------------------------------------------------------------------
 // Whiskers
 
-void Beast::process_bumpers(Scenario* sc) {
+void Beast::process_bumpers(World* sc) {
     if (!bumper || num_bumper < 1) return;
 
     auto feel = [this](double d, auto bearing) {
@@ -173,18 +174,18 @@ void Beast::process_bumpers(Scenario* sc) {
         for (auto k = first_beast; k != near_.end(); ++k) touch(index.object(*k));
         for (auto k = near_.begin(); k != first_beast; ++k) touch(index.object(*k));
     } else {
-        for (Beast* b = sc->beasts; b != nullptr; b = next_beast(b)) touch(b);
-        for (BoardO* o = sc->boardos; o != nullptr; o = o->next) touch(o);
+        for (Beast* b = first_beast(*sc); b != nullptr; b = next_beast(b)) touch(b);
+        for (BoardO* o = sc->boardo_list(); o != nullptr; o = o->next) touch(o);
     }
     const double h = heading;
     feel(static_cast<float>(x - radi), [&] { return wall_bearing(std::numbers::pi - h); });
     feel(static_cast<float>(y - radi), [&] { return wall_bearing(-std::numbers::pi / 2.0 - h); });
-    feel(static_cast<float>(sc->xmax - x - radi), [&] { return wall_bearing(-h); });
-    feel(static_cast<float>(sc->ymax - y - radi),
+    feel(static_cast<float>(sc->board_xmax() - x - radi), [&] { return wall_bearing(-h); });
+    feel(static_cast<float>(sc->board_ymax() - y - radi),
          [&] { return wall_bearing(std::numbers::pi / 2.0 - h); });
 }
 
-void Beast::bring_heading_back(Scenario* sc) {
+void Beast::bring_heading_back(World* sc) {
     // angle_to reduces the heading unless it already lies in -pi .. pi, so the first thing
     // whose bearing would be taken does all there is to do (one at the very same spot has no
     // bearing: angle_to returns before it reduces anything).
@@ -192,8 +193,8 @@ void Beast::bring_heading_back(Scenario* sc) {
     auto bearing = [this](BoardO* o) {
         if (o != this && o->can_collide) angle_to(o, 0.0f);
     };
-    for (Beast* b = sc->beasts; b != nullptr && !reduced(); b = next_beast(b)) bearing(b);
-    for (BoardO* o = sc->boardos; o != nullptr && !reduced(); o = o->next) bearing(o);
+    for (Beast* b = first_beast(*sc); b != nullptr && !reduced(); b = next_beast(b)) bearing(b);
+    for (BoardO* o = sc->boardo_list(); o != nullptr && !reduced(); o = o->next) bearing(o);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,16 +218,16 @@ long long eye_rays(const OptAngle& eye, double min_angle) {
 
 }  // namespace
 
-void Beast::process_eyes(Scenario* sc, Canvas& can) {
+void Beast::process_eyes(World* sc, Canvas& can) {
     long long total = 0;
     for (int i = 0; i < num_optical; ++i)
-        if (eye_sees(optical[i])) total += eye_rays(optical[i], sc->optical_min_angle);
+        if (eye_sees(optical[i])) total += eye_rays(optical[i], sc->optical_resolution());
     for (int i = 0; i < num_optical; ++i) {
         const OptAngle& eye = optical[i];
         if (!eye_sees(eye)) continue;
         const double centre = eye.angle + heading;
         const double spread = eye.focus;
-        long long rays = eye_rays(eye, sc->optical_min_angle);
+        long long rays = eye_rays(eye, sc->optical_resolution());
         // Whole numbers, so the shares never add up to more than the cap.
         if (total > MAX_BEAST_RAYS) rays = rays * MAX_BEAST_RAYS / total;
         for (long long r = 0; r < rays; ++r) {
@@ -240,7 +241,7 @@ void Beast::process_eyes(Scenario* sc, Canvas& can) {
 // ---------------------------------------------------------------------------------------------
 // Jaws, taste and jaw fatigue
 
-void Beast::process_jaws(Scenario* sc) {
+void Beast::process_jaws(World* sc) {
     if (jaws_tired) add_input(jaws_tired, jaw_fatigue);
 
     // Another beast is in the jaws when it nearly touches and lies within 0.3 rad of ahead.
@@ -257,7 +258,7 @@ void Beast::process_jaws(Scenario* sc) {
         fat = static_cast<float>(fat - bite * 0.0001);
         if (bite > 0.0) {
             jaw_fatigue = static_cast<float>(jaw_fatigue + bite);
-            for (Beast* b = sc->beasts; b != nullptr; b = next_beast(b)) {
+            for (Beast* b = first_beast(*sc); b != nullptr; b = next_beast(b)) {
                 float a;
                 if (!in_jaws(b, a)) continue;
                 heading += a / 2.0;
@@ -267,7 +268,7 @@ void Beast::process_jaws(Scenario* sc) {
         }
     }
     if (taste) {
-        for (Beast* b = sc->beasts; b != nullptr; b = next_beast(b)) {
+        for (Beast* b = first_beast(*sc); b != nullptr; b = next_beast(b)) {
             float a;
             if (in_jaws(b, a)) add_input(taste, 1.0);
         }
@@ -278,14 +279,14 @@ void Beast::process_jaws(Scenario* sc) {
 // ---------------------------------------------------------------------------------------------
 // Nose, scent glands and voice
 
-void Beast::process_nose(Scenario* sc) {
+void Beast::process_nose(World* sc) {
     for (int i = 0; i < num_nose; ++i) {
         if (nose[i] == nullptr) continue;
         add_input(nose[i], sc->compute_smell(x, y, radi, nose_targets[i]));
     }
 }
 
-void Beast::process_smell(Scenario* sc) {
+void Beast::process_smell(World* sc) {
     if (num_smell < 1) return;
     const double c = std::cos(heading);
     const double s = std::sin(heading);
@@ -298,14 +299,14 @@ void Beast::process_smell(Scenario* sc) {
     }
 }
 
-void Beast::process_voice(Scenario* sc) {
+void Beast::process_voice(World* sc) {
     bool sounding = false;
     for (int i = 0; i < num_voice && !sounding; ++i) {
         sounding = voice[i] != nullptr && voice[i]->charge > 0.0f;
     }
     if (!sounding) return;  // a silent speaker changes nothing in any listener
 
-    for (Beast* l = sc->beasts; l != nullptr; l = next_beast(l)) {
+    for (Beast* l = first_beast(*sc); l != nullptr; l = next_beast(l)) {
         if (l == this || (l->num_left_ears < 1 && l->num_right_ears < 1)) continue;
         const double dx = x - l->x;
         const double dy = y - l->y;

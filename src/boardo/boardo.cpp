@@ -42,7 +42,7 @@ int BoardO::class_type() {
     return 0;
 }
 
-void BoardO::act(Scenario*, Canvas&) {}
+void BoardO::act(World*, Canvas&) {}
 void BoardO::cycle() {}
 void BoardO::fire() {}
 

@@ -16,7 +16,7 @@
 
 class Canvas;
 class GBoxList;
-class Scenario;
+class World;
 
 /// Display switches of a scene, passed to every object's draw. The scenario stores, edits and
 /// saves them; the dialog that edits them (win_props) is defined with the scenario code.
@@ -224,7 +224,7 @@ class BoardO {
     /// Adds one property widget per row to `gbl`, the first at (xx, yy), each ww x hh.
     virtual void fill_gbox_list(GBoxList& gbl, int xx, int yy, int ww, int hh);
     /// Nothing for a plain board object.
-    virtual void act(Scenario* scn, Canvas& can);
+    virtual void act(World* scn, Canvas& can);
     virtual void cycle();
     virtual void fire();
     /// Draws the drawing at the object's place (and its collision circle when asked).

@@ -1,8 +1,8 @@
 // The world: a board with its board objects and beasts, food and scent particles, the wind,
 // and the display switches (DispFlags, declared with the board objects). The scenario owns
 // everything it lists. One simulation tick is fire, act, post_process, cycle and learn; the
-// beasts call back into the scenario while they act (ok_move, solve_brightness, compute_fat,
-// compute_smell, add_smell).
+// beasts call back into the scenario while they act, through the World it implements
+// (ok_move, solve_brightness, compute_fat, compute_smell, add_smell).
 //
 // The scenario file is a keyword text file: "scenariofile", settings, then board objects and
 // beasts by reference ("boardofile NAME", "beastfile NAME") or embedded ("boardo ...",
@@ -18,8 +18,9 @@
 
 #include "beast/beast.h"
 #include "boardo/boardo.h"
+#include "boardo/near_index.h"
+#include "boardo/world.h"
 #include "scena/brain_workers.h"
-#include "scena/near_index.h"
 #include "scena/particle_grid.h"
 #include "scena/sight.h"
 
@@ -89,7 +90,7 @@ inline constexpr std::int64_t SCENARIO_MAX_POINTS = 2 * std::int64_t(BOARD_GLYPH
 inline constexpr std::int64_t SCENARIO_MAX_NEURONS = 2 * std::int64_t(BEAST_MAX_NEURONS);
 inline constexpr std::int64_t SCENARIO_MAX_STIMS = 2 * BEAST_MAX_STIMS;
 
-class Scenario {
+class Scenario final : public World {
   public:
     Scenario();
     ~Scenario();
@@ -163,14 +164,14 @@ class Scenario {
     /// About 40 microseconds of brain work: sharing out less costs more than it saves.
     static constexpr std::int64_t default_min_shared_work = 40000;
     /// 1 when `bo` may stand at (x, y): no overlap with a collidable object, inside the board.
-    int ok_move(float x, float y, BoardO* bo);
+    int ok_move(float x, float y, BoardO* bo) override;
     /// While the objects act: which of them a body may touch (see NearIndex); inactive at
     /// other times.
-    const NearIndex& near_index() const { return near_; }
+    const NearIndex& near_index() const override { return near_; }
     /// Pushes every beast back inside the board.
     void check_all_beasts_in_bounds();
     /// Brightness seen from `bop` along the absolute direction `oa` in colour band `band`.
-    float solve_brightness(BoardO* bop, double oa, int band, Canvas& can);
+    float solve_brightness(BoardO* bop, double oa, int band, Canvas& can) override;
     /// The nearest hit of `ray` over every collidable object but `bop`, walking the lists and
     /// calling each object's solve (the plain form of what sight does during an act pass).
     void look_all(const BoardO* bop, const Vector& ray, float& dist, float& red, float& green,
@@ -188,7 +189,7 @@ class Scenario {
     void remove_lf(LinkFloat*& head, int& num, LinkFloat* lfp);
     /// Frees every particle of a list; `num` 0.
     void clear_lf(LinkFloat*& head, int& num);
-    void add_smell(double xx, double yy, float value);
+    void add_smell(double xx, double yy, float value) override;
     void add_fat(double xx, double yy, float value);
     /// Removes one fat particle.
     void reap_fat(LinkFloat* lfp);
@@ -199,13 +200,22 @@ class Scenario {
     /// Turns the wind: always when `force` is set, else once in about 100 calls.
     void do_wind(int force);
     /// Scent strength within radius `rr` of (xx, yy) for a nose tuned to `targ`.
-    float compute_smell(double xx, double yy, double rr, float targ);
+    float compute_smell(double xx, double yy, double rr, float targ) override;
     /// The same by a walk over every smell particle (what compute_smell does without its grid).
     float compute_smell_all(double xx, double yy, double rr, float targ) const;
     /// Eats the newest fat particle strictly within `rr` of (xx, yy); its value, or 0.
-    float compute_fat(double xx, double yy, double rr);
+    float compute_fat(double xx, double yy, double rr) override;
     void draw_smells(Canvas& can);
     void draw_fat(Canvas& can);
+
+    // The world as the objects see it -----------------------------------------------------------
+
+    BoardO* boardo_list() const override { return boardos; }
+    BoardO* beast_list() const override { return beasts; }
+    double board_xmax() const override { return xmax; }
+    double board_ymax() const override { return ymax; }
+    double wind_direction() const override { return wind_dir; }
+    double optical_resolution() const override { return optical_min_angle; }
 
     // Data -------------------------------------------------------------------------------------
 

@@ -216,13 +216,14 @@ TEST(SightCache, ObjectsGoneBetweenPassesAreNotSeen) {
     }
 }
 
-/// A beast that, while it acts, casts rays through the scene (which uses the sight cache
+/// A beast that, while it acts, casts rays through its scene `sc` (which uses the sight cache
 /// during an act pass) and compares each with the plain list walk.
 class CheckingBeast : public Beast {
   public:
-    CheckingBeast(Gen& gen, int& seen) : gen_(gen), seen_(seen) {}
-    void act(Scenario* sc, Canvas& can) override {
-        Beast::act(sc, can);
+    CheckingBeast(Scenario& sc, Gen& gen, int& seen) : sc_(sc), gen_(gen), seen_(seen) {}
+    void act(World* world, Canvas& can) override {
+        ASSERT_EQ(world, &sc_);
+        Beast::act(world, can);
         for (int k = 0; k < 6; ++k) {
             const double a = gen_.range(-7, 7);
             Vector ray;
@@ -231,10 +232,10 @@ class CheckingBeast : public Beast {
             ray.dx = static_cast<float>(std::cos(a));
             ray.dy = static_cast<float>(std::sin(a));
             float d = 1000000.0f, r = 0, g = 0, b = 0;
-            sc->look_all(this, ray, d, r, g, b);
+            sc_.look_all(this, ray, d, r, g, b);
             const float plain[4] = {static_cast<float>((r + g + b) / 3.0), r, g, b};
             for (int band = 0; band < 4; ++band) {
-                const float cached = sc->solve_brightness(this, a, band, can);
+                const float cached = sc_.solve_brightness(this, a, band, can);
                 ASSERT_TRUE(same_bits(cached, plain[band])) << "band " << band;
             }
             if (d < 1000000.0f) ++seen_;
@@ -242,6 +243,7 @@ class CheckingBeast : public Beast {
     }
 
   private:
+    Scenario& sc_;
     Gen& gen_;
     int& seen_;
 };
@@ -260,7 +262,7 @@ TEST(SightCache, SeesBeastsThatMovedEarlierInTheSameActPass) {
     for (int i = 0; i < 24; ++i) {
         Beast* b;
         if (i % 3 == 0) {
-            b = new CheckingBeast(gen, seen);
+            b = new CheckingBeast(sc, gen, seen);
         } else {
             b = new Beast;
             b->brain = std::make_unique<Neuron[]>(2);

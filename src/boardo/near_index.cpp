@@ -1,10 +1,10 @@
 // Uniform grid over board objects and beasts.
-#include "scena/near_index.h"
+#include "boardo/near_index.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "beast/beast.h"
+#include "boardo/boardo.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void NearIndex::unfile(std::uint32_t i, int cell) {
     if (at != v.end() && *at == i) v.erase(at);
 }
 
-void NearIndex::begin(BoardO* boardos, Beast* beasts, double xmax, double ymax) {
+void NearIndex::begin(BoardO* boardos, BoardO* beasts, double xmax, double ymax) {
     active_ = false;
     entries_.clear();
     always_.clear();

@@ -8,14 +8,14 @@
 #include <vector>
 
 class BoardO;
-class Beast;
 
 /// Cells of object indices: board objects first (0 .. boardo_count()-1), then beasts, each
 /// in list order.
 class NearIndex {
   public:
-    /// Takes in the lists as they stand on a board of xmax x ymax and starts answering.
-    void begin(BoardO* boardos, Beast* beasts, double xmax, double ymax);
+    /// Takes in the lists (the board objects', then the beasts', both through `next`) as they
+    /// stand on a board of xmax x ymax and starts answering.
+    void begin(BoardO* boardos, BoardO* beasts, double xmax, double ymax);
     /// Stops answering: between act passes anything may change.
     void end() { active_ = false; }
     bool active() const { return active_; }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "boardo/boardo.h"
@@ -16,7 +17,7 @@ constexpr int kLines = 20;
 /// in a few colours (one line in the owner's default colour).
 void star_outline(BoardGlyph& g) {
     for (int i = 0; i <= kLines; ++i) {
-        double a = 2.0 * M_PI * i / kLines;
+        double a = 2.0 * std::numbers::pi * i / kLines;
         float r = (i % 2) ? 0.55f : 1.0f;
         int code = i == 0 ? 15 : (i == 7 ? -2 : 1 + i % 14);
         g.add_point(static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)), code);
@@ -29,8 +30,8 @@ std::vector<Vector> rays_towards(float cx, float cy, int n) {
     std::vector<Vector> rays;
     rays.reserve(n);
     for (int i = 0; i < n; ++i) {
-        double a = 2.0 * M_PI * i / n;
-        double aim = a + M_PI + 0.6 * std::sin(i * 1.7);
+        double a = 2.0 * std::numbers::pi * i / n;
+        double aim = a + std::numbers::pi + 0.6 * std::sin(i * 1.7);
         Vector v;
         v.x = static_cast<float>(cx + 6.0 * std::cos(a));
         v.y = static_cast<float>(cy + 6.0 * std::sin(a));

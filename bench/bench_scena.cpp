@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <utility>
 
@@ -104,7 +105,7 @@ void BM_RayBoundingCircle(benchmark::State& state) {
     auto bo = bench_scene::make_object(20, 50, 50);
     Vector rays[64];
     for (int i = 0; i < 64; ++i) {
-        const double a = 2.0 * 3.141592653589793 * i / 64;
+        const double a = 2.0 * std::numbers::pi * i / 64;
         rays[i] =
             Vector{10.0f, 10.0f, static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
     }

@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace bench_scene {
 
 namespace {
-
-constexpr double PI = 3.141592653589793;
 
 /// The generator's own sequence (a 32-bit xorshift), independent of the program's.
 class Seq {
@@ -90,7 +89,7 @@ std::unique_ptr<Beast> make_beast(const Layout& layout, unsigned seed) {
     b->num_bumper = 8;
     b->bumper = std::make_unique<Neuron*[]>(8);
     for (int i = 0; i < 8; ++i) b->bumper[i] = &b->brain[6 + i];
-    b->bumper_angle = static_cast<float>(2.0 * PI / 8.0);
+    b->bumper_angle = static_cast<float>(2.0 * std::numbers::pi / 8.0);
     b->bumper_length = 0.5f;
     organ_array(b->nose, b->nose_targets, b->num_nose, &b->brain[14], 0.1f);
 
@@ -109,7 +108,7 @@ std::unique_ptr<BoardO> make_object(int segments, float x, float y) {
     bo->radi = 8.0f;
     bo->default_color = 1 + (static_cast<int>(x + y) % 15);
     for (int i = 0; i <= segments; ++i) {
-        const double a = 2.0 * PI * i / segments;
+        const double a = 2.0 * std::numbers::pi * i / segments;
         // Multiples of 1/8 at radius 8 are multiples of 1/64 at unit scale.
         bo->glyph.add_point(grid64(8.0 * std::cos(a) / 8.0) * 8.0f,
                             grid64(8.0 * std::sin(a) / 8.0) * 8.0f, -2);

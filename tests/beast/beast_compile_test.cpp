@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "beast/beast.h"
 #include "beast_test_util.h"
 #include "platform/graphics.h"
+#include "support/streams.h"
 #include "support/test_support.h"
 
 namespace {
@@ -17,8 +19,6 @@ using btest::add_group;
 using btest::add_net;
 using btest::index_of;
 using btest::xrun;
-
-constexpr double PI = 3.14159265358979323846;
 
 /// Result, error output and virtual seconds spent by one compile.
 struct Compiled {
@@ -30,10 +30,9 @@ struct Compiled {
 Compiled compile(Beast& b) {
     auto& clock = vtest::headless("");
     const auto start = clock.virtual_ms();
-    testing::internal::CaptureStderr();
-    const int r = b.compile_design();
-    std::string err = testing::internal::GetCapturedStderr();
-    return {r, err, double(clock.virtual_ms() - start) / 1000.0};
+    int r = -1;
+    std::string err = vtest::stderr_of([&] { r = b.compile_design(); });
+    return {r, std::move(err), double(clock.virtual_ms() - start) / 1000.0};
 }
 
 /// One link as (source index, target index, weight).
@@ -256,13 +255,16 @@ TEST(BeastCompile, EyesFromTheirLabelCodes) {
         std::vector<Eye> eyes;
     } cases[] = {
         {"$Eye H0 S0.5 B2", 3, 1, {{-0.5, 0, 2}, {-0.5 + 1.0 / 3, 0, 2}, {-0.5 + 2.0 / 3, 0, 2}}},
-        {"$Eye D H90", 1, 1, {{PI / 2 - PI / 4, 0, 0}}},
-        {"$Eye", 1, 1, {{-PI / 4, 0, 0}}},
-        {"$eye b3", 1, 1, {{-PI / 4, 0, 3}}},
+        {"$Eye D H90", 1, 1, {{std::numbers::pi / 2 - std::numbers::pi / 4, 0, 0}}},
+        {"$Eye", 1, 1, {{-std::numbers::pi / 4, 0, 0}}},
+        {"$eye b3", 1, 1, {{-std::numbers::pi / 4, 0, 3}}},
         {"$Eye Hx-1 S1 F.25", 2, 2, {{-2, 0.25, 0}, {-1, 0.25, 0}, {-2, 0.25, 0}, {-1, 0.25, 0}}},
-        {"$Eye D Hy45 Sz10 Fy3 R H1", 1, 1, {{1 - PI / 4, 0, 0}}},  // y and z values unused
-        {"$Eye d f90 r s2", 2, 1, {{-2, PI / 2, 0}, {0, PI / 2, 0}}},
-        {"$Eye H+-+1", 1, 1, {{1 - PI / 4, 0, 0}}},  // the last sign counts
+        {"$Eye D Hy45 Sz10 Fy3 R H1",
+         1,
+         1,
+         {{1 - std::numbers::pi / 4, 0, 0}}},  // y and z values unused
+        {"$Eye d f90 r s2", 2, 1, {{-2, std::numbers::pi / 2, 0}, {0, std::numbers::pi / 2, 0}}},
+        {"$Eye H+-+1", 1, 1, {{1 - std::numbers::pi / 4, 0, 0}}},  // the last sign counts
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -312,7 +314,7 @@ TEST(BeastCompile, WhiskersTakeTheirLengthFromTheLabel) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(b.bumper_length, c.length);
         ASSERT_EQ(b.num_bumper, 4);
-        EXPECT_EQ(b.bumper_angle, static_cast<float>(2 * PI / 4));
+        EXPECT_EQ(b.bumper_angle, static_cast<float>(2 * std::numbers::pi / 4));
         for (int k = 0; k < 4; ++k) EXPECT_EQ(index_of(b, b.bumper[k]), 1 + k);
     }
 }
@@ -330,7 +332,7 @@ TEST(BeastCompile, SecondWhiskerGroupIsReportedAndRefillsFromTheStart) {
     EXPECT_EQ(index_of(b, b.bumper[1]), 1);
     EXPECT_EQ(b.bumper[2], nullptr);
     EXPECT_EQ(b.bumper_length, 0.25f);
-    EXPECT_EQ(b.bumper_angle, static_cast<float>(2 * PI / 3));
+    EXPECT_EQ(b.bumper_angle, static_cast<float>(2 * std::numbers::pi / 3));
 }
 
 TEST(BeastCompile, TargetValueOrgans) {

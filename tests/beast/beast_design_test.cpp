@@ -9,6 +9,7 @@
 #include "beast/beast.h"
 #include "beast_test_util.h"
 #include "platform/graphics.h"
+#include "support/streams.h"
 #include "support/test_support.h"
 #include "window/window.h"
 
@@ -270,9 +271,9 @@ TEST_F(DeletePoint, CallsTheEditorNeverMakesAreReportedAndChangeNothing) {
     for (const Case& c :
          {Case{"Beast::delete_design_point:NULL hi_it\n", 1.0f, 0.0f, true},
           Case{"Beast::delete_design_point:No point in vecs?\n", 5.0f, 5.0f, false}}) {
-        testing::internal::CaptureStderr();
-        b.delete_design_point(c.x, c.y, c.null_glyph ? nullptr : net);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(vtest::stderr_of(
+                      [&] { b.delete_design_point(c.x, c.y, c.null_glyph ? nullptr : net); }),
+                  c.message);
         EXPECT_EQ(segments(net), before);
     }
     // A glyph that says it is no connection, with a point like the net's.
@@ -282,18 +283,14 @@ TEST_F(DeletePoint, CallsTheEditorNeverMakesAreReportedAndChangeNothing) {
     auto* v = new NVec;
     v->x2 = 1.0f;
     odd.add_vec(v, 1);
-    testing::internal::CaptureStderr();
-    b.delete_design_point(1.0f, 0.0f, &odd);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(vtest::stderr_of([&] { b.delete_design_point(1.0f, 0.0f, &odd); }),
               "Beast::delete_design_point:hi_it not a CGlyph\n");
     EXPECT_EQ(odd.nvecs, 1);
 }
 
 TEST_F(DeletePoint, AnEndAwayFromEverySegmentGoesButTheSegmentsStay) {
     end_on(net, dst, 7.0f, 7.0f);
-    testing::internal::CaptureStderr();
-    b.delete_design_point(7.0f, 7.0f, net);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(vtest::stderr_of([&] { b.delete_design_point(7.0f, 7.0f, net); }),
               "Beast::delete_design_point:No point in vecs?\n");
     EXPECT_EQ(end_groups(net), (std::vector<long>{dst->serial}));
     EXPECT_EQ(net->nvecs, 3);

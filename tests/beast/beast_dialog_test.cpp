@@ -9,6 +9,7 @@
 #include "beast/beast.h"
 #include "beast_test_util.h"
 #include "platform/graphics.h"
+#include "support/streams.h"
 #include "support/test_support.h"
 #include "window/window.h"
 
@@ -79,9 +80,7 @@ TEST(BeastDialog, UnreadableFileWarnsAndStartsOver) {
     std::strcpy(dirpop.load_dir_name, dir.c_str());
     Beast b;
     add_group(b, "a");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(b.win_load(0), 2);
-    testing::internal::GetCapturedStderr();
+    vtest::stderr_of([&] { EXPECT_EQ(b.win_load(0), 2); });
     EXPECT_EQ(b.has_design(), 0);  // the failed read emptied it
     EXPECT_TRUE(std::filesystem::exists(dir + "/warning.png"));
 }

@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "beast/beast.h"
 #include "beast_test_util.h"
+#include "support/streams.h"
 #include "support/test_support.h"
 
 namespace {
@@ -18,8 +20,6 @@ using btest::index_of;
 using btest::read_body;
 using btest::written_text;
 using btest::xrun;
-
-constexpr double PI = 3.14159265358979323846;
 
 /// A beast built field by field (no compiler), with every binding and a small design.
 struct HandBeast {
@@ -245,7 +245,7 @@ TEST(BeastRead, HandBuiltBeastComesBackField_by_field) {
     ASSERT_EQ(r.num_bumper, 2);
     EXPECT_EQ(index_of(r, r.bumper[0]), 0);
     EXPECT_EQ(r.bumper[1], nullptr);
-    EXPECT_FLOAT_EQ(r.bumper_angle, static_cast<float>(PI));
+    EXPECT_FLOAT_EQ(r.bumper_angle, static_cast<float>(std::numbers::pi));
     ASSERT_EQ(r.num_probes, 1);
     EXPECT_EQ(index_of(r, r.probes[0]), 1);
     EXPECT_EQ(r.bumper_length, 0.3f);
@@ -315,9 +315,9 @@ TEST(BeastRead, GlandsAndVoicesReadBackStayOutputs) {
         g->stimin_seek = 1.0f;
         g->charge_sustain = 0.0f;
     }
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(b.compile_design(), 0);
-    testing::internal::GetCapturedStderr();
+    int compiled = -1;
+    vtest::stderr_of([&] { compiled = b.compile_design(); });  // the report is not checked here
+    ASSERT_EQ(compiled, 0);
     Beast r;
     const auto outcome = read_body(r, written_text([&](FILE* fp) { return b.write_file(fp, 0); }));
     ASSERT_EQ(outcome.result, 0) << outcome.err;
@@ -359,9 +359,9 @@ TEST(BeastRead, CompiledBeastRoundTripKeepsBrainBindingsAndDesign) {
     add_net(b, eyes, xrun(0, 2, 0.5f, 1.0f), mid, learning);
     mid->stimin_leak = 0.5f;
     b.probe_nglyph = mid;
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(b.compile_design(), 0);
-    testing::internal::GetCapturedStderr();
+    int compiled = -1;
+    vtest::stderr_of([&] { compiled = b.compile_design(); });  // the report is not checked here
+    ASSERT_EQ(compiled, 0);
     b.fat = 0.5f;
 
     Beast r;
@@ -447,8 +447,8 @@ TEST(BeastRead, AcceptedBodies) {
         {"eye angles in degrees by default",
          "num_neurons 4 num_optical 1 optical 1 45 10 3 endbeast",
          [](const Beast& b) {
-             EXPECT_DOUBLE_EQ(b.optical[0].angle, PI / 4);
-             EXPECT_DOUBLE_EQ(b.optical[0].focus, PI / 18);
+             EXPECT_DOUBLE_EQ(b.optical[0].angle, std::numbers::pi / 4);
+             EXPECT_DOUBLE_EQ(b.optical[0].focus, std::numbers::pi / 18);
              EXPECT_EQ(b.optical[0].band, 1);
              EXPECT_EQ(index_of(b, b.optical[0].np), 3);
          }},
@@ -458,11 +458,11 @@ TEST(BeastRead, AcceptedBodies) {
          [](const Beast& b) {
              EXPECT_EQ(b.optical[0].angle, 45.0);
              EXPECT_EQ(b.optical[0].focus, 10.0);
-             EXPECT_DOUBLE_EQ(b.optical[1].angle, PI / 2);
+             EXPECT_DOUBLE_EQ(b.optical[1].angle, std::numbers::pi / 2);
          }},
         {"eight whiskers", "num_bumper 8 endbeast",
          [](const Beast& b) {
-             EXPECT_EQ(b.bumper_angle, static_cast<float>(2 * PI / 8));
+             EXPECT_EQ(b.bumper_angle, static_cast<float>(2 * std::numbers::pi / 8));
              EXPECT_EQ(b.num_bumper, 8);
          }},
         {"no whiskers", "num_bumper 0 endbeast",
@@ -724,21 +724,17 @@ TEST(BeastFile, ByNameOpenHeaderAndBody) {
         const std::string bad = dir + "/BAD.BST";
         vtest::write_text(bad, c.text);
         ASSERT_EQ(r.read_file(path.c_str(), 0), 0);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(r.read_file(bad.c_str(), 0), 3);
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err =
+            vtest::stderr_of([&] { EXPECT_EQ(r.read_file(bad.c_str(), 0), 3); });
         EXPECT_NE(err.find(c.err), std::string::npos) << err;
         EXPECT_EQ(r.ncount, 0);
         EXPECT_EQ(r.has_design(), 0);
         EXPECT_EQ(r.glyph.num_points, 0);
     }
-    testing::internal::CaptureStderr();
-    r.read_file((dir + "/BAD.BST").c_str(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Beast::read_file:: Bad command [wings]\n");
+    EXPECT_EQ(vtest::stderr_of([&] { r.read_file((dir + "/BAD.BST").c_str(), 0); }),
+              "Beast::read_file:: Bad command [wings]\n");
     vtest::write_text(dir + "/BAD.BST", "glyphfile");
-    testing::internal::CaptureStderr();
-    r.read_file((dir + "/BAD.BST").c_str(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(vtest::stderr_of([&] { r.read_file((dir + "/BAD.BST").c_str(), 0); }),
               "file " + dir + "/BAD.BST is not a beast file\n");
 }
 

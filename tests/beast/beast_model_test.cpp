@@ -5,6 +5,7 @@
 
 #include "beast/beast.h"
 #include "beast_test_util.h"
+#include "support/streams.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,9 +29,9 @@ void make_full(Beast& b) {
         add_group(b, tag);
     btest::add_net(b, eye, xrun(0, 1), motor, xrun(0, 0));
     b.probe_nglyph = eye;
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(b.compile_design(), 0);
-    testing::internal::GetCapturedStderr();
+    int compiled = -1;
+    vtest::stderr_of([&] { compiled = b.compile_design(); });  // the report is not checked here
+    ASSERT_EQ(compiled, 0);
     b.glyph.add_point(0, 0, 15);
     b.glyph.add_point(1, 0, 15);
     b.bumper_length = 0.3f;
@@ -138,14 +139,11 @@ TEST(BeastModel, NindexFindsPositionsAndReportsStrangers) {
         {&b.brain[0] + 4, 0, "\aBeast::nindex: Didn't find neuron?\n"},  // one past the end
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(b.nindex(c.np), c.index);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(vtest::stderr_of([&] { EXPECT_EQ(b.nindex(c.np), c.index); }), c.message);
     }
     Beast empty;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(empty.nindex(&stranger), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\aBeast::nindex: Didn't find neuron?\n");
+    EXPECT_EQ(vtest::stderr_of([&] { EXPECT_EQ(empty.nindex(&stranger), 0); }),
+              "\aBeast::nindex: Didn't find neuron?\n");
 }
 
 TEST(BeastModel, ResetAllNeuronsRestoresLevelsAndClearsLearnedWeights) {

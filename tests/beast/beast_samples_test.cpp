@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "beast/beast.h"
+#include "support/streams.h"
 #include "support/test_support.h"
 
 namespace {
@@ -51,9 +52,9 @@ TEST(BeastSamples, LoadCleanlyAndCompileAgain) {
         vtest::headless("");
         Beast b;
         const std::string path = std::string(VORLAN_DIST_DIR) + "/" + s.file;
-        testing::internal::CaptureStderr();
-        ASSERT_EQ(b.read_file(path.c_str(), 0), 0);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        int read = -1;
+        EXPECT_EQ(vtest::stderr_of([&] { read = b.read_file(path.c_str(), 0); }), "");
+        ASSERT_EQ(read, 0);
         EXPECT_GT(b.ncount, 0);
         EXPECT_EQ(b.has_design(), 1);
         EXPECT_EQ(b.needs_compile(), 0);
@@ -69,9 +70,9 @@ TEST(BeastSamples, LoadCleanlyAndCompileAgain) {
         const long links = total_links(b);
 
         // The design in the file is the one the brain was compiled from.
-        testing::internal::CaptureStderr();
-        ASSERT_EQ(b.compile_design(), 0);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        int result = -1;
+        EXPECT_EQ(vtest::stderr_of([&] { result = b.compile_design(); }), "");
+        ASSERT_EQ(result, 0);
         EXPECT_EQ(b.ncount, neurons);
         EXPECT_EQ(total_links(b), links);
         const auto compiled = organs(b);
@@ -103,9 +104,9 @@ TEST(BeastSamples, StoredBrainIsTheCompiledDesign) {
         ASSERT_EQ(stored.read_file(path.c_str(), 0), 0);
         ASSERT_EQ(compiled.read_file(path.c_str(), 0), 0);
         ASSERT_EQ(compiled.has_design(), 1);
-        testing::internal::CaptureStderr();
-        ASSERT_EQ(compiled.compile_design(), 0);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        int result = -1;
+        EXPECT_EQ(vtest::stderr_of([&] { result = compiled.compile_design(); }), "");
+        ASSERT_EQ(result, 0);
         ASSERT_EQ(stored.ncount, compiled.ncount);
         for (int i = 0; i < stored.ncount; ++i) {
             const Neuron& a = stored.brain[i];

@@ -9,6 +9,7 @@
 
 #include "beast/beast.h"
 #include "beast_test_util.h"
+#include "support/streams.h"
 #include "support/test_support.h"
 
 namespace {
@@ -36,9 +37,8 @@ void learning_design(Beast& b, float rate) {
 
 int compile(Beast& b) {
     vtest::headless("");
-    testing::internal::CaptureStderr();
-    const int r = b.compile_design();
-    testing::internal::GetCapturedStderr();
+    int r = -1;
+    vtest::stderr_of([&] { r = b.compile_design(); });  // the report is not checked here
     return r;
 }
 

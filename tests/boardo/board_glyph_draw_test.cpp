@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <string>
 
 #include "boardo/boardo.h"
@@ -74,7 +75,7 @@ TEST(BoardGlyphDraw, PlacementTurnsClockwiseOnScreen) {
     BoardGlyph g;
     g.add_point(0, 0, 15);
     g.add_point(3, 0, 12);
-    g.draw(can, 10, 10, M_PI / 2, 15, -1.0f);
+    g.draw(can, 10, 10, std::numbers::pi / 2, 15, -1.0f);
     // The line along +x now points down the screen from (100, 100).
     EXPECT_EQ(px(100, 120), 12);
     EXPECT_EQ(px(120, 100), 0);

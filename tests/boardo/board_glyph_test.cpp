@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -201,9 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetSegColorTable,
 
 TEST(BoardGlyphEdit, DeletePointMovesLaterPointsDown) {
     BoardGlyph g = make(kTwoSegs);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(g.delete_point(1), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(vtest::stderr_of([&] { EXPECT_EQ(g.delete_point(1), 0); }), "");
     EXPECT_EQ(contents(g), (std::vector<Pt>{{0, 0, 15}, {1, 1, -1}, {2, 1, 4}}));
     g.delete_point(2);
     g.delete_point(0);
@@ -215,16 +214,12 @@ TEST(BoardGlyphEdit, DeletePointMovesLaterPointsDown) {
 TEST(BoardGlyphEdit, DeletePointOutOfRangeReportsAndKeepsDrawing) {
     for (int n : {-1, 4, 100}) {
         BoardGlyph g = make(kTwoSegs);
-        ::testing::internal::CaptureStderr();
-        g.delete_point(n);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+        EXPECT_EQ(vtest::stderr_of([&] { g.delete_point(n); }),
                   "\aBoardGlyph::delete_point: Out of range\n");
         EXPECT_EQ(contents(g), kTwoSegs);
     }
     BoardGlyph empty;
-    ::testing::internal::CaptureStderr();
-    empty.delete_point(0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(vtest::stderr_of([&] { empty.delete_point(0); }),
               "\aBoardGlyph::delete_point: Out of range\n");
 }
 
@@ -430,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{2, -1, 15}, {2, 1, 14}},
                   10,
                   0,
-                  M_PI / 2,
+                  std::numbers::pi / 2,
                   ray(10, -3, 0, 1),
                   1,
                   5.0f,
@@ -498,7 +493,7 @@ TEST(BoardGlyphSolve, MatchesPlainReferenceBitForBit) {
         float cx = unit() * 50, cy = unit() * 50;
         double ang = unit() * 7.0 - 3.5;
         for (int k = 0; k < 20 + n; ++k) {
-            float a = unit() * 6.2831853f;
+            float a = unit() * (2 * std::numbers::pi_v<float>);
             Vector v = ray(cx + unit() * 10 - 5, cy + unit() * 10 - 5, std::cos(a), std::sin(a));
             if (k >= 20) {
                 // Aimed at a vertex: the crossing falls on a line's end or start, where the
@@ -616,9 +611,7 @@ TEST_P(BadSectionTable, FailsWithThreeAndItsMessage) {
     const BadSection& c = GetParam();
     BoardGlyph g = make(kTwoSegs);
     FILE* fp = stream_of(c.text);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(g.read_file(fp), 3);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(vtest::stderr_of([&] { EXPECT_EQ(g.read_file(fp), 3); }), c.message);
     std::fclose(fp);
     EXPECT_EQ(g.num_points, c.points_left);
     EXPECT_EQ(g.points == nullptr, c.points_left == 0);
@@ -678,9 +671,7 @@ TEST(BoardGlyphFile, ReadByNameChecksHeaderAndOpen) {
         vtest::write_text(path, c.text);
         BoardGlyph g = make(kTwoSegs);
         std::strcpy(g.from_file, "old.gly");
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(g.read_file(path.c_str()), c.result) << c.text;
-        ::testing::internal::GetCapturedStderr();
+        vtest::stderr_of([&] { EXPECT_EQ(g.read_file(path.c_str()), c.result) << c.text; });
         if (c.result == 0) {
             EXPECT_EQ(g.num_points, 2);
             EXPECT_STREQ(g.from_file, path.c_str());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "boardo/boardo.h"
@@ -146,9 +147,7 @@ TEST_P(BadBodyTable, FailsWithThree) {
     const BadBody& c = GetParam();
     BoardO bo;
     FILE* fp = stream_of(c.text);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(bo.read_file(fp), 3);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(vtest::stderr_of([&] { EXPECT_EQ(bo.read_file(fp), 3); }), c.message);
     std::fclose(fp);
     EXPECT_EQ(bo.glyph.num_points == 0, c.drawing_emptied);
 }
@@ -209,7 +208,7 @@ TEST(BoardOGeometry, DistTakesOffPositionButNotHeading) {
     BoardO bo;
     bo.x = 10;
     bo.y = 0;
-    bo.heading = M_PI / 2;
+    bo.heading = std::numbers::pi / 2;
     bo.glyph.add_point(3, 0, 15);
     bo.glyph.add_point(0, 9, 15);
     EXPECT_FLOAT_EQ(bo.dist(13, 0), 0.0f);
@@ -234,7 +233,7 @@ TEST(BoardOGeometry, CenterDistAndEdgeGap) {
     wall.glyph.add_point(0, -5, 15);
     wall.glyph.add_point(0, 5, 15);
     EXPECT_FLOAT_EQ(a.edge_gap(&wall), 2.0f);  // the wall x = 3 from y = -5 to 5
-    wall.heading = M_PI / 2;                   // now along the x axis through a's centre
+    wall.heading = std::numbers::pi / 2;       // now along the x axis through a's centre
     EXPECT_NEAR(a.edge_gap(&wall), -1.0f, 1e-6f);
     wall.x = 100;
     wall.y = 0;
@@ -284,23 +283,24 @@ TEST_P(AngleToTable, BearingInRangeAndHeadingNormalised) {
     EXPECT_NEAR(me.heading, c.heading_after, 1e-9);
 }
 
-const float kPi = static_cast<float>(M_PI);
+constexpr float kPi = std::numbers::pi_v<float>;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AngleToTable,
-    ::testing::Values(AngleCase{"ahead", 0, 1, 0, 0, 0, 0},
-                      // World y grows downwards: (0, 1) lies a quarter turn clockwise.
-                      AngleCase{"right", 0, 0, 1, 0, kPi / 2, 0},
-                      AngleCase{"left_from_zero", 0, 0, -1, 0, 3 * kPi / 2, 0},
-                      AngleCase{"left_from_minus_pi", 0, 0, -1, -kPi, -kPi / 2, 0},
-                      // Straight behind: the float bearing lies a hair above pi, so it wraps to
-                      // the bottom of the range.
-                      AngleCase{"behind_from_minus_pi", 0, -1, 0, -kPi, -kPi, 0},
-                      AngleCase{"behind_from_zero", 0, -1, 0, 0, kPi, 0},
-                      AngleCase{"heading_wrapped_down", 2 * M_PI + 0.5, 1, 0, -kPi, -0.5f, 0.5},
-                      AngleCase{"heading_wrapped_up", -7.0, 1, 0, 0,
-                                static_cast<float>(7.0 - 2 * M_PI), -7.0 + 2 * M_PI},
-                      AngleCase{"same_position_keeps_heading", 10.0, 0, 0, 0, 0, 10.0}),
+    ::testing::Values(
+        AngleCase{"ahead", 0, 1, 0, 0, 0, 0},
+        // World y grows downwards: (0, 1) lies a quarter turn clockwise.
+        AngleCase{"right", 0, 0, 1, 0, kPi / 2, 0},
+        AngleCase{"left_from_zero", 0, 0, -1, 0, 3 * kPi / 2, 0},
+        AngleCase{"left_from_minus_pi", 0, 0, -1, -kPi, -kPi / 2, 0},
+        // Straight behind: the float bearing lies a hair above pi, so it wraps to
+        // the bottom of the range.
+        AngleCase{"behind_from_minus_pi", 0, -1, 0, -kPi, -kPi, 0},
+        AngleCase{"behind_from_zero", 0, -1, 0, 0, kPi, 0},
+        AngleCase{"heading_wrapped_down", 2 * std::numbers::pi + 0.5, 1, 0, -kPi, -0.5f, 0.5},
+        AngleCase{"heading_wrapped_up", -7.0, 1, 0, 0,
+                  static_cast<float>(7.0 - 2 * std::numbers::pi), -7.0 + 2 * std::numbers::pi},
+        AngleCase{"same_position_keeps_heading", 10.0, 0, 0, 0, 0, 10.0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BoardOGeometry, AngleToSurvivesAbsurdHeadings) {
@@ -310,7 +310,7 @@ TEST(BoardOGeometry, AngleToSurvivesAbsurdHeadings) {
     float a = me.angle_to(&other, -kPi);
     EXPECT_GE(a, -kPi);
     EXPECT_LE(a, kPi);
-    EXPECT_LE(std::fabs(me.heading), M_PI);
+    EXPECT_LE(std::fabs(me.heading), std::numbers::pi);
     me.heading = INFINITY;
     me.angle_to(&other, 0);  // must return; the result is not meaningful
     EXPECT_TRUE(std::isnan(me.heading));
@@ -421,7 +421,7 @@ TEST(BoardOSolve, BoundingCirclePrecheckOnlyFromFourPoints) {
 
     // Inside the circle the drawing decides, placed at the object's position and heading.
     bo.x = 100;
-    bo.heading = M_PI;
+    bo.heading = std::numbers::pi;
     bo.default_color = 9;
     bo.glyph.colors[1] = -2;
     bo.radi = 4;
@@ -463,7 +463,7 @@ TEST(BoardOSurelyApart, OnlyWhenTheGapIsAtLeastTheReach) {
         // Along a random bearing at about the reach, give or take a little.
         const float reach = a.radi + b.radi + extra;
         const float d = k % 4 ? reach + (unit() - 0.5f) * 1e-3f : reach * (0.5f + 2.0f * unit());
-        const float ang = unit() * 6.2831853f;
+        const float ang = unit() * (2 * kPi);
         b.x = a.x + d * std::cos(ang);
         b.y = a.y + d * std::sin(ang);
         if (a.surely_apart(&b, extra)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ TEST(BoardODraw, DrawsItsDrawingAtItsPlaceAndHeading) {
     Canvas can = fresh_screen(10);
     BoardO bo;
     make_stick(bo);
-    bo.heading = M_PI / 2;
+    bo.heading = std::numbers::pi / 2;
     DispFlags flags;
     bo.draw(can, flags);
     EXPECT_EQ(px(200, 110), 14);  // turned to point down the screen from (200, 100)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 #include "boardo/boardo.h"
 #include "support/lane_widths.h"
@@ -75,7 +76,7 @@ void random_drawings_and_rays() {
         w.place(g, cx, cy, ang, dc);
 
         for (int k = 0; k < 60; ++k) {
-            const float a = gen.range(0, 6.2831853f);
+            const float a = gen.range(0, 2 * std::numbers::pi_v<float>);
             Vector v =
                 ray(cx + gen.range(-30, 30), cy + gen.range(-30, 30), std::cos(a), std::sin(a));
             if (k % 4 == 1 && n > 0) {
@@ -147,7 +148,7 @@ TEST(GlyphWorld, RaysRuledOutNeverHit) {
                                                g.points[2 * i + 1] * std::sin(ang) + cx);
             const float y = static_cast<float>(g.points[2 * i] * std::sin(ang) +
                                                g.points[2 * i + 1] * std::cos(ang) + cy);
-            const float a = gen.range(0, 6.2831853f);
+            const float a = gen.range(0, 2 * std::numbers::pi_v<float>);
             const float off = k % 2 ? gen.range(-1e-3f, 1e-3f) : gen.range(-20, 20);
             const Vector v =
                 ray(x - 50 * std::cos(a) - off * std::sin(a),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edit_beast_support.h"
+#include "support/streams.h"
 
 namespace {
 
@@ -97,14 +98,14 @@ TEST(EditBeastRandom, NoSequenceLeavesAnEndOnAMissingGroup) {
         for (NGlyph* g : groups(b)) probe_found = probe_found || g == b.probe_nglyph;
         if (broken_at < 0 && (!ends_all_attached(b) || !probe_found)) broken_at = readings;
     };
-    testing::internal::CaptureStderr();
     bool returned = true;
-    try {
-        edit_beast_loop(b, 0);
-    } catch (const host::ScriptEnded&) {
-        returned = false;
-    }
-    testing::internal::GetCapturedStderr();
+    vtest::stderr_of([&] {  // what the editor reports on the way is not checked here
+        try {
+            edit_beast_loop(b, 0);
+        } catch (const host::ScriptEnded&) {
+            returned = false;
+        }
+    });
     ASSERT_TRUE(returned);
     EXPECT_TRUE(probe.script_done());
     EXPECT_EQ(broken_at, -1) << "a dangling end or probe at mouse reading " << broken_at;
@@ -118,9 +119,8 @@ TEST(EditBeastRandom, NoSequenceLeavesAnEndOnAMissingGroup) {
     EXPECT_EQ(groups(reread).size(), groups(b).size());
     EXPECT_EQ(nets(reread).size(), nets(b).size());
     EXPECT_TRUE(ends_all_attached(reread));
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(reread.compile_design(), 0);
-    const std::string compile_err = testing::internal::GetCapturedStderr();
+    const std::string compile_err =
+        vtest::stderr_of([&] { EXPECT_EQ(reread.compile_design(), 0); });
     EXPECT_EQ(compile_err.find("No such index"), std::string::npos) << compile_err;
     EXPECT_EQ(compile_err.find("Out of range"), std::string::npos) << compile_err;
     std::int64_t neurons = 0;

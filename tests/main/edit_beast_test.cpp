@@ -13,6 +13,7 @@
 
 #include "edit_beast_support.h"
 #include "load_fault.h"
+#include "support/streams.h"
 
 namespace {
 
@@ -384,9 +385,9 @@ TEST(EditBeast, EndOnAMissingGroupIsReportedWhenDraggedAndStays) {
     part_example(b);
     CGlyph* c = nets(b)[0];
     c->from.who = 999;  // as a damaged file could leave it
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(run_editor(ed, b, pick(0.0, 0.0) + drag({{0.0, 0.0}, {0.0, 0.2}}), 1));
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = vtest::stderr_of([&] {
+        EXPECT_FALSE(run_editor(ed, b, pick(0.0, 0.0) + drag({{0.0, 0.0}, {0.0, 0.2}}), 1));
+    });
     EXPECT_NE(err.find("Main::Bad NGlyph select [1]\n"), std::string::npos) << err;
     EXPECT_FLOAT_EQ(c->from.y, 0.0f);
     EXPECT_EQ(path_of(c).front(), (std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f}));
@@ -400,11 +401,12 @@ TEST(EditBeast, UnreadableFileWarnsAndLeavesNoHalfReadDesign) {
     vtest::write_text(ed.dir + "/BAD.BST",
                       "beastfile\nn_design\nNGlyph DGlyph xywh 0 0 1 1 serial 5 endDGlyph "
                       "endNGlyph\nbogus\n");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(run_editor(
-        ed, b, widget("Load...") + EditorRun::choose("BAD.BST") + edtest::WARN_ANY + CANCEL_CHOOSER,
-        1));
-    testing::internal::GetCapturedStderr();
+    vtest::stderr_of([&] {
+        EXPECT_FALSE(run_editor(
+            ed, b,
+            widget("Load...") + EditorRun::choose("BAD.BST") + edtest::WARN_ANY + CANCEL_CHOOSER,
+            1));
+    });
     ASSERT_EQ(ed.warnings.size(), 1u);
     EXPECT_TRUE(edtest::warning_line(ed.warnings[0], 0, "Unable to read the file"));
     EXPECT_TRUE(edtest::warning_line(ed.warnings[0], 2, "(Not a Beast file?)"));
@@ -414,10 +416,10 @@ TEST(EditBeast, UnreadableFileWarnsAndLeavesNoHalfReadDesign) {
 
     // At the start, a bad file and then Cancel return from the editor.
     Beast fresh;
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(
-        run_editor(ed, fresh, EditorRun::choose("BAD.BST") + edtest::WARN_ANY + CANCEL_CHOOSER));
-    testing::internal::GetCapturedStderr();
+    vtest::stderr_of([&] {
+        EXPECT_TRUE(run_editor(ed, fresh,
+                               EditorRun::choose("BAD.BST") + edtest::WARN_ANY + CANCEL_CHOOSER));
+    });
     EXPECT_EQ(fresh.n_design, nullptr);
 }
 

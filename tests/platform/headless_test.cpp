@@ -11,6 +11,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/host.h"
+#include "support/streams.h"
 #include "support/test_support.h"
 
 namespace {
@@ -440,10 +441,8 @@ TEST(HeadlessShot, SavesTheVisualPageOnceTheScreenPolls) {
 
 TEST(HeadlessShot, UnwritableFileIsReportedAndTheRunGoesOn) {
     HeadlessBackend& b = vtest::headless("shot /nonexistent-dir/x.png\nkey z");
-    testing::internal::CaptureStderr();
     int key = -1;
-    EXPECT_NO_THROW(key = b.read_key());
-    std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = vtest::stderr_of([&] { EXPECT_NO_THROW(key = b.read_key()); });
     EXPECT_EQ(key, 'z');
     EXPECT_NE(err.find("input script line 1: cannot save /nonexistent-dir/x.png"),
               std::string::npos)

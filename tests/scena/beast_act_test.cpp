@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 
 #include "platform/graphics.h"
 #include "scena/sim.h"
@@ -17,8 +18,6 @@ namespace {
 
 using stest::add_beast;
 using stest::add_boardo;
-
-constexpr double PI = 3.141592653589793;
 
 /// A roomy scene with one beast of `n` neurons at (50, 50) heading 0.
 struct World {
@@ -216,7 +215,7 @@ TEST(BeastAct, PainHungerAndWind) {
     w.b->dammage = 0.6f;
     w.b->fat = 0.7f;
     w.b->heading = 0.5;
-    w.sc.wind_dir = 0.5 + PI / 2.0;  // blowing to the beast's right
+    w.sc.wind_dir = 0.5 + std::numbers::pi / 2.0;  // blowing to the beast's right
     w.b->act(&w.sc, w.can);
     const float dammage = static_cast<float>(0.6f + 0.0001);
     EXPECT_EQ(w.nrn(0)->stimin, static_cast<float>(0.25f + (1.0 - dammage)));
@@ -257,7 +256,7 @@ void give_whiskers(World& w, float reach = 0.5f) {
     w.b->num_bumper = 8;
     w.b->bumper = std::make_unique<Neuron*[]>(8);
     for (int i = 0; i < 8; ++i) w.b->bumper[i] = w.nrn(i);
-    w.b->bumper_angle = static_cast<float>(2.0 * PI / 8.0);
+    w.b->bumper_angle = static_cast<float>(2.0 * std::numbers::pi / 8.0);
     w.b->bumper_length = reach;
 }
 
@@ -270,14 +269,14 @@ TEST(Whiskers, WallsTable) {
     };
     const Case cases[] = {
         // Headings a little past a sector boundary keep every bearing clear of one.
-        {1.0f, 50.0f, 0.1, 3, 2.0f},              // touching x = 0, behind: pi - 0.1
-        {1.25f, 50.0f, 0.1, 3, 1.5f},             // gap 0.25
-        {1.5f, 50.0f, 0.1, -1, 0.0f},             // gap 0.5: not within reach
-        {99.0f, 50.0f, 0.1, 7, 2.0f},             // x = xmax: -0.1 brought to 2 pi - 0.1
-        {50.0f, 99.0f, 0.1, 1, 2.0f},             // y = ymax at pi/2 - 0.1
-        {50.0f, 1.0f, 0.1, 5, 2.0f},              // y = 0 at 3 pi/2 - 0.1
-        {99.0f, 50.0f, PI / 2.0 + 0.1, 5, 2.0f},  // turned a quarter
-        {99.0f, 50.0f, 8.0 * PI + 0.1, 7, 2.0f},  // an unwrapped heading
+        {1.0f, 50.0f, 0.1, 3, 2.0f},   // touching x = 0, behind: pi - 0.1
+        {1.25f, 50.0f, 0.1, 3, 1.5f},  // gap 0.25
+        {1.5f, 50.0f, 0.1, -1, 0.0f},  // gap 0.5: not within reach
+        {99.0f, 50.0f, 0.1, 7, 2.0f},  // x = xmax: -0.1 brought to 2 pi - 0.1
+        {50.0f, 99.0f, 0.1, 1, 2.0f},  // y = ymax at pi/2 - 0.1
+        {50.0f, 1.0f, 0.1, 5, 2.0f},   // y = 0 at 3 pi/2 - 0.1
+        {99.0f, 50.0f, std::numbers::pi / 2.0 + 0.1, 5, 2.0f},  // turned a quarter
+        {99.0f, 50.0f, 8.0 * std::numbers::pi + 0.1, 7, 2.0f},  // an unwrapped heading
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " h " << c.heading);
@@ -318,7 +317,7 @@ TEST(Whiskers, EveryCollidingThingBringsTheHeadingBack) {
     // The bearing of every colliding thing is taken before its reach is checked, and taking
     // a bearing brings the heading back into -pi .. pi (2 pi subtracted or added one at a
     // time). Things that do not collide, and one at the very same spot, have no bearing.
-    const double TWO_PI = 2.0 * PI;
+    const double TWO_PI = 2.0 * std::numbers::pi;
     enum Other { far_rock, far_beast, still_rock, same_spot, nothing };
     struct Case {
         Other other;
@@ -485,7 +484,7 @@ TEST(Jaws, BiteFatigueArmourAndTaste) {
         w.b->fat = 0.5f;
         Beast* victim = add_beast(w.sc, 52.1f, 50.2f);  // gap about 0.11, bearing about 0.095
         victim->armor = c.armor;
-        const float a = w.b->angle_to(victim, static_cast<float>(-PI));
+        const float a = w.b->angle_to(victim, static_cast<float>(-std::numbers::pi));
         w.b->process_jaws(&w.sc);
         EXPECT_EQ(w.nrn(2)->stimin, c.fatigue);  // fatigue before the bite
         EXPECT_EQ(w.nrn(0)->charge, c.bite);
@@ -574,7 +573,7 @@ TEST(ScentGlands, ChargeIsTheChanceToEmit) {
         w.b->smell_targets[1] = 0.9f;
         w.nrn(0)->charge = 1.0f;  // always
         w.nrn(1)->charge = 0.5f;
-        w.b->heading = PI;
+        w.b->heading = std::numbers::pi;
         set_random_state(seed);
         random(1000);
         const bool second = 0.5f > random(1000) / 1000.0;
@@ -614,7 +613,7 @@ TEST(Voice, ListenersHearByBearingAndDistance) {
         w.nrn(1)->charge = 0.0f;  // silent
         // The listener faces -y; the speaker lies at +x from it: bearing +pi/2 from its heading.
         Beast* l = add_beast(w.sc, 50.0f - c.dist, 50.0f, 4);
-        l->heading = -PI / 2.0;
+        l->heading = -std::numbers::pi / 2.0;
         l->num_right_ears = 2;
         l->right_ears = std::make_unique<Neuron*[]>(2);
         l->right_ears[0] = &l->brain[0];

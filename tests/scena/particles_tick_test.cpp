@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -364,7 +365,7 @@ TEST(Sight, BrightnessPerBand) {
     EXPECT_EQ(sc.solve_brightness(b, 0.0, 2, can), g);
     EXPECT_EQ(sc.solve_brightness(b, 0.0, 3, can), bl);
     EXPECT_EQ(sc.solve_brightness(b, 0.0, 4, can), 0.0f);
-    EXPECT_EQ(sc.solve_brightness(b, 3.141592653589793, 0, can), 0.0f);  // nothing behind
+    EXPECT_EQ(sc.solve_brightness(b, std::numbers::pi, 0, can), 0.0f);  // nothing behind
 
     sc.boardos->next->can_collide = 0;  // the yellow wall: invisible, the blue one shows
     EXPECT_EQ(sc.solve_brightness(b, 0.0, 3, can), bo_bt[1]);
@@ -386,7 +387,7 @@ TEST(Sight, LinesAreDrawnWhenAsked) {
     EXPECT_EQ(getpixel(10, 100), GREEN);
     EXPECT_EQ(getpixel(110, 100), GREEN);
     EXPECT_EQ(getpixel(111, 100), 0);
-    sc.solve_brightness(b, 3.141592653589793 / 2.0, 1, can);  // downwards
+    sc.solve_brightness(b, std::numbers::pi / 2.0, 1, can);  // downwards
     EXPECT_EQ(getpixel(10, 150), RED);
     EXPECT_EQ(getpixel(10, 200), RED);
     EXPECT_EQ(getpixel(10, 201), 0);
@@ -396,7 +397,7 @@ TEST(Sight, LinesAreDrawnWhenAsked) {
     EXPECT_EQ(getpixel(45, 100), GREEN);  // left from the earlier line
     const struct { int band, color; } colors[] = {{0, LIGHTGRAY}, {3, BLUE}, {9, YELLOW}};
     for (const auto& c : colors) {
-        sc.solve_brightness(b, 3.141592653589793, c.band, can);
+        sc.solve_brightness(b, std::numbers::pi, c.band, can);
         EXPECT_EQ(getpixel(5, 100), c.color);
     }
 }

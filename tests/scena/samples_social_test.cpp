@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -24,16 +25,14 @@ using samples::beasts_of;
 using samples::load;
 using samples::run;
 
-constexpr double PI = 3.14159265358979323846;
-
 /// How far, in radians (0 to pi), `from` would have to turn to face `to`.
 double bearing_error(const Beast& from, const Beast& to) {
     const double a = std::atan2(to.y - from.y, to.x - from.x) - from.heading;
-    return std::fabs(std::remainder(a, 2 * PI));
+    return std::fabs(std::remainder(a, 2 * std::numbers::pi));
 }
 
 double degrees(double radians) {
-    return radians * 180.0 / PI;
+    return radians * 180.0 / std::numbers::pi;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,9 +105,9 @@ TEST(SocialSamples, ListenersTurnTowardTheCaller) {
             degrees(hearing.late_error[i]), hearing.late_distance[i], degrees(deaf.late_error[i]),
             deaf.late_distance[i], degrees(silent.late_error[i]), silent.late_distance[i]);
         // The caller starts well behind the listener's shoulder.
-        EXPECT_GT(hearing.start_error[i], PI / 2);
+        EXPECT_GT(hearing.start_error[i], std::numbers::pi / 2);
         // Hearing, it faces the caller within a narrow cone most of the time ...
-        EXPECT_LT(hearing.late_error[i], PI / 6);
+        EXPECT_LT(hearing.late_error[i], std::numbers::pi / 6);
         // ... and stays near it, while without the sound it does neither.
         EXPECT_LT(hearing.late_distance[i], hearing.start_distance[i] / 2);
         for (const CallRun* without : {&deaf, &silent}) {

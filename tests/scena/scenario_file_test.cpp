@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "scena_test_util.h"
@@ -35,7 +36,7 @@ TEST(ScenarioModel, ConstructionSetsDefaultsAndATurnedWind) {
     EXPECT_EQ(sc.boardos, nullptr);
     EXPECT_EQ(sc.beasts, nullptr);
     EXPECT_EQ(sc.back_color, 0);
-    EXPECT_DOUBLE_EQ(sc.optical_min_angle, 5.0 * 3.141592653589793 / 180.0);
+    EXPECT_DOUBLE_EQ(sc.optical_min_angle, 5.0 * std::numbers::pi / 180.0);
     EXPECT_EQ(sc.xmax, 1000.0);
     EXPECT_EQ(sc.ymax, 1000.0);
     EXPECT_EQ(sc.num_smells, 0);
@@ -47,7 +48,7 @@ TEST(ScenarioModel, ConstructionSetsDefaultsAndATurnedWind) {
 
     // The same two draws by hand: the start direction, then one forced turn.
     set_random_state(1);
-    double dir = random(100) * 2.0 * 3.141592653589793 / 100.0;
+    double dir = random(100) * 2.0 * std::numbers::pi / 100.0;
     const int a = random(10000);
     dir += (1.0 - a / 5000.0) * 0.1;
     EXPECT_EQ(sc.wind_dir, dir);

@@ -239,14 +239,7 @@ void DrawingEditor::draw_panel() {
     mouse_off();
     setactivepage(0);
     setvisualpage(0);
-    setviewport(0, 0, maxx, maxy, 1);
-    setwritemode(COPY_PUT);
-    setfillstyle(SOLID_FILL, BLUE);
-    setcolor(LIGHTBLUE);
-    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
-    bar(butx - 3, 0, maxx, maxy);
-    rectangle(butx - 3, BUTY - 3, maxx, maxy);
-    rectangle(butx - 1, BUTY - 1, maxx - 2, maxy - 2);
+    draw_panel_background(butx, maxx, maxy);
     gbl.draw();
     mouse_flag = 0;
 }

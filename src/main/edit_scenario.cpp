@@ -190,14 +190,7 @@ void ScenarioEditor::draw_panel() {
     redraw_buttons = 0;
     mouse_off();
     setactivepage(0);
-    setviewport(0, 0, maxx, maxy, 1);
-    setwritemode(COPY_PUT);
-    setfillstyle(SOLID_FILL, BLUE);
-    bar(butx - 3, 0, maxx, maxy);
-    setcolor(LIGHTBLUE);
-    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
-    rectangle(butx - 3, 0, maxx, maxy);
-    rectangle(butx - 1, 2, maxx - 2, maxy - 2);
+    draw_panel_background(butx, maxx, maxy);
     gbl.draw();
 }
 

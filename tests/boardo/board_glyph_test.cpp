@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boardo/boardo.h"
+#include "boardo_test_util.h"
 #include "support/streams.h"
 #include "support/test_support.h"
 
@@ -342,14 +343,7 @@ TEST(BoardGlyphDist, NearestPointOrFiftyThousand) {
 // ---------------------------------------------------------------------------------------------
 // The sight ray test
 
-Vector ray(float x, float y, float dx, float dy) {
-    Vector v;
-    v.x = x;
-    v.y = y;
-    v.dx = dx;
-    v.dy = dy;
-    return v;
-}
+using botest::ray;
 
 struct SolveCase {
     const char* name;

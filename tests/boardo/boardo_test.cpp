@@ -8,6 +8,7 @@
 #include <string>
 
 #include "boardo/boardo.h"
+#include "boardo_test_util.h"
 #include "support/streams.h"
 #include "support/test_support.h"
 
@@ -316,14 +317,7 @@ TEST(BoardOGeometry, AngleToSurvivesAbsurdHeadings) {
     EXPECT_TRUE(std::isnan(me.heading));
 }
 
-Vector ray(float x, float y, float dx, float dy) {
-    Vector v;
-    v.x = x;
-    v.y = y;
-    v.dx = dx;
-    v.dy = dy;
-    return v;
-}
+using botest::ray;
 
 struct CircleCase {
     const char* name;

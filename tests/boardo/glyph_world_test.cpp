@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "boardo/boardo.h"
+#include "boardo_test_util.h"
 #include "support/lane_widths.h"
 #include "support/test_support.h"
 
@@ -16,14 +17,7 @@ namespace {
 using vtest::Gen;
 using vtest::same_bits;
 
-Vector ray(float x, float y, float dx, float dy) {
-    Vector v;
-    v.x = x;
-    v.y = y;
-    v.dx = dx;
-    v.dy = dy;
-    return v;
-}
+using botest::ray;
 
 /// Both forms on one ray: same hit, and the same distance and colour bit for bit.
 void expect_same(const BoardGlyph& g, const GlyphWorld& w, float cx, float cy, double ang, int dc,

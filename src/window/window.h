@@ -10,7 +10,9 @@ inline constexpr char FIELD_END = '\xB0';
 // ---------------------------------------------------------------------------------------------
 // Widgets
 
-/// Base widget: a rectangle with a label, optionally bound to a model variable.
+/// Base widget: a rectangle with a label, optionally bound to a model variable. Positions are
+/// screen pixels with the whole screen as the viewport. Making or destroying any widget drops
+/// the keyboard focus.
 class GBox {
   public:
     /// What process_mouse and take_character report.
@@ -21,77 +23,115 @@ class GBox {
     GBox(const GBox&) = delete;
     GBox& operator=(const GBox&) = delete;
 
+    /// Fills the rectangle with `back_color`; the focused field is drawn inverted in a light
+    /// red frame.
     virtual void draw();
-    /// GBOX_MISSED, GBOX_HIT, or GBOX_ENTERED when the focused field was completed with Enter.
+    /// Hands the widget one mouse reading (pointer at (xx, yy), button mask `mb`) and the
+    /// polled key `c` (NO_KEY for none). GBOX_MISSED when the pointer is outside; else
+    /// GBOX_HIT, or GBOX_ENTERED when the key completed the focused field with Enter (then
+    /// `*redraw_flag` is 3).
     virtual int process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag);
+    /// Passes the key on to the focused field, if there is one and it is not this widget;
+    /// returns what that field returns, else 0.
     virtual int take_character(unsigned char c);
+    /// Stores the widget's value in the bound variable (`datap`) and sets `data_valid`;
+    /// 0 when it did, 1 when the text was not a value (numeric fields). Nothing here.
     virtual int convert();
 
+    /// Copies the label, cut to 63 characters.
     void set_label(const char* s);
     void set_xywh(int xx, int yy, int ww, int hh);
+    /// 1 when (xx, yy) lies in the rectangle (left and top edges in, right and bottom out).
     int try_click(int xx, int yy);
 
-    GBox* next = nullptr;
-    int x = 0, y = 0, w = 0, h = 0;
+    GBox* next = nullptr;            ///< next widget of the list it is in
+    int x = 0, y = 0, w = 0, h = 0;  ///< the rectangle, screen pixels
     int back_color = 7;
-    char* label;            // own 64-byte buffer
-    char* datap = nullptr;  // bound model variable, not owned
-    int data_valid = 0;
+    char* label;            ///< own 64-byte buffer; a field's holds "%s" for its text
+    char* datap = nullptr;  ///< bound model variable, not owned (int, text, or the number type)
+    int data_valid = 0;     ///< 1 once convert stored a value; a field clears it on each poll
 };
 
 /// The text field that has the keyboard focus, or null.
 extern GBox* GBox_has_keyboard;
 
+/// A push button: raised, or sunk while a button is held over it.
 class Button : public GBox {
   public:
     Button();
+    /// The raised or sunk frame and the centred caption (grey when `state` is 2).
     void draw() override;
+    /// Sinks the button while a mouse button is down over it and raises it otherwise; 1 when
+    /// the pointer is over it, else 0 (its caller acts on the release).
     int process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag) override;
+    /// Stores `state` as an int in the bound variable.
     int convert() override;
+    /// Sets `state` and redraws (storing it when bound); 1 when it changed, 0 when it was so.
     int set_state(int s);
 
-    int state = 0;  // 0 up, 1 down (ticked), 2 greyed caption
+    int state = 0;  ///< 0 up, 1 down (a check box: ticked), 2 greyed caption
     int text_color = 0;
 };
 
+/// A check box: a press that begins over it and is released over it toggles `state`.
 class CheckBox : public Button {
   public:
     CheckBox();
+    /// A thin frame, the box (crossed when ticked) and the caption right of it.
     void draw() override;
+    /// Arms on a press that begins over the box, toggles on the release over it; 1 when the
+    /// pointer is over it, else 0.
     int process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag) override;
+    /// Stores `state` as an int in the bound variable.
     int convert() override;
 
-    int mdown = 0;
+    int mdown = 0;  ///< 1 while armed: pressed over the box and not yet released
 
   private:
     /// Button mask of the previous reading, so only a press that begins over the box counts.
     int last_mb_ = 0;
 };
 
+/// A text field: the label with its "%s" replaced by the typed text. A click gives it the
+/// keyboard focus; keys then edit the text (backspace deletes, Enter completes the entry).
 class TextI : public GBox {
   public:
     TextI();
     ~TextI() override;
+    /// The background (inverted while focused) and the expanded label.
     void draw() override;
+    /// Takes the focus on a press over the field and clears `data_valid`; returns what
+    /// take_character returns for `c`, 0 when the pointer is outside.
     int process_mouse(int xx, int yy, int mb, unsigned char c, int* redraw_flag) override;
+    /// Edits the text when this field has the focus (or no field has it), else passes the
+    /// key on: 10 or 13 converts and returns GBOX_ENTERED, 8 deletes the last character, 0
+    /// starts an extended key whose scan code is then skipped, NO_KEY does nothing, any
+    /// other byte is appended (up to 79 characters). Else 0.
     int take_character(unsigned char c) override;
+    /// Copies the text into the bound buffer.
     int convert() override;
+    /// Replaces the text, cut to 79 characters.
     void set_data(const char* s);
 
-    char* data;  // own 80-byte buffer
+    char* data;  ///< the text, own 80-byte buffer
     int text_color = 0;
-    int esc_flag = 0;
+    int esc_flag = 0;  ///< 1 after a 0 byte: the next key is an extended key's scan code
 };
 
+/// An int field. A completed entry that is not a number warns "Must be a number." and keeps
+/// the old value (convert returns 1).
 class IntI : public TextI {
   public:
     IntI();
+    /// Reads the text as a number into `i` and the bound int, and shows it again.
     int convert() override;
+    /// Sets `i` and shows it as the text.
     void set_value(int v);
     int get_value() const { return i; }
     int i = 0;
 };
 
+/// A float field, shown with six decimals; infinities and NaN are refused as not numbers.
 class FloatI : public TextI {
   public:
     FloatI();
@@ -101,6 +141,7 @@ class FloatI : public TextI {
     float f = 0.0f;
 };
 
+/// A double field, as FloatI.
 class DoubleI : public TextI {
   public:
     DoubleI();
@@ -121,6 +162,7 @@ class GBoxList {
     void under(GBox* obj, int w, int h, const char* lab, int hgap, int vgap);
     /// Adds `obj` `hgap` pixels right of the head widget, at its y (`vgap` is not used).
     void right_of(GBox* obj, int w, int h, const char* lab, int hgap, int vgap);
+    /// Draws every widget, head first.
     void draw();
     /// Hands one mouse reading and key (NO_KEY for none) to every widget. Returns the widget
     /// under the pointer, or the focused field when Enter completed it anywhere (then
@@ -198,17 +240,26 @@ inline void Canvas::world_to_pix(float wxx, float wyy, int& pxx, int& pyy) const
     pyy = pixel_from_float((wyy - wy) * scale);
 }
 
+// The rubber band: a figure of up to three points drawn in exclusive-or white over the
+// screen, so drawing it again takes it away.
+
+/// The figure now on the screen: its points (pixels of the current viewport), and the index
+/// of the point that carries a small square handle (-1 or beyond the points: none).
 extern int rubber_npts;
 extern int rubber_circ;
 extern int rubber_x[3];
 extern int rubber_y[3];
 
+/// Takes the figure now shown away and shows `npts` points of (xx, yy) instead (at most 3;
+/// 0 shows nothing), the point `circ` with a handle.
 void rubber_band(int npts, int circ, const int* xx, const int* yy);
+/// Draws a figure once in exclusive-or (showing it, or taking it away), leaving copy mode.
 void rubber_private(int npts, int circ, const int* xx, const int* yy);
 
 // ---------------------------------------------------------------------------------------------
 // Pop-ups
 
+/// Base of the program-wide pop-ups: each draws over the screen and waits for the user.
 class Pop {};
 
 class WarnPop : public Pop {
@@ -236,10 +287,22 @@ class DirPop : public Pop {
     int choose_file(const char* ddir, const char* special_label, char* filter, char* results,
                     int create);
 
+    // The chooser's list of directory `direct`: "..", then the directories, then the files
+    // whose extension matches `filter` (every entry for an empty filter), each by name.
+    // Listing a directory makes it the working directory.
+
+    /// Number of entries (0 when the directory cannot be read).
     int dir_size(const char* direct, const char* filter);
+    /// Entry `n` into `result` (HOST_PATH_MAX bytes): 0, 1 the directory cannot be read,
+    /// 2 no such entry.
     int dir_nth_ent(const char* direct, int n, const char* filter, char* result);
+    /// Clears the box (x, y, w, h) and writes the entries from `offset` in columns into it;
+    /// `num_drawn` gets how many, `more` 1 when some did not fit. Then waits until no mouse
+    /// button is down. 0, 1 the directory cannot be read, 2 `offset` is past the end.
     int fill_with_dir_ents(int x, int y, int w, int h, const char* filter, const char* direct,
                            int offset, int* num_drawn, int* more);
+    /// Which entry slot of the box the pixel (xx, yy) is on, counted from the box's first
+    /// entry down each column; -1 outside the slots.
     int dir_xy_to_i(int x, int y, int w, int h, int xx, int yy);
 
     /// The directory the chooser shows (a host path).

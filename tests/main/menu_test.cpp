@@ -22,7 +22,6 @@ using menutest::text_at;
 
 // Quit sits 5 pixels in from the bottom-right corner; the warning box is centred.
 constexpr const char* CLICK_QUIT = "click 560 325\n";
-constexpr const char* CLICK_WARNING_OK = "click 300 220\n";
 constexpr const char* CLICK_HELP_DONE = "click 590 338\n";
 constexpr int WARN_X = 169, WARN_Y = 139;
 

@@ -154,6 +154,55 @@ INSTANTIATE_TEST_SUITE_P(Samples, Resume,
                              return name.substr(0, name.find('.'));
                          });
 
+/// True when scaling `g` by `r`, then to unit size and back, moves one of its points.
+bool rounding_moves(const BoardGlyph& g, float r) {
+    BoardGlyph scaled(g);
+    scaled.scale(r);
+    BoardGlyph there_and_back(scaled);
+    there_and_back.scale(1.0f / r);
+    there_and_back.scale(r);
+    for (int i = 0; i < 2 * g.num_points; ++i)
+        if (there_and_back.points[i] != scaled.points[i]) return true;
+    return false;
+}
+
+TEST(RunFile, DrawingsThatScalingWouldMoveStayAsTheyAre) {
+    // At such a radius, scaling to unit size and back moves points by a rounding: the run must
+    // neither feel the save nor read back other points than it had.
+    auto sc = samples::load("ECOLOGY.SCN");
+    ASSERT_EQ(sc->beasts->radi, 1.0f);
+    float radius = 0.0f;
+    for (float r : {0.7f, 0.3f, 1.7f, 2.9f, 0.37f, 3.3f, 0.61f})
+        if (radius == 0.0f && rounding_moves(sc->beasts->glyph, r)) radius = r;
+    ASSERT_NE(radius, 0.0f) << "no radius shows the rounding";
+    // Points that six decimals do not hold either, as a drawn drawing's points may be.
+    auto resize = [radius](BoardO& o) {
+        o.glyph.scale(1.2345679f * radius / o.radi);
+        o.radi = radius;
+    };
+    for (BoardO* o = sc->boardos; o != nullptr; o = o->next) resize(*o);
+    for (Beast* b = sc->beasts; b != nullptr; b = next_beast(b)) resize(*b);
+
+    sc->check_all_beasts_in_bounds();
+    set_random_state(1);
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < 50; ++t) sim::step(*sc, can);
+    const BoardGlyph before(sc->beasts->glyph);
+    const std::string path = vtest::temp_dir() + "/SCALED.SCN";
+    ASSERT_EQ(sc->write_run_file(path.c_str(), 50), 0);
+    for (int i = 0; i < 2 * before.num_points; ++i)
+        EXPECT_TRUE(vtest::same_bits(sc->beasts->glyph.points[i], before.points[i])) << i;
+
+    const Stretch went_on = run_on(*sc, 50, 100);
+    auto back = resumed(path);
+    ASSERT_EQ(back->beasts->glyph.num_points, before.num_points);
+    for (int i = 0; i < 2 * before.num_points; ++i)
+        EXPECT_TRUE(vtest::same_bits(back->beasts->glyph.points[i], before.points[i])) << i;
+    const Stretch again = run_on(*back, 50, 100);
+    EXPECT_EQ(again.rows, went_on.rows);
+    EXPECT_EQ(again.hash, went_on.hash);
+}
+
 /// The lines of `text` that `keep` accepts, in order.
 template <class Keep>
 std::string lines_where(const std::string& text, Keep keep) {

@@ -203,6 +203,30 @@ TEST(RunFile, DrawingsThatScalingWouldMoveStayAsTheyAre) {
     EXPECT_EQ(again.hash, went_on.hash);
 }
 
+TEST(RunFile, AStoredSaveResumesAsTheRunWentOn) {
+    // Saved by vorlan-sim (--save-at 280) from the hunt, after the prey died: files saved by
+    // this version keep resuming the same way. The run as vorlan-sim made it: the scene made
+    // and read at the program's start of the random sequence, which its ticks then go on
+    // drawing from.
+    set_random_state(1);
+    auto hunt = std::make_unique<Scenario>();
+    ASSERT_EQ(hunt->read_file((std::string(VORLAN_DIST_DIR) + "/HUNT.SCN").c_str()), 0);
+    hunt->check_all_beasts_in_bounds();
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < 280; ++t) sim::step(*hunt, can);
+    const std::uint32_t random_at_280 = random_state();
+    const std::uint64_t hash_at_280 = sim::state_hash(*hunt);
+    const Stretch went_on = run_on(*hunt, 280, 200);
+
+    auto back = resumed(VORLAN_TEST_DATA "/scena/HUNT_AT_280.SCN");
+    EXPECT_EQ(back->saved_run.tick, 280);
+    EXPECT_EQ(back->saved_run.random, random_at_280);
+    EXPECT_EQ(sim::state_hash(*back), hash_at_280);
+    const Stretch again = run_on(*back, 280, 200);
+    EXPECT_EQ(again.rows, went_on.rows);
+    EXPECT_EQ(again.hash, went_on.hash);
+}
+
 /// The lines of `text` that `keep` accepts, in order.
 template <class Keep>
 std::string lines_where(const std::string& text, Keep keep) {

@@ -226,7 +226,8 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fprintf(err, "vorlan-sim: %s is not a readable scenario file\n", opts.scene.c_str());
         return 2;
     }
-    // The sight lines are pictures only; nothing is drawn here.
+    // The sight lines are pictures only; nothing is drawn here. Saved scenes keep the switch.
+    const int show_sight = sc->dispflags.show_sight;
     sc->dispflags.show_sight = 0;
     sc->set_threads(opts.threads > 0 ? static_cast<int>(opts.threads) : usable_cores());
 
@@ -261,13 +262,14 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
     Canvas can = run_canvas();
     sc->check_all_beasts_in_bounds();  // as a run starts
     if (trace) trace_ok = write_trace_header(trace) && write_trace_rows(trace, first, *sc);
-    bool saves_ok = write_due_saves(opts.saves, first, *sc, err);
+    bool saves_ok = write_due_saves(opts.saves, first, *sc, show_sight, err);
 
     const auto start = std::chrono::steady_clock::now();
     for (long t = first + 1; t <= first + opts.ticks; ++t) {
         step(*sc, can);
         if (trace && trace_ok && t % opts.every == 0) trace_ok = write_trace_rows(trace, t, *sc);
-        if (!opts.saves.empty() && !write_due_saves(opts.saves, t, *sc, err)) saves_ok = false;
+        if (!opts.saves.empty() && !write_due_saves(opts.saves, t, *sc, show_sight, err))
+            saves_ok = false;
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 

@@ -98,11 +98,16 @@ bool check_saves(const std::vector<SaveAt>& saves, long first, long last, const 
     return true;
 }
 
-bool write_due_saves(const std::vector<SaveAt>& saves, long tick, Scenario& sc, FILE* err) {
+bool write_due_saves(const std::vector<SaveAt>& saves, long tick, Scenario& sc, int show_sight,
+                     FILE* err) {
     bool ok = true;
     for (const SaveAt& s : saves) {
         if (s.tick != tick) continue;
-        if (sc.write_run_file(s.file.c_str(), tick) == FILE_OK) continue;
+        const int running_sight = sc.dispflags.show_sight;
+        sc.dispflags.show_sight = show_sight;
+        const int r = sc.write_run_file(s.file.c_str(), tick);
+        sc.dispflags.show_sight = running_sight;
+        if (r == FILE_OK) continue;
         std::fprintf(err, "vorlan-sim: writing the scene at tick %ld to %s failed: %s\n", tick,
                      s.file.c_str(), paths::last_save_error().c_str());
         ok = false;

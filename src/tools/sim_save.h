@@ -38,8 +38,10 @@ using InputCheck = std::function<std::optional<std::string>(const std::string& p
 bool check_saves(const std::vector<SaveAt>& saves, long first, long last, const std::string& trace,
                  const InputCheck& input, std::string& error);
 
-/// Writes every save due at `tick`. False after a message on `err` for each one that could not
-/// be written (no partial file is left under its name).
-bool write_due_saves(const std::vector<SaveAt>& saves, long tick, Scenario& sc, FILE* err);
+/// Writes every save due at `tick`, with the scene's own sight-lines switch `show_sight` (the
+/// run turns it off). False after a message on `err` for each one that could not be written (no
+/// partial file is left under its name).
+bool write_due_saves(const std::vector<SaveAt>& saves, long tick, Scenario& sc, int show_sight,
+                     FILE* err);
 
 }  // namespace sim

@@ -369,3 +369,11 @@ TEST(SimSaveAt, SaveThatCannotBeWrittenEndsWithOne) {
     EXPECT_NE(r.out.find("ticks: 5\n"), std::string::npos);
     EXPECT_NE(vtest::read_text(dir + "/t.csv").find("\n5,0,"), std::string::npos);
 }
+
+TEST(SimSaveAt, SavedSceneKeepsTheSightLinesSwitchTheRunTurnsOff) {
+    const std::string dir = vtest::temp_dir();
+    const std::string learn = std::string(VORLAN_DIST_DIR) + "/LEARN.SCN";
+    ASSERT_NE(vtest::read_text(learn).find("\nshow_sight 1\n"), std::string::npos);
+    ASSERT_EQ(run_sim({learn, "--ticks", "5", "--save-at", "5", dir + "/L.SCN"}).status, 0);
+    EXPECT_NE(vtest::read_text(dir + "/L.SCN").find("\nshow_sight 1\n"), std::string::npos);
+}

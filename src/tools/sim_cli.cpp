@@ -3,8 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -243,8 +245,9 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
     // A scene saved by a run goes on from where it was saved.
     resume_random(*sc);
     const long first = first_tick(*sc);
+    const long last = first + std::min(opts.ticks, LONG_MAX - first);
     if (!check_saves(
-            opts.saves, first, first + opts.ticks, opts.trace,
+            opts.saves, first, last, opts.trace,
             [&](const std::string& path) { return trace_overwrites(path, opts.scene, *sc); },
             error)) {
         std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
@@ -265,7 +268,7 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
     bool saves_ok = write_due_saves(opts.saves, first, *sc, show_sight, err);
 
     const auto start = std::chrono::steady_clock::now();
-    for (long t = first + 1; t <= first + opts.ticks; ++t) {
+    for (long t = first + 1; t <= last; ++t) {
         step(*sc, can);
         if (trace && trace_ok && t % opts.every == 0) trace_ok = write_trace_rows(trace, t, *sc);
         if (!opts.saves.empty() && !write_due_saves(opts.saves, t, *sc, show_sight, err))

@@ -166,7 +166,11 @@ void Scenario::new_smell_period() {
 void Scenario::do_wind(int force) {
     if (force == 0 && random(100) != 0) return;
     const int a = random(10000);
-    wind_dir += (1.0 - a / 5000.0) * 0.1;
+    set_wind(wind_dir + (1.0 - a / 5000.0) * 0.1);
+}
+
+void Scenario::set_wind(double dir) {
+    wind_dir = dir;
     wind_cos = std::cos(wind_dir);
     wind_sin = std::sin(wind_dir);
     smell_cos = wind_cos * 0.02;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "beast/beast.h"
@@ -123,6 +124,12 @@ class Scenario final : public World {
     int write_file(const char* fname, int dumpit);
     /// Writes a scenario body; `dumpit` embeds every object: 0 or 3.
     int write_file(FILE* fp, int dumpit);
+    /// Writes the scene as it stands after `tick` ticks of a run, so that reading the file
+    /// back and running on gives what running on from here gives: every object embedded, in
+    /// an order that reads back as the lists stand, each followed by its running state, then
+    /// the particles, the wind, the random state and the tick (the "run_" lines of
+    /// run_state.h). 0, 1 cannot create, 3 a write failed.
+    int write_run_file(const char* fname, long tick);
 
     // Dialogs ----------------------------------------------------------------------------------
 
@@ -199,6 +206,8 @@ class Scenario final : public World {
     void move_smells();
     /// Turns the wind: always when `force` is set, else once in about 100 calls.
     void do_wind(int force);
+    /// Sets the wind direction and the four values that follow from it.
+    void set_wind(double dir);
     /// Scent strength within radius `rr` of (xx, yy) for a nose tuned to `targ`.
     float compute_smell(double xx, double yy, double rr, float targ) override;
     /// The same by a walk over every smell particle (what compute_smell does without its grid).
@@ -238,6 +247,16 @@ class Scenario final : public World {
     /// Sight rays cast since the scene was made: a figure for tests and tools, never stored.
     std::int64_t rays_cast = 0;
 
+    /// What a scene saved by a run holds beyond the scene (its "run_tick" and "run_random"
+    /// lines): the ticks run before the save and the random source's state at that moment.
+    /// Empty for other files. The reader only keeps them: a tool that resumes the run sets
+    /// the random source from them and counts on from the tick.
+    struct SavedRun {
+        std::optional<long> tick;
+        std::optional<std::uint32_t> random;
+    };
+    SavedRun saved_run;
+
     /// The nodes behind `smells` and `fat`: change the particles only through the functions
     /// above, which keep list and storage in step.
     ParticleStore smell_store;
@@ -253,6 +272,9 @@ class Scenario final : public World {
     /// Empties this scene, then takes `other`'s objects and file settings; `other` keeps no
     /// object.
     void take_contents(Scenario& other);
+    /// The body writer of write_file and write_run_file: with `run_tick` every object is
+    /// followed by its running state and the scene's running state ends the body.
+    int write_body(FILE* fp, int dumpit, std::optional<long> run_tick);
 
     /// The storage of the list whose head is `head`, or null for a list the scenario does not
     /// hold (such lists are made of separately allocated nodes).

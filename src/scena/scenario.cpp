@@ -1,4 +1,5 @@
 // Scenario: construction, contents, nearest-object searches and the scenario file.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -7,6 +8,7 @@
 #include "boardo/vector.h"
 #include "kwfile/kwfile.h"
 #include "platform/paths.h"
+#include "scena/run_state.h"
 #include "scena/scena.h"
 
 namespace {
@@ -37,16 +39,31 @@ bool unlink(T*& head, BoardO* bo) {
 }
 
 /// Scales an object's drawing by 1 / radi for writing and back afterwards, however the
-/// write ends.
+/// write ends. With `keep_exact` the object wears a scaled copy while it is written and gets
+/// its own drawing back untouched (scaling there and back may move a point by a rounding,
+/// which a running scene must not feel).
 class UnitScale {
   public:
     // A radius of 0 would turn every point into NaN in memory: such a drawing is written as
     // it stands.
-    explicit UnitScale(BoardO& bo) : bo_(bo), active_(bo.radi != 0.0f) {
-        if (active_) bo_.glyph.scale(1.0f / bo_.radi);
+    UnitScale(BoardO& bo, bool keep_exact) : bo_(bo), active_(bo.radi != 0.0f), exact_(keep_exact) {
+        if (!active_) return;
+        if (exact_) {
+            BoardGlyph unit(bo_.glyph);
+            unit.scale(1.0f / bo_.radi);
+            bo_.glyph.swap(unit);
+            kept_.swap(unit);
+        } else {
+            bo_.glyph.scale(1.0f / bo_.radi);
+        }
     }
     ~UnitScale() {
-        if (active_) bo_.glyph.scale(bo_.radi);
+        if (!active_) return;
+        if (exact_) {
+            bo_.glyph.swap(kept_);
+        } else {
+            bo_.glyph.scale(bo_.radi);
+        }
     }
     UnitScale(const UnitScale&) = delete;
     UnitScale& operator=(const UnitScale&) = delete;
@@ -54,7 +71,19 @@ class UnitScale {
   private:
     BoardO& bo_;
     bool active_;
+    bool exact_;
+    BoardGlyph kept_;  ///< the object's own drawing while it wears the copy
 };
+
+/// The objects of a list, from its head or, with `reversed`, from its tail: a reader puts
+/// each object it reads at the head, so writing from the tail reads back in today's order.
+template <class T>
+std::vector<T*> list_order(T* head, bool reversed) {
+    std::vector<T*> objects;
+    for (T* o = head; o != nullptr; o = static_cast<T*>(o->next)) objects.push_back(o);
+    if (reversed) std::reverse(objects.begin(), objects.end());
+    return objects;
+}
 
 }  // namespace
 
@@ -190,7 +219,9 @@ int Scenario::read_file(FILE* fp) {
     char word[HOST_PATH_MAX];
     BoardO* last_boardo = nullptr;
     Beast* last_beast = nullptr;
+    BoardO* last_object = nullptr;  // of either kind, for the running state that follows it
     SceneBudget budget;
+    saved_run = {};
 
     auto fail = [this]() {
         deallocate(1);
@@ -229,6 +260,7 @@ int Scenario::read_file(FILE* fp) {
             bo->next = boardos;
             boardos = bo.release();
             last_boardo = boardos;
+            last_object = boardos;
             continue;
         }
         if (beast_by_name || is_word(word, "beast")) {
@@ -237,6 +269,7 @@ int Scenario::read_file(FILE* fp) {
             b->next = beasts;
             beasts = b.release();
             last_beast = beasts;
+            last_object = beasts;
             continue;
         }
 
@@ -265,6 +298,8 @@ int Scenario::read_file(FILE* fp) {
                 target->x = px;
                 target->y = py;
             }
+        } else if (run_state::is_state_word(word)) {
+            ok = run_state::read_line(fp, word, *this, last_object, last_beast);
         }
         // Any other word is skipped: files from newer versions still load.
         if (!ok) return fail();
@@ -289,6 +324,11 @@ int Scenario::read_file(const char* fname) {
 // Writing
 
 int Scenario::write_file(FILE* fp, int dumpit) {
+    return write_body(fp, dumpit, std::nullopt);
+}
+
+int Scenario::write_body(FILE* fp, int dumpit, std::optional<long> run_tick) {
+    const bool running = run_tick.has_value();
     kw::Writer out(fp);
     out.put("back_color %d\n", back_color);
     out.put("optical_min_angle %lf\n", optical_min_angle);
@@ -302,26 +342,40 @@ int Scenario::write_file(FILE* fp, int dumpit) {
     out.put("hear_sound %d\n", f.hear_sound);
     out.put("show_sight %d\n", f.show_sight);
     out.put("show_probes %d\n", f.show_probes);
-    for (BoardO* bo = boardos; bo != nullptr && out.ok(); bo = bo->next) {
+    for (BoardO* bo : list_order(boardos, running)) {
+        if (!out.ok()) break;
         if (bo->from_file[0] != '\0' && dumpit == 0) {
             out.name_line("boardofile", bo->from_file, "Scenario::write_file");
             continue;
         }
         out.put("boardo\n");
-        UnitScale unit(*bo);
-        out.part([&](FILE* section) { return bo->write_file(section, dumpit); });
+        {
+            UnitScale unit(*bo, running);
+            out.part([&](FILE* section) { return bo->write_file(section, dumpit); });
+        }
+        if (running) run_state::write_object(out, *bo);
     }
-    for (Beast* b = beasts; b != nullptr && out.ok(); b = next_beast(b)) {
+    for (Beast* b : list_order(beasts, running)) {
+        if (!out.ok()) break;
         if (b->from_file[0] != '\0' && dumpit == 0) {
             out.name_line("beastfile", b->from_file, "Scenario::write_file");
             continue;
         }
         out.put("beast\n");
-        UnitScale unit(*b);
-        out.part([&](FILE* section) { return b->write_file(section, dumpit); });
+        {
+            UnitScale unit(*b, running);
+            out.part([&](FILE* section) { return b->write_file(section, dumpit); });
+        }
+        if (running) run_state::write_beast(out, *b);
     }
+    if (running) run_state::write_scene(out, *this, *run_tick);
     out.put("endscenario\n");
     return out.result();
+}
+
+int Scenario::write_run_file(const char* fname, long tick) {
+    return kw::save_file(fname, "scenariofile\n",
+                         [&](FILE* fp) { return write_body(fp, 1, tick); });
 }
 
 int Scenario::write_file(const char* fname, int dumpit) {

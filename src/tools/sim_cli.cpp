@@ -3,8 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,6 +24,7 @@ namespace sim {
 
 const char* usage_text() {
     return "usage: vorlan-sim FILE.SCN [--ticks N] [--trace FILE.csv] [--every K] [--threads N]\n"
+           "                  [--save-at N FILE.SCN]...\n"
            "\n"
            "Runs a scenario file without a screen, tick by tick exactly as the program's run\n"
            "loop does (fire, act, post_process, cycle, learn, and the wind turn of each drawn\n"
@@ -41,14 +44,21 @@ const char* usage_text() {
            "                   process may use; 1 runs everything on one thread). The results\n"
            "                   are the same for every N; a scene with little brain work per\n"
            "                   tick runs on one thread whatever N says\n"
+           "  --save-at N FILE write the scene as it stands after tick N (0: before the\n"
+           "                   first) to FILE, with every beast's brain state, the particles,\n"
+           "                   the wind and the random state; may be given again. Running FILE\n"
+           "                   goes on exactly as this run went on from N: its ticks (in the\n"
+           "                   trace, --every and --save-at) count on from N, and --ticks M\n"
+           "                   runs M more\n"
            "  --help           this text\n"
            "\n"
            "At the end it prints the ticks per second, the beasts alive, their mean fat and\n"
            "health (dammage), and the numbers of smell and fat particles.\n"
            "\n"
-           "Exit status: 0 done; 1 the trace could not be written; 2 bad arguments, a scene\n"
-           "file that cannot be read, or a trace file that is the scene or a file it names\n"
-           "(nothing is written then).\n";
+           "Exit status: 0 done; 1 the trace or a saved scene could not be written; 2 bad\n"
+           "arguments, a scene file that cannot be read, a trace or --save-at file that is the\n"
+           "scene or a file it names, a --save-at tick outside the run or a --save-at file\n"
+           "whose directory is missing or not writable (nothing is written then).\n";
 }
 
 namespace {
@@ -105,6 +115,8 @@ bool parse_args(int argc, const char* const* argv, Options& opts, std::string& e
             const char* v = value("--trace");
             if (v == nullptr) return false;
             opts.trace = v;
+        } else if (std::strcmp(a, "--save-at") == 0) {
+            if (!parse_save_at(argc, argv, i, opts.saves, error)) return false;
         } else if (a[0] == '-' && a[1] != '\0') {
             error = std::string("unknown option ") + a;
             return false;
@@ -216,7 +228,8 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fprintf(err, "vorlan-sim: %s is not a readable scenario file\n", opts.scene.c_str());
         return 2;
     }
-    // The sight lines are pictures only; nothing is drawn here.
+    // The sight lines are pictures only; nothing is drawn here. Saved scenes keep the switch.
+    const int show_sight = sc->dispflags.show_sight;
     sc->dispflags.show_sight = 0;
     sc->set_threads(opts.threads > 0 ? static_cast<int>(opts.threads) : usable_cores());
 
@@ -229,6 +242,17 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
             return 2;
         }
     }
+    // A scene saved by a run goes on from where it was saved.
+    resume_random(*sc);
+    const long first = first_tick(*sc);
+    const long last = first + std::min(opts.ticks, LONG_MAX - first);
+    if (!check_saves(
+            opts.saves, first, last, opts.trace,
+            [&](const std::string& path) { return trace_overwrites(path, opts.scene, *sc); },
+            error)) {
+        std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
+        return 2;
+    }
     FILE* trace = nullptr;
     if (!opts.trace.empty()) {
         trace = std::fopen(opts.trace.c_str(), "w");
@@ -240,12 +264,15 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
     bool trace_ok = true;
     Canvas can = run_canvas();
     sc->check_all_beasts_in_bounds();  // as a run starts
-    if (trace) trace_ok = write_trace_header(trace) && write_trace_rows(trace, 0, *sc);
+    if (trace) trace_ok = write_trace_header(trace) && write_trace_rows(trace, first, *sc);
+    bool saves_ok = write_due_saves(opts.saves, first, *sc, show_sight, err);
 
     const auto start = std::chrono::steady_clock::now();
-    for (long t = 1; t <= opts.ticks; ++t) {
+    for (long t = first + 1; t <= last; ++t) {
         step(*sc, can);
         if (trace && trace_ok && t % opts.every == 0) trace_ok = write_trace_rows(trace, t, *sc);
+        if (!opts.saves.empty() && !write_due_saves(opts.saves, t, *sc, show_sight, err))
+            saves_ok = false;
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
@@ -255,7 +282,7 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fprintf(err, "vorlan-sim: writing the trace file %s failed\n", opts.trace.c_str());
         return 1;
     }
-    return 0;
+    return saves_ok ? 0 : 1;
 }
 
 }  // namespace sim

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "tools/sim_save.h"
 
 namespace sim {
 
@@ -15,6 +18,7 @@ struct Options {
     long every = 1;
     long threads = 0;  ///< threads for the brain passes; 0: the cores the process may use
     bool help = false;
+    std::vector<SaveAt> saves;  ///< --save-at, in the order given
 };
 
 /// Parses the arguments (argv[0] is the program name). On a mistake returns false with a
@@ -24,8 +28,8 @@ bool parse_args(int argc, const char* const* argv, Options& opts, std::string& e
 /// The --help text.
 const char* usage_text();
 
-/// Runs vorlan-sim: 0 done, 1 the trace could not be written, 2 bad arguments, scene file, or a
-/// trace path naming the scene or a file it names.
+/// Runs vorlan-sim: 0 done, 1 the trace or a saved scene could not be written, 2 bad arguments,
+/// scene file, or a trace or save path naming the scene or a file it names.
 /// Reports go to `out`, errors to `err`.
 int run(int argc, const char* const* argv, FILE* out, FILE* err);
 

@@ -10,6 +10,7 @@
 #include "edit_scenario_support.h"
 #include "load_fault.h"
 #include "main/app.h"
+#include "scena/sim.h"
 
 namespace {
 
@@ -469,6 +470,43 @@ TEST(EditScenarioLoad, UnreadableFileWarnsAndLeavesTheSceneAsItWas) {
                               "(Not a Scenario file?)"));
     EXPECT_EQ(count(sc.boardos), 2);
     EXPECT_NE(object_at(sc, 2, 1), nullptr);
+}
+
+TEST(EditScenarioLoad, SceneSavedByARunLoadsWithItsBeastsAsTheyWere) {
+    EditorRun ed;
+    // The hunt after 200 ticks: the prey bitten, scent about, levels in both brains.
+    set_random_state(1);
+    Scenario run;
+    ASSERT_EQ(run.read_file((std::string(VORLAN_DIST_DIR) + "/HUNT.SCN").c_str()), 0);
+    run.check_all_beasts_in_bounds();
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < 200; ++t) sim::step(run, can);
+    ASSERT_GT(run.num_smells, 0);
+    ASSERT_EQ(run.write_run_file((ed.dir + "/RUN.SCN").c_str(), 200), 0);
+
+    Scenario sc;
+    const double wind_before = sc.wind_dir;
+    ASSERT_FALSE(run_editor(ed, sc, choose("RUN")));
+    EXPECT_TRUE(ed.warnings.empty());
+    // The beasts come as the run left them, in the same order, brains and all ...
+    ASSERT_EQ(count(sc.beasts), count(run.beasts));
+    for (Beast *a = sc.beasts, *b = run.beasts; a != nullptr;
+         a = next_beast(a), b = next_beast(b)) {
+        EXPECT_TRUE(vtest::same_bits(a->x, b->x));
+        EXPECT_TRUE(vtest::same_bits(a->dammage, b->dammage));
+        EXPECT_TRUE(vtest::same_bits(a->fat, b->fat));
+        ASSERT_EQ(a->ncount, b->ncount);
+        for (std::int32_t i = 0; i < a->ncount; ++i) {
+            EXPECT_TRUE(vtest::same_bits(a->brain[i].charge, b->brain[i].charge)) << i;
+            EXPECT_EQ(a->brain[i].fired, b->brain[i].fired) << i;
+        }
+    }
+    // ... while the particles, the wind and the random state of the run stay behind: the
+    // editor keeps its own wind, and a run from it draws from the program's sequence.
+    EXPECT_EQ(sc.num_smells, 0);
+    EXPECT_EQ(sc.num_fat, 0);
+    EXPECT_EQ(sc.wind_dir, wind_before);
+    EXPECT_FALSE(sc.saved_run.tick || sc.saved_run.random);
 }
 
 // ---------------------------------------------------------------------------------------------

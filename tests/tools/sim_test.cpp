@@ -92,7 +92,7 @@ TEST(Sim, ArgumentErrorsTable) {
 TEST(Sim, HelpExplainsEverything) {
     const Result r = run_sim({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"--ticks", "--trace", "--every", "--threads",
+    for (const char* word : {"--ticks", "--trace", "--every", "--threads", "--save-at",
                              "tick,index,x,y,heading,fat,dammage,"
                              "jaw_fatigue",
                              "Exit status", "current directory"}) {
@@ -249,4 +249,131 @@ TEST(Sim, TraceThatWouldOverwriteAnInputIsRefused) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(bytes_of(trace).rfind("tick,index", 0), 0u);
     }
+}
+
+namespace {
+
+/// The trace rows (header left out) whose tick is `from` or later.
+std::string rows_from(const std::string& trace, long from) {
+    std::istringstream in(trace);
+    std::string line, out;
+    std::getline(in, line);
+    while (std::getline(in, line))
+        if (std::stol(line.substr(0, line.find(','))) >= from) out += line + "\n";
+    return out;
+}
+
+std::string hunt_scene() {
+    return std::string(VORLAN_DIST_DIR) + "/HUNT.SCN";
+}
+
+}  // namespace
+
+TEST(SimSaveAt, ResumedRunsGiveTheTraceOfTheRunThatWentOn) {
+    const std::string dir = vtest::temp_dir();
+    // The prey dies at tick 270; saves before the first tick and on both sides of the death.
+    const Result full =
+        run_sim({hunt_scene(), "--ticks", "400", "--trace", dir + "/full.csv", "--every", "3",
+                 "--save-at", "0", dir + "/AT0.SCN", "--save-at", "250", dir + "/AT250.SCN",
+                 "--save-at", "300", dir + "/AT300.SCN"});
+    ASSERT_EQ(full.status, 0) << full.err;
+    const std::string trace = vtest::read_text(dir + "/full.csv");
+    ASSERT_NE(rows_from(trace, 0), rows_from(trace, 300));
+
+    // A run without saves gives the same trace: saving leaves the run alone.
+    ASSERT_EQ(
+        run_sim({hunt_scene(), "--ticks", "400", "--trace", dir + "/plain.csv", "--every", "3"})
+            .status,
+        0);
+    EXPECT_EQ(vtest::read_text(dir + "/plain.csv"), trace);
+
+    for (long at : {0L, 250L, 300L}) {
+        SCOPED_TRACE(at);
+        const std::string saved = dir + "/AT" + std::to_string(at) + ".SCN";
+        const std::string resumed_trace = dir + "/resumed.csv";
+        const Result r = run_sim(
+            {saved, "--ticks", std::to_string(400 - at), "--trace", resumed_trace, "--every", "3"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string rows = vtest::read_text(resumed_trace);
+        EXPECT_EQ(rows.substr(0, rows.find('\n')),
+                  "tick,index,x,y,heading,fat,dammage,jaw_fatigue");
+        // The state at the save heads the trace, whether or not `at` is a multiple of 3.
+        const std::string first_row = std::to_string(at) + ",0,";
+        EXPECT_EQ(rows.find(first_row), rows.find('\n') + 1);
+        EXPECT_EQ(rows_from(rows, at + 1), rows_from(trace, at + 1));
+        // Both runs end in the same place.
+        EXPECT_EQ(r.out.substr(r.out.find("beasts alive")),
+                  full.out.substr(full.out.find("beasts alive")));
+    }
+
+    // A resumed run saves in its own turn, counting on from its start.
+    ASSERT_EQ(
+        run_sim({dir + "/AT250.SCN", "--ticks", "100", "--save-at", "300", dir + "/AGAIN300.SCN"})
+            .status,
+        0);
+    const Result again = run_sim(
+        {dir + "/AGAIN300.SCN", "--ticks", "100", "--trace", dir + "/again.csv", "--every", "3"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(rows_from(vtest::read_text(dir + "/again.csv"), 301), rows_from(trace, 301));
+}
+
+TEST(SimSaveAt, BadSavesAreRefusedBeforeTheRun) {
+    const std::string dir = vtest::temp_dir();
+    const std::string scene = scene_file(dir);
+    std::filesystem::create_directory(dir + "/sub");
+    const std::string saved = dir + "/S.SCN";
+    ASSERT_EQ(run_sim({scene, "--ticks", "10", "--save-at", "10", saved}).status, 0);
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{scene, "--save-at"}, "--save-at needs a tick and a file"},
+        {{scene, "--save-at", "5"}, "--save-at needs a tick and a file"},
+        {{scene, "--save-at", "five", dir + "/X.SCN"}, "--save-at: not a whole number"},
+        {{scene, "--save-at", "-1", dir + "/X.SCN"}, "--save-at: not a whole number"},
+        {{scene, "--ticks", "10", "--save-at", "11", dir + "/X.SCN"}, "covers ticks 0 to 10"},
+        // A resumed run starts at its saved tick.
+        {{saved, "--ticks", "5", "--save-at", "9", dir + "/X.SCN"}, "covers ticks 10 to 15"},
+        {{saved, "--ticks", "5", "--save-at", "12", saved}, "would overwrite"},
+        {{scene, "--ticks", "5", "--save-at", "2", scene}, "would overwrite"},
+        {{scene, "--ticks", "5", "--save-at", "2", dir + "/X.SCN", "--trace", dir + "/X.SCN"},
+         "the trace file has the same name"},
+        {{scene, "--ticks", "5", "--save-at", "2", dir + "/X.SCN", "--save-at", "3",
+          dir + "//X.SCN"},
+         "named by an earlier --save-at"},
+        {{scene, "--save-at", "2", dir + "/no/such/X.SCN"}, "does not exist"},
+        {{scene, "--save-at", "2", dir + "/sub"}, "it is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::string before = vtest::read_text(saved);
+        const Result r = run_sim(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/X.SCN"));
+        EXPECT_EQ(vtest::read_text(saved), before);
+    }
+}
+
+TEST(SimSaveAt, SaveThatCannotBeWrittenEndsWithOne) {
+    const std::string dir = vtest::temp_dir();
+    const std::string scene = scene_file(dir);
+    // A device instead of a file: the save cannot put its file there. The run still ends and
+    // writes its trace.
+    const Result r =
+        run_sim({scene, "--ticks", "5", "--save-at", "3", "/dev/full", "--trace", dir + "/t.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("writing the scene at tick 3 to /dev/full failed"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("ticks: 5\n"), std::string::npos);
+    EXPECT_NE(vtest::read_text(dir + "/t.csv").find("\n5,0,"), std::string::npos);
+}
+
+TEST(SimSaveAt, SavedSceneKeepsTheSightLinesSwitchTheRunTurnsOff) {
+    const std::string dir = vtest::temp_dir();
+    const std::string learn = std::string(VORLAN_DIST_DIR) + "/LEARN.SCN";
+    ASSERT_NE(vtest::read_text(learn).find("\nshow_sight 1\n"), std::string::npos);
+    ASSERT_EQ(run_sim({learn, "--ticks", "5", "--save-at", "5", dir + "/L.SCN"}).status, 0);
+    EXPECT_NE(vtest::read_text(dir + "/L.SCN").find("\nshow_sight 1\n"), std::string::npos);
 }

@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, Resume,
                              ResumeCase{"FORAGER.SCN", 100, 900, false, true, false},
                              ResumeCase{"LEARN.SCN", 300, 600, false, false, true},
                              ResumeCase{"ECOLOGY.SCN", 250, 300, true, true, true}),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
+                         [](const auto& test_param) {
+                             std::string name = test_param.param.file;
                              return name.substr(0, name.find('.'));
                          });
 

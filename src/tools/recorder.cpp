@@ -84,8 +84,8 @@ bool Recorder::bind(const std::vector<RecordSel>& sels, const Scenario& sc, std:
         if (b == nullptr) {
             long count = 0;
             for (const BoardO* o = sc.beasts; o != nullptr; o = o->next) ++count;
-            error = "--record: the scene has " + std::to_string(count) + " beasts, no beast " +
-                    std::to_string(sel.beast);
+            error = "--record: no beast " + std::to_string(sel.beast) + " in the scene (it holds " +
+                    std::to_string(count) + ")";
             return false;
         }
         std::vector<std::int32_t> neurons;

@@ -533,7 +533,7 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
     const bool name_states = opts.random_state.has_value() || opts.repeat > 1;
     if (!plan_runs(opts.scenes, opts.repeat, opts.random_state.value_or(random_start_state),
                    name_states, runs, error)) {
-        std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
+        std::fprintf(err, "vorlan-sim: %s\n%s", error.c_str(), usage_text());
         return 2;
     }
     if (runs.size() > 1) return run_many(opts, runs, out, err);

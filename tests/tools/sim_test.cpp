@@ -14,51 +14,13 @@
 #include "scena/sim.h"
 #include "support/test_support.h"
 #include "tools/sim_cli.h"
+#include "tools/sim_support.h"
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(FILE* fp) {
-    std::string s;
-    std::rewind(fp);
-    int c;
-    while ((c = std::fgetc(fp)) != EOF) s.push_back(static_cast<char>(c));
-    std::fclose(fp);
-    return s;
-}
-
-Result run_sim(std::vector<std::string> args) {
-    args.insert(args.begin(), "vorlan-sim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    Result r;
-    // Every run starts from the program's initial random state, as a fresh process does.
-    set_random_state(1);
-    r.status = sim::run(static_cast<int>(argv.size()), argv.data(), out, err);
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
-}
-
-/// A small generated scene written to `dir`.
-std::string scene_file(const std::string& dir) {
-    bench_scene::Layout layout;
-    layout.beasts = 3;
-    layout.objects = 4;
-    layout.neurons = 30;
-    layout.links = 8;
-    Scenario sc;
-    bench_scene::fill(sc, layout);
-    const std::string path = dir + "/SMALL.SCN";
-    EXPECT_EQ(sc.write_file(path.c_str(), 1), 0);
-    return path;
-}
+using simtest::Result;
+using simtest::run_sim;
+using simtest::scene_file;
 
 TEST(Sim, ArgumentErrorsTable) {
     const std::string dir = vtest::temp_dir();
@@ -77,7 +39,8 @@ TEST(Sim, ArgumentErrorsTable) {
         {{scene, "--threads", "two"}, "--threads: not a whole number from 1"},
         {{scene, "--threads", "5000"}, "--threads: not a whole number from 1"},
         {{scene, "--frobnicate"}, "unknown option --frobnicate"},
-        {{scene, scene}, "more than one scene file"},
+        // Two runs of one file would write their outputs to the same names.
+        {{scene, scene}, "two runs would have the same name SMALL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -43,8 +43,8 @@ std::string Progress::line(const std::string& what, long done, long total, doubl
     const double rate = seconds > 0.0 ? done / seconds : 0.0;
     const std::string left = rate > 0.0 ? clock_text((total - done) / rate) : "?";
     char text[160];
-    std::snprintf(text, sizeof text, "%s %ld/%ld, %.1f %ss per second, %s left", what.c_str(),
-                  done, total, rate, what.c_str(), left.c_str());
+    std::snprintf(text, sizeof text, "%s %ld/%ld, %.1f %ss per second, %s left", what.c_str(), done,
+                  total, rate, what.c_str(), left.c_str());
     return text;
 }
 

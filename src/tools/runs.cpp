@@ -108,7 +108,8 @@ bool plan_runs(const std::vector<std::string>& scenes, long repeat, std::uint32_
 std::string run_file_name(const std::string& path, const std::string& run) {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.rfind('.');
-    const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const bool has_ext =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
     if (!has_ext) return path + "_" + run;
     return path.substr(0, dot) + "_" + run + path.substr(dot);
 }

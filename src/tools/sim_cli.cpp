@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +27,8 @@
 namespace sim {
 
 const char* usage_text() {
-    return "usage: vorlan-sim FILE.SCN... [--ticks N] [--trace FILE.csv] [--every K] [--threads N]\n"
+    return "usage: vorlan-sim FILE.SCN... [--ticks N] [--trace FILE.csv] [--every K] [--threads "
+           "N]\n"
            "                  [--record SEL... --record-file FILE.csv]\n"
            "                  [--frames DIR [--frame-every K] [--frame-view X0,Y0,SCALE]]\n"
            "                  [--random-state S] [--repeat R] [--jobs J] [--summary FILE.csv]\n"
@@ -343,7 +344,8 @@ bool output_spares_inputs(const char* what, const std::string& path, const std::
     if (path.empty()) return true;
     const auto input = trace_overwrites(path, scene, sc);
     if (!input) return true;
-    std::fprintf(err, "vorlan-sim: the %s file %s would overwrite %s, which the scene is read from\n",
+    std::fprintf(err,
+                 "vorlan-sim: the %s file %s would overwrite %s, which the scene is read from\n",
                  what, path.c_str(), input->c_str());
     return false;
 }
@@ -405,9 +407,11 @@ int run_one(const Options& opts, const RunSpec& spec, const RunOutputs& to, FILE
     Canvas can = run_canvas();
     Canvas frame_can = frame_canvas(*sc, opts.frame_view);
     sc->check_all_beasts_in_bounds();  // as a run starts
-    if (trace.get()) trace_ok = write_trace_header(trace.get()) && write_trace_rows(trace.get(), 0, *sc);
+    if (trace.get())
+        trace_ok = write_trace_header(trace.get()) && write_trace_rows(trace.get(), 0, *sc);
     if (record.get())
-        record_ok = recorder.write_header(record.get()) && recorder.write_rows(record.get(), 0, *sc);
+        record_ok =
+            recorder.write_header(record.get()) && recorder.write_rows(record.get(), 0, *sc);
 
     Progress progress(show_progress ? err : nullptr, opts.ticks, "tick");
     const auto start = std::chrono::steady_clock::now();

@@ -5,8 +5,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -116,8 +116,8 @@ TEST(Frames, ShowTheBodiesWhereTheTracePutsThem) {
         SCOPED_TRACE(c.view);
         const std::string frames = dir + "/frames" + std::to_string(c.scale);
         const std::string trace = dir + "/t.csv";
-        std::vector<std::string> args{scene,    "--ticks", "60",        "--frames",   frames,
-                                      "--trace", trace,    "--every",   "1", "--frame-every", "20"};
+        std::vector<std::string> args{scene, "--ticks", "60", "--frames",      frames, "--trace",
+                                      trace, "--every", "1",  "--frame-every", "20"};
         if (*c.view) args.insert(args.end(), {"--frame-view", c.view});
         const auto r = run_sim(args);
         ASSERT_EQ(r.status, 0) << r.err;

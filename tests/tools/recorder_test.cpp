@@ -28,8 +28,10 @@ TEST(RecordSel, ParsesTheThreeForms) {
         bool probes;
         long first, last;
     } cases[] = {
-        {"0:10-19", 0, false, 10, 19}, {"3:7", 3, false, 7, 7},
-        {"12:probes", 12, true, 0, 0}, {"0:0-0", 0, false, 0, 0},
+        {"0:10-19", 0, false, 10, 19},
+        {"3:7", 3, false, 7, 7},
+        {"12:probes", 12, true, 0, 0},
+        {"0:0-0", 0, false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -50,12 +52,18 @@ TEST(RecordSel, RefusesMalformedText) {
         const char* text;
         const char* why;
     } cases[] = {
-        {"", "no ':'"},           {"5", "no ':'"},
-        {":3", "bad beast"},      {"x:3", "bad beast"},
-        {"-1:3", "bad beast"},    {"0:", "bad neuron"},
-        {"0:a-b", "bad neuron"},  {"0:3-", "bad neuron"},
-        {"0:-3", "bad neuron"},   {"0:1-2-3", "bad neuron"},
-        {"0:probe", "bad neuron"}, {"0:9-3", "runs backwards"},
+        {"", "no ':'"},
+        {"5", "no ':'"},
+        {":3", "bad beast"},
+        {"x:3", "bad beast"},
+        {"-1:3", "bad beast"},
+        {"0:", "bad neuron"},
+        {"0:a-b", "bad neuron"},
+        {"0:3-", "bad neuron"},
+        {"0:-3", "bad neuron"},
+        {"0:1-2-3", "bad neuron"},
+        {"0:probe", "bad neuron"},
+        {"0:9-3", "runs backwards"},
         {"0:99999999999", "bad neuron"},
     };
     for (const auto& c : cases) {
@@ -104,7 +112,7 @@ struct Checked {
 /// Steps `scene` in-process and checks that each row at tick t holds the state that neuron has
 /// after t ticks.
 Checked check_rows_against_run(const std::string& scene, const std::string& record, long ticks,
-                           long every) {
+                               long every) {
     const auto rows = record_rows(record);
     set_random_state(random_start_state);
     Scenario sc;
@@ -163,8 +171,8 @@ TEST(Recorder, ProbesAreTheBeastsProbeNeurons) {
     const std::string dir = vtest::temp_dir();
     const std::string scene = std::string(VORLAN_DIST_DIR) + "/LEARN.SCN";
     const std::string record = dir + "/p.csv";
-    const auto r = run_sim({scene, "--ticks", "60", "--every", "20", "--record", "0:probes",
-                            "--record-file", record});
+    const auto r = run_sim(
+        {scene, "--ticks", "60", "--every", "20", "--record", "0:probes", "--record-file", record});
     ASSERT_EQ(r.status, 0) << r.err;
 
     set_random_state(random_start_state);
@@ -172,7 +180,8 @@ TEST(Recorder, ProbesAreTheBeastsProbeNeurons) {
     ASSERT_EQ(sc.read_file(scene.c_str()), 0);
     std::vector<long> probes;
     for (int i = 0; i < sc.beasts->num_probes; ++i)
-        if (sc.beasts->probes[i] != nullptr) probes.push_back(sc.beasts->probes[i] - sc.beasts->brain.get());
+        if (sc.beasts->probes[i] != nullptr)
+            probes.push_back(sc.beasts->probes[i] - sc.beasts->brain.get());
     std::sort(probes.begin(), probes.end());
     probes.erase(std::unique(probes.begin(), probes.end()), probes.end());
     ASSERT_FALSE(probes.empty());

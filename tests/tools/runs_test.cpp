@@ -102,8 +102,8 @@ TEST(Runs, NamesAndOutputNames) {
         const char* path;
         const char* named;
     } files[] = {
-        {"t.csv", "t_R.csv"},         {"out/t.csv", "out/t_R.csv"}, {"out.d/t", "out.d/t_R"},
-        {"trace", "trace_R"},         {"a.b.csv", "a.b_R.csv"},     {"dir/.csv", "dir/.csv_R"},
+        {"t.csv", "t_R.csv"}, {"out/t.csv", "out/t_R.csv"}, {"out.d/t", "out.d/t_R"},
+        {"trace", "trace_R"}, {"a.b.csv", "a.b_R.csv"},     {"dir/.csv", "dir/.csv_R"},
     };
     for (const auto& f : files) EXPECT_EQ(sim::run_file_name(f.path, "R"), f.named) << f.path;
 }
@@ -127,8 +127,8 @@ TEST(Runs, TwoJobsOverThreeScenesGiveWhatThreeSingleRunsGive) {
     const std::vector<std::string> scenes{simtest::scene_file(dir, "ONE.SCN", 1),
                                           simtest::scene_file(dir, "TWO.SCN", 2, 0),
                                           simtest::scene_file(dir, "THREE.SCN", 3, 6)};
-    const std::vector<std::string> common{"--ticks", "60", "--every", "6", "--record", "1:0-9",
-                                          "--frame-every", "30"};
+    const std::vector<std::string> common{"--ticks",  "60",    "--every",       "6",
+                                          "--record", "1:0-9", "--frame-every", "30"};
     std::vector<std::string> many = scenes;
     many.insert(many.end(), common.begin(), common.end());
     many.insert(many.end(), {"--jobs", "2", "--trace", dir + "/many/t.csv", "--record-file",
@@ -172,9 +172,9 @@ TEST(Runs, TwoJobsOverThreeScenesGiveWhatThreeSingleRunsGive) {
 TEST(Runs, RepeatRunsFromConsecutiveStates) {
     const std::string dir = vtest::temp_dir();
     const std::string scene = simtest::scene_file(dir);
-    const auto r = run_sim({scene, "--ticks", "40", "--repeat", "3", "--random-state", "9",
-                            "--jobs", "1", "--trace", dir + "/t.csv", "--summary",
-                            dir + "/sum.csv"});
+    const auto r =
+        run_sim({scene, "--ticks", "40", "--repeat", "3", "--random-state", "9", "--jobs", "1",
+                 "--trace", dir + "/t.csv", "--summary", dir + "/sum.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");  // the summary went to its file
     const auto summary = summary_rows(vtest::read_text(dir + "/sum.csv"));
@@ -186,7 +186,8 @@ TEST(Runs, RepeatRunsFromConsecutiveStates) {
         EXPECT_EQ(vtest::read_text(dir + "/t_" + name + ".csv"),
                   trace_of({scene, "--ticks", "40", "--random-state", state}, dir + "/one.csv"));
     }
-    EXPECT_NE(vtest::read_text(dir + "/t_SMALL_s9.csv"), vtest::read_text(dir + "/t_SMALL_s10.csv"));
+    EXPECT_NE(vtest::read_text(dir + "/t_SMALL_s9.csv"),
+              vtest::read_text(dir + "/t_SMALL_s10.csv"));
 }
 
 TEST(Runs, ARunThatFailsGivesItsStatusAndTheOthersTheirRows) {
@@ -223,7 +224,8 @@ TEST(Runs, BadManyRunOptions) {
         {{"--jobs", "0"}, 2, "--jobs: not a whole number from 1 to 1024"},
         {{"--jobs", "2000"}, 2, "--jobs: not a whole number from 1 to 1024"},
         {{"--summary"}, 2, "--summary needs a value"},
-        {{"--repeat", "2", "--summary", dir + "/no/such/s.csv"}, 1,
+        {{"--repeat", "2", "--summary", dir + "/no/such/s.csv"},
+         1,
          "cannot create the summary file"},
         {{"--summary", dir + "/no/such/s.csv"}, 1, "cannot create the summary file"},
         {{"--repeat", "2", "--trace", dir + "/no/such/t.csv"}, 1, "cannot create the trace file"},

@@ -47,22 +47,23 @@ bool OutputFile::open(const std::string& path) {
     discard();
     error_.clear();
     target_ = path;
-    std::error_code ec;
-    // Saving over a link keeps the link and writes the file it points to.
-    if (std::filesystem::is_symlink(path, ec)) {
-        const auto real = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) target_ = real.string();
-    }
     struct stat st;
-    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    const bool exists = ::stat(path.c_str(), &st) == 0;  // through links
     if (exists && S_ISDIR(st.st_mode)) {
         error_ = "it is a directory";
         return false;
     }
+    // A device or a pipe (/dev/stdout) cannot be replaced; it is written as it stands.
     if (exists && !S_ISREG(st.st_mode)) {
-        fp_ = std::fopen(target_.c_str(), "w");
+        fp_ = std::fopen(path.c_str(), "w");
         if (fp_ == nullptr) error_ = std::strerror(errno);
         return fp_ != nullptr;
+    }
+    // Saving over a link keeps the link and replaces the file it points to.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        const auto real = std::filesystem::weakly_canonical(path, ec);
+        if (!ec) target_ = real.string();
     }
     temp_ = temporary_beside(target_);
     const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -84,8 +85,13 @@ bool OutputFile::open(const std::string& path) {
 
 bool OutputFile::commit() {
     if (fp_ == nullptr) return false;
-    bool ok = !std::ferror(fp_) && std::fflush(fp_) == 0;
-    if (!ok) error_ = std::strerror(errno != 0 ? errno : EIO);
+    bool ok = !std::ferror(fp_);
+    if (!ok) error_ = "a write failed";
+    errno = 0;
+    if (ok && std::fflush(fp_) != 0) {
+        error_ = std::strerror(errno);
+        ok = false;
+    }
     if (ok && !temp_.empty() && ::fsync(::fileno(fp_)) != 0) {
         error_ = std::strerror(errno);
         ok = false;

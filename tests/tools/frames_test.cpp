@@ -205,6 +205,7 @@ TEST(Frames, NoSpaceLeftStopsTheRunAndLeavesNoPartialFile) {
     const std::string frames = dir + "/frames";
     const std::string trace = dir + "/t.csv";
     const std::string report = dir + "/report.txt";
+    vtest::write_text(trace, "an older trace\n");
     // A file size limit stands in for a full disk: a write past it fails (EFBIG). A frame of
     // this scene takes about 2 kB, so the first one meets it; the trace is still buffered.
     const int code = vtest::in_child_within(60, [&] {
@@ -225,12 +226,13 @@ TEST(Frames, NoSpaceLeftStopsTheRunAndLeavesNoPartialFile) {
     const std::size_t at = err.find(said);
     ASSERT_NE(at, std::string::npos) << err;
     const std::string failed = err.substr(at + said.size(), 15);
-    // Neither the frame nor its temporary is left, and the stopped run left no trace under
-    // its name.
+    // Neither the frame nor its temporary is left, and the stopped run left the older trace
+    // as it was.
     EXPECT_EQ(failed, sim::frame_name(1));
     EXPECT_TRUE(names_in(frames).empty());
-    EXPECT_FALSE(std::filesystem::exists(trace));
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"SMALL.SCN", "frames", "report.txt"}));
+    EXPECT_EQ(vtest::read_text(trace), "an older trace\n");
+    EXPECT_EQ(names_in(dir),
+              (std::vector<std::string>{"SMALL.SCN", "frames", "report.txt", "t.csv"}));
 }
 
 TEST(Frames, BadFrameOptions) {

@@ -55,10 +55,28 @@ TEST(Sim, ArgumentErrorsTable) {
 TEST(Sim, HelpExplainsEverything) {
     const Result r = run_sim({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"--ticks", "--trace", "--every", "--threads",
+    for (const char* word : {"--ticks",
+                             "--trace",
+                             "--every",
+                             "--threads",
                              "tick,index,x,y,heading,fat,dammage,"
                              "jaw_fatigue",
-                             "Exit status", "current directory"}) {
+                             "Exit status",
+                             "current directory",
+                             "--record SEL",
+                             "--record-file",
+                             "B:probes",
+                             "tick,beast,neuron,stimin,charge,fired,learn_weight_in",
+                             "--frames DIR",
+                             "frame000001.png",
+                             "--frame-every",
+                             "--frame-view",
+                             "--random-state",
+                             "--repeat",
+                             "--jobs",
+                             "--summary",
+                             "run,random_state,ticks,seconds,ticks_per_second,beasts_alive,",
+                             "progress line"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
 }

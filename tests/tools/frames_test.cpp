@@ -125,6 +125,7 @@ TEST(Frames, ShowTheBodiesWhereTheTracePutsThem) {
                                                               "frame000003.png"}));
         const std::vector<std::string> rows = rows_of(vtest::read_text(trace));
         int checked = 0;
+        std::vector<std::vector<int>> spots(4);  // the pixels checked in each frame
         for (int n = 1; n <= 3; ++n) {
             const Picture pic = read_picture(frames + "/" + sim::frame_name(n));
             ASSERT_TRUE(pic.ok) << n;
@@ -142,10 +143,12 @@ TEST(Frames, ShowTheBodiesWhereTheTracePutsThem) {
                 if (px < 3 || px > 635 || py < 3 || py > 345) continue;
                 EXPECT_EQ(pic.at(px, py), gfx::palette_rgb(LIGHTGRAY))
                     << "frame " << n << " beast " << f[1] << " at " << px << "," << py;
+                spots[n].insert(spots[n].end(), {px, py});
                 ++checked;
             }
         }
-        EXPECT_EQ(checked, 9);  // every beast in every frame lies in both views
+        EXPECT_EQ(checked, 9);          // every beast in every frame lies in both views
+        EXPECT_NE(spots[1], spots[3]);  // the beasts moved: each frame shows its own tick
     }
 }
 

@@ -58,6 +58,10 @@ def seeds_for(target):
         return [after_first_word(text(p)) for p in files("*.SCN")]
     if target == "sim_scene":
         return [text(p) for p in files("*.SCN")]
+    if target == "sim_record_sel":
+        # A selection line, then a view line.
+        return [b"0:10-19\n0,0,1", b"1:probes\n-20.5,10,2.5", b"3:7\n1e3,1e-3,0.5",
+                b"0:0-0\n0,0,0", b"12:probes\n1,2", b"0:5-3\na,b,c"]
     if target == "board_glyph_read":
         return [after_first_word(text(p)) for p in drawings()]
     if target == "boardo_read":

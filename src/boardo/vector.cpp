@@ -5,7 +5,7 @@
 namespace {
 
 /// The one program-wide random state. Never seeded, so every run repeats the same sequence.
-std::uint32_t random_state_value = 1;
+std::uint32_t random_state_value = vorlan::random_start_state;
 
 /// Advances the linear congruential generator and yields its 15-bit output.
 int random_draw() {

@@ -57,7 +57,11 @@ namespace vorlan {
 /// Next value of the program-wide random source, in 0 .. n-1 (0 when n is 0).
 int random(int n);
 
-/// Current state of the random source (1 when the program starts; it is never seeded).
+/// State of the random source when the program starts: it is never seeded, so every run
+/// begins here.
+inline constexpr std::uint32_t random_start_state = 1;
+
+/// Current state of the random source (`random_start_state` when the program starts).
 std::uint32_t random_state();
 
 /// Restores a state read by `random_state`, to replay a sequence (tests, saved scenes).
@@ -66,5 +70,6 @@ void set_random_state(std::uint32_t state);
 }  // namespace vorlan
 
 using vorlan::random;
+using vorlan::random_start_state;
 using vorlan::random_state;
 using vorlan::set_random_state;

@@ -9,56 +9,114 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "beast/beast.h"
+#include "boardo/vector.h"
 #include "kwfile/kwfile.h"
 #include "platform/paths.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
+#include "tools/output_file.h"
+#include "tools/progress.h"
+#include "tools/runs.h"
 #include "window/global.h"
 
 namespace sim {
 
 const char* usage_text() {
-    return "usage: vorlan-sim FILE.SCN [--ticks N] [--trace FILE.csv] [--every K] [--threads N]\n"
+    return "usage: vorlan-sim FILE.SCN... [--ticks N] [--trace FILE.csv] [--every K] [--threads "
+           "N]\n"
            "                  [--save-at N FILE.SCN]...\n"
+           "                  [--record SEL... --record-file FILE.csv]\n"
+           "                  [--frames DIR [--frame-every K] [--frame-view X0,Y0,SCALE]]\n"
+           "                  [--random-state S] [--repeat R] [--jobs J] [--summary FILE.csv]\n"
            "\n"
            "Runs a scenario file without a screen, tick by tick exactly as the program's run\n"
            "loop does (fire, act, post_process, cycle, learn, and the wind turn of each drawn\n"
            "frame), from the same start of the random sequence, so two runs of the same file\n"
-           "give the same results.\n"
+           "give the same results. Recording, frames and many runs never change what a run\n"
+           "computes: its trace is the same with them and without.\n"
            "\n"
            "  FILE.SCN         the scenario file. Board-object and beast files it names are\n"
            "                   found as the program finds them: relative names from the\n"
            "                   current directory, drive letters through VORLAN_DRIVE_X.\n"
+           "                   Several files make several runs (see Many runs below)\n"
            "  --ticks N        number of ticks to run (default 1000, 0 allowed)\n"
            "  --trace FILE     write a CSV trace: one row per beast every K ticks (and for the\n"
            "                   state before the first tick) with the columns\n"
            "                   tick,index,x,y,heading,fat,dammage,jaw_fatigue\n"
            "                   where index is the beast's place in the scene's beast list\n"
-           "  --every K        trace interval in ticks (default 1)\n"
+           "  --every K        trace and record interval in ticks (default 1)\n"
            "  --threads N      threads for the brain passes (default: the processors the\n"
-           "                   process may use; 1 runs everything on one thread). The results\n"
-           "                   are the same for every N; a scene with little brain work per\n"
-           "                   tick runs on one thread whatever N says\n"
+           "                   process may use, shared out among the jobs of many runs; 1 runs\n"
+           "                   everything on one thread). The results are the same for every\n"
+           "                   N; a scene with little brain work per tick runs on one thread\n"
+           "                   whatever N says\n"
            "  --save-at N FILE write the scene as it stands after tick N (0: before the\n"
            "                   first) to FILE, with every beast's brain state, the particles,\n"
            "                   the wind and the random state; may be given again. Running FILE\n"
            "                   goes on exactly as this run went on from N: its ticks (in the\n"
-           "                   trace, --every and --save-at) count on from N, and --ticks M\n"
-           "                   runs M more\n"
+           "                   trace, --every, --frame-every and --save-at) count on from N,\n"
+           "                   and --ticks M runs M more. Many runs save to FILE with the\n"
+           "                   run's name, as for --trace\n"
            "  --help           this text\n"
            "\n"
-           "At the end it prints the ticks per second, the beasts alive, their mean fat and\n"
-           "health (dammage), and the numbers of smell and fat particles.\n"
+           "Neuron recorder:\n"
+           "  --record SEL     neurons to record (repeatable): B:N, B:FIRST-LAST or B:probes,\n"
+           "                   B being the beast's place in the beast list as the run starts\n"
+           "                   (0 the first) and N the neuron's index in its brain; probes are\n"
+           "                   the beast's probe neurons. A beast that dies gets no more rows\n"
+           "  --record-file FILE  the CSV the recorder writes: every K ticks (--every) and\n"
+           "                   before the first, one row per chosen neuron with the columns\n"
+           "                   tick,beast,neuron,stimin,charge,fired,learn_weight_in\n"
+           "                   (learn_weight_in: the sum of the weights of the learning links\n"
+           "                   that end at the neuron)\n"
            "\n"
-           "Exit status: 0 done; 1 the trace or a saved scene could not be written; 2 bad\n"
-           "arguments, a scene file that cannot be read, a trace or --save-at file that is the\n"
+           "Frames:\n"
+           "  --frames DIR     draw the board every K ticks as the run loop draws it (the\n"
+           "                   display switches stored in the scene; no probe chart, info line\n"
+           "                   or sight lines) and save it as DIR/frame000001.png, ... (frame n\n"
+           "                   shows tick n*K). DIR is made when missing;\n"
+           "                   frames in it from an earlier run are replaced, never removed\n"
+           "  --frame-every K  ticks between frames (default 1)\n"
+           "  --frame-view X0,Y0,SCALE  the world point at the top-left corner of the picture\n"
+           "                   and the pixels per world unit (default: the whole board)\n"
+           "  A film: ffmpeg -framerate 30 -i DIR/frame%06d.png -pix_fmt yuv420p film.mp4\n"
+           "\n"
+           "Variation and many runs:\n"
+           "  --random-state S  start the random source from S (0 to 4294967295) instead of\n"
+           "                   the program's start, which is 1 (a scene saved by a run goes\n"
+           "                   on from the state it was saved with, unless S is given)\n"
+           "  --repeat R       run each scene R times, from the random states S, S+1, ...,\n"
+           "                   S+R-1 (S from --random-state, else 1)\n"
+           "  --jobs J         processes for many runs (default: the processors available)\n"
+           "  --summary FILE   write the summary CSV to FILE, one row per run, columns\n"
+           "                   run,random_state,ticks,seconds,ticks_per_second,beasts_alive,\n"
+           "                   mean_fat,mean_health,smell_particles,fat_particles\n"
+           "  A run is named after its scene file (SEEKER for SEEKER.SCN), with _sS added when\n"
+           "  --random-state or --repeat is given (SEEKER_s3). Many runs (several scene files,\n"
+           "  or --repeat above 1) write their outputs with the run's name: --trace t.csv gives\n"
+           "  t_SEEKER_s3.csv, --record-file likewise, --frames DIR gives DIR/SEEKER_s3/; they\n"
+           "  print the summary CSV instead of the report (to --summary FILE when given).\n"
+           "\n"
+           "At the end a single run prints the ticks per second, the beasts alive, their mean\n"
+           "fat and health (dammage), and the numbers of smell and fat particles. A run that\n"
+           "takes more than two seconds shows a progress line on the error stream while it\n"
+           "runs, when that is a terminal.\n"
+           "\n"
+           "Output files appear under their names only when complete (they are written to a\n"
+           "temporary file beside them and renamed at the end).\n"
+           "\n"
+           "Exit status: 0 done; 1 an output (trace, record, frame, summary, saved scene)\n"
+           "could not be written; 2 bad arguments (such as a bad SEL), a scene file that cannot\n"
+           "be read, a SEL naming a beast or neuron the scene lacks, an output file that is the\n"
            "scene or a file it names, a --save-at tick outside the run or a --save-at file\n"
-           "whose directory is missing or not writable (nothing is written then).\n";
+           "whose directory is missing or not writable (nothing is written then). Many runs\n"
+           "give the worst status of their runs.\n";
 }
 
 namespace {
@@ -71,6 +129,88 @@ bool parse_count(const char* s, long& v) {
     const long long n = std::strtoll(s, &end, 10);
     if (*end != '\0' || errno != 0 || n < 0) return false;
     v = static_cast<long>(n);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+/// A whole number from 1 to `most`.
+bool parse_positive(const char* s, long most, long& v) {
+    return parse_count(s, v) && v >= 1 && v <= most;
+}
+
+/// One option of the research runs (recorder, frames, random state, many runs): 1 taken,
+/// 0 not one of them, -1 a mistake (in `error`). `value` fetches the option's value.
+int parse_research_option(const char* a, const std::function<const char*(const char*)>& value,
+                          Options& opts, std::string& error) {
+    const auto is = [a](const char* name) { return std::strcmp(a, name) == 0; };
+    if (!is("--record") && !is("--record-file") && !is("--frames") && !is("--frame-every") &&
+        !is("--frame-view") && !is("--random-state") && !is("--repeat") && !is("--jobs") &&
+        !is("--summary"))
+        return 0;
+    const char* v = value(a);
+    if (v == nullptr) return -1;
+    const std::string name = a;
+    long n = 0;
+    if (is("--record")) {
+        RecordSel sel;
+        if (!parse_record_sel(v, sel, error)) return -1;
+        opts.record.push_back(sel);
+    } else if (is("--record-file")) {
+        opts.record_file = v;
+    } else if (is("--frames")) {
+        opts.frames = v;
+    } else if (is("--frame-every")) {
+        if (!parse_positive(v, 1L << 40, opts.frame_every)) {
+            error = name + ": not a whole number above 0: " + v;
+            return -1;
+        }
+    } else if (is("--frame-view")) {
+        FrameView view;
+        if (!parse_frame_view(v, view, error)) return -1;
+        opts.frame_view = view;
+    } else if (is("--random-state")) {
+        if (!parse_count(v, n) || n > 4294967295L) {
+            error = name + ": not a whole number from 0 to 4294967295: " + v;
+            return -1;
+        }
+        opts.random_state = static_cast<std::uint32_t>(n);
+    } else if (is("--repeat")) {
+        if (!parse_positive(v, 1000000, opts.repeat)) {
+            error = name + ": not a whole number from 1 to 1000000: " + v;
+            return -1;
+        }
+    } else if (is("--jobs")) {
+        if (!parse_positive(v, 1024, opts.jobs)) {
+            error = name + ": not a whole number from 1 to 1024: " + v;
+            return -1;
+        }
+    } else {
+        opts.summary = v;
+    }
+    return 1;
+}
+
+/// Options of the research runs that only make sense together.
+bool check_research_options(const Options& opts, std::string& error) {
+    if (!opts.record.empty() && opts.record_file.empty()) {
+        error = "--record needs --record-file FILE.csv";
+        return false;
+    }
+    if (opts.record.empty() && !opts.record_file.empty()) {
+        error = "--record-file needs at least one --record SEL";
+        return false;
+    }
+    if (opts.frames.empty() && (opts.frame_every != 1 || opts.frame_view)) {
+        error = "--frame-every and --frame-view need --frames DIR";
+        return false;
+    }
+    if (!opts.trace.empty() && opts.trace == opts.record_file) {
+        error = "--trace and --record-file name the same file " + opts.trace;
+        return false;
+    }
     return true;
 }
 
@@ -90,6 +230,9 @@ bool parse_args(int argc, const char* const* argv, Options& opts, std::string& e
             opts.help = true;
             return true;
         }
+        const int research = parse_research_option(a, value, opts, error);
+        if (research < 0) return false;
+        if (research > 0) continue;
         if (std::strcmp(a, "--ticks") == 0) {
             const char* v = value("--ticks");
             if (v == nullptr) return false;
@@ -120,18 +263,16 @@ bool parse_args(int argc, const char* const* argv, Options& opts, std::string& e
         } else if (a[0] == '-' && a[1] != '\0') {
             error = std::string("unknown option ") + a;
             return false;
-        } else if (opts.scene.empty()) {
-            opts.scene = a;
         } else {
-            error = std::string("more than one scene file: ") + a;
-            return false;
+            if (opts.scene.empty()) opts.scene = a;
+            opts.scenes.emplace_back(a);
         }
     }
     if (opts.scene.empty()) {
         error = "no scene file given";
         return false;
     }
-    return true;
+    return check_research_options(opts, error);
 }
 
 namespace {
@@ -184,24 +325,236 @@ std::optional<std::string> trace_overwrites(const std::string& trace, const std:
     return std::nullopt;
 }
 
-void print_summary(FILE* out, const Scenario& sc, long ticks, double seconds) {
-    int alive = 0;
-    double fat = 0.0, health = 0.0;
-    for (const Beast* b = sc.beasts; b != nullptr; b = static_cast<const Beast*>(b->next)) {
-        if (!(b->dammage > 0.0f)) continue;
-        ++alive;
-        fat += b->fat;
-        health += b->dammage;
+void print_summary(FILE* out, const Summary& s) {
+    std::fprintf(out, "ticks: %ld\n", s.ticks);
+    std::fprintf(out, "seconds: %.3f\n", s.seconds);
+    std::fprintf(out, "ticks per second: %.1f\n", s.ticks_per_second());
+    std::fprintf(out, "beasts alive: %d\n", s.alive);
+    std::fprintf(out, "mean fat: %.6f\n", s.mean_fat);
+    std::fprintf(out, "mean health: %.6f\n", s.mean_health);
+    std::fprintf(out, "smell particles: %d\n", s.smells);
+    std::fprintf(out, "fat particles: %d\n", s.fat);
+}
+
+/// Where one run writes: the names given, or with the run's name in them.
+struct RunOutputs {
+    std::string trace;
+    std::string record;
+    std::string frames;
+    std::vector<SaveAt> saves;
+};
+
+RunOutputs outputs_for(const Options& opts, const RunSpec& spec, bool many) {
+    if (!many) return RunOutputs{opts.trace, opts.record_file, opts.frames, opts.saves};
+    RunOutputs o;
+    for (const SaveAt& save : opts.saves)
+        o.saves.push_back(SaveAt{save.tick, run_file_name(save.file, spec.name)});
+    if (!opts.trace.empty()) o.trace = run_file_name(opts.trace, spec.name);
+    if (!opts.record_file.empty()) o.record = run_file_name(opts.record_file, spec.name);
+    if (!opts.frames.empty()) o.frames = opts.frames + "/" + spec.name;
+    return o;
+}
+
+/// Refuses an output that is the scene or a file it names: true when `path` is safe.
+bool output_spares_inputs(const char* what, const std::string& path, const std::string& scene,
+                          const Scenario& sc, FILE* err) {
+    if (path.empty()) return true;
+    const auto input = trace_overwrites(path, scene, sc);
+    if (!input) return true;
+    std::fprintf(err,
+                 "vorlan-sim: the %s file %s would overwrite %s, which the scene is read from\n",
+                 what, path.c_str(), input->c_str());
+    return false;
+}
+
+bool open_output(const char* what, OutputFile& file, const std::string& path, FILE* err) {
+    if (path.empty() || file.open(path)) return true;
+    std::fprintf(err, "vorlan-sim: cannot create the %s file %s: %s\n", what, path.c_str(),
+                 file.error().c_str());
+    return false;
+}
+
+bool commit_output(const char* what, OutputFile& file, const std::string& path, FILE* err) {
+    if (path.empty() || file.commit()) return true;
+    std::fprintf(err, "vorlan-sim: writing the %s file %s failed: %s\n", what, path.c_str(),
+                 file.error().c_str());
+    return false;
+}
+
+/// One run of one scene: 0 done, 1 an output could not be written, 2 bad input.
+int run_one(const Options& opts, const RunSpec& spec, const RunOutputs& to, FILE* out, FILE* err,
+            Summary& summary, bool show_progress) {
+    // The scene reader draws the wind from the random source: the state is set first.
+    set_random_state(spec.random_state);
+    auto sc = std::make_unique<Scenario>();
+    const int r = sc->read_file(spec.scene.c_str());
+    if (r == 1) {
+        std::fprintf(err, "vorlan-sim: cannot open the scene file %s\n", spec.scene.c_str());
+        return 2;
     }
-    const double tps = seconds > 0.0 ? ticks / seconds : 0.0;
-    std::fprintf(out, "ticks: %ld\n", ticks);
-    std::fprintf(out, "seconds: %.3f\n", seconds);
-    std::fprintf(out, "ticks per second: %.1f\n", tps);
-    std::fprintf(out, "beasts alive: %d\n", alive);
-    std::fprintf(out, "mean fat: %.6f\n", alive ? fat / alive : 0.0);
-    std::fprintf(out, "mean health: %.6f\n", alive ? health / alive : 0.0);
-    std::fprintf(out, "smell particles: %d\n", sc.num_smells);
-    std::fprintf(out, "fat particles: %d\n", sc.num_fat);
+    if (r != 0) {
+        std::fprintf(err, "vorlan-sim: %s is not a readable scenario file\n", spec.scene.c_str());
+        return 2;
+    }
+    // The sight lines are drawn while the beasts look, not as part of a frame. Saved scenes
+    // keep the scene's own switch.
+    const int show_sight = sc->dispflags.show_sight;
+    sc->dispflags.show_sight = 0;
+    sc->set_threads(static_cast<int>(opts.threads));
+
+    if (!output_spares_inputs("trace", to.trace, spec.scene, *sc, err) ||
+        !output_spares_inputs("record", to.record, spec.scene, *sc, err) ||
+        !output_spares_inputs("summary", opts.summary, spec.scene, *sc, err))
+        return 2;
+    // A scene saved by a run goes on from where it was saved, with the random state it was
+    // saved with, unless the command line chose the random states.
+    if (!opts.random_state && opts.repeat <= 1)
+        resume_random(*sc);
+    else if (sc->saved_run.random)
+        set_random_state(spec.random_state);
+    const long first = first_tick(*sc);
+    const long last = first + std::min(opts.ticks, LONG_MAX - first);
+    std::string error;
+    if (!check_saves(
+            to.saves, first, last, to.trace,
+            [&](const std::string& path) { return trace_overwrites(path, spec.scene, *sc); },
+            error)) {
+        std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
+        return 2;
+    }
+    Recorder recorder;
+    if (!opts.record.empty() && !recorder.bind(opts.record, *sc, error)) {
+        std::fprintf(err, "vorlan-sim: %s: %s\n", spec.scene.c_str(), error.c_str());
+        return 2;
+    }
+    OutputFile trace, record;
+    FrameWriter frames;
+    if (!open_output("trace", trace, to.trace, err) ||
+        !open_output("record", record, to.record, err))
+        return 1;
+    if (!to.frames.empty() && !frames.open(to.frames, error)) {
+        std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
+        return 1;
+    }
+
+    bool trace_ok = true, record_ok = true;
+    Canvas can = run_canvas();
+    Canvas frame_can = frame_canvas(*sc, opts.frame_view);
+    sc->check_all_beasts_in_bounds();  // as a run starts
+    if (trace.get())
+        trace_ok = write_trace_header(trace.get()) && write_trace_rows(trace.get(), first, *sc);
+    if (record.get())
+        record_ok =
+            recorder.write_header(record.get()) && recorder.write_rows(record.get(), first, *sc);
+    bool saves_ok = write_due_saves(to.saves, first, *sc, show_sight, err);
+
+    Progress progress(show_progress ? err : nullptr, last - first, "tick");
+    const auto start = std::chrono::steady_clock::now();
+    for (long t = first + 1; t <= last; ++t) {
+        if (!to.frames.empty() && t % opts.frame_every == 0) {
+            // Drawing the frame turns the wind, as step() does for an undrawn tick.
+            tick(*sc, can);
+            if (!frames.write(*sc, frame_can, error)) {
+                progress.finish();
+                std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
+                return 1;
+            }
+        } else {
+            step(*sc, can);
+        }
+        if (t % opts.every == 0) {
+            if (trace.get() && trace_ok) trace_ok = write_trace_rows(trace.get(), t, *sc);
+            if (record.get() && record_ok) record_ok = recorder.write_rows(record.get(), t, *sc);
+        }
+        if (!to.saves.empty() && !write_due_saves(to.saves, t, *sc, show_sight, err))
+            saves_ok = false;
+        progress.update(t - first);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    progress.finish();
+
+    summary = summarize(*sc, last - first, took.count());
+    summary.run = spec.name;
+    summary.random_state = spec.random_state;
+    if (out != nullptr) print_summary(out, summary);
+    if (!trace_ok) trace.discard();
+    if (!record_ok) record.discard();
+    bool ok = trace_ok && commit_output("trace", trace, to.trace, err);
+    if (!trace_ok)
+        std::fprintf(err, "vorlan-sim: writing the trace file %s failed\n", to.trace.c_str());
+    if (!record_ok)
+        std::fprintf(err, "vorlan-sim: writing the record file %s failed\n", to.record.c_str());
+    ok = record_ok && commit_output("record", record, to.record, err) && ok;
+    return ok && saves_ok ? 0 : 1;
+}
+
+/// Writes the summary CSV of `rows` to `path` (through a temporary), or to `out` when no
+/// path is given. False after a message.
+bool write_summary(const std::string& path, const std::vector<std::string>& rows, FILE* out,
+                   FILE* err) {
+    OutputFile file;
+    FILE* fp = out;
+    if (!path.empty()) {
+        if (!open_output("summary", file, path, err)) return false;
+        fp = file.get();
+    }
+    bool ok = std::fputs(summary_header, fp) >= 0;
+    for (const std::string& row : rows) ok = ok && std::fputs(row.c_str(), fp) >= 0;
+    if (path.empty()) return ok && std::fflush(fp) == 0;
+    if (!ok) {
+        std::fprintf(err, "vorlan-sim: writing the summary file %s failed\n", path.c_str());
+        return false;
+    }
+    return commit_output("summary", file, path, err);
+}
+
+/// True when the summary file given would overwrite one of the scene files or a file one
+/// names (a scene's own check covers the rest when its run starts).
+bool summary_spares_scenes(const Options& opts, FILE* err) {
+    const auto target = file_identity(opts.summary);
+    if (opts.summary.empty() || !target) return true;
+    for (const std::string& scene : opts.scenes) {
+        std::vector<std::string> names{scene};
+        add_named_in_file(scene, names);
+        for (const std::string& name : names) {
+            if (file_identity(name) != target) continue;
+            std::fprintf(err,
+                         "vorlan-sim: the summary file %s would overwrite %s, which a scene is "
+                         "read from\n",
+                         opts.summary.c_str(), name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Every run on processes of their own, then the summary of those that ran.
+int run_many(const Options& opts, const std::vector<RunSpec>& runs, FILE* out, FILE* err) {
+    if (!summary_spares_scenes(opts, err)) return 2;
+    const int cores = usable_cores();
+    const long wanted = opts.jobs > 0 ? opts.jobs : cores;
+    const int jobs = static_cast<int>(std::min<long>(wanted, static_cast<long>(runs.size())));
+    Options each = opts;
+    // The processes share the cores unless the command line says otherwise.
+    if (opts.threads == 0) each.threads = std::max(1, cores / jobs);
+    Progress progress(err, static_cast<long>(runs.size()), "run");
+    const RunOne one = [&](const RunSpec& spec, Summary& s) {
+        return run_one(each, spec, outputs_for(each, spec, true), nullptr, err, s, false);
+    };
+    const std::vector<RunResult> results =
+        run_in_processes(runs, jobs, one, err, [&progress](long done) { progress.update(done); });
+    progress.finish();
+    int status = 0;
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        status = std::max(status, results[i].status);
+        if (results[i].status != 0)
+            std::fprintf(err, "vorlan-sim: run %s ended with status %d\n", runs[i].name.c_str(),
+                         results[i].status);
+        if (!results[i].row.empty()) rows.push_back(results[i].row);
+    }
+    if (!write_summary(opts.summary, rows, out, err)) status = std::max(status, 1);
+    return status;
 }
 
 }  // namespace
@@ -217,72 +570,21 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fputs(usage_text(), out);
         return 0;
     }
-
-    auto sc = std::make_unique<Scenario>();
-    const int r = sc->read_file(opts.scene.c_str());
-    if (r == 1) {
-        std::fprintf(err, "vorlan-sim: cannot open the scene file %s\n", opts.scene.c_str());
+    std::vector<RunSpec> runs;
+    const bool name_states = opts.random_state.has_value() || opts.repeat > 1;
+    if (!plan_runs(opts.scenes, opts.repeat, opts.random_state.value_or(random_start_state),
+                   name_states, runs, error)) {
+        std::fprintf(err, "vorlan-sim: %s\n%s", error.c_str(), usage_text());
         return 2;
     }
-    if (r != 0) {
-        std::fprintf(err, "vorlan-sim: %s is not a readable scenario file\n", opts.scene.c_str());
-        return 2;
-    }
-    // The sight lines are pictures only; nothing is drawn here. Saved scenes keep the switch.
-    const int show_sight = sc->dispflags.show_sight;
-    sc->dispflags.show_sight = 0;
-    sc->set_threads(opts.threads > 0 ? static_cast<int>(opts.threads) : usable_cores());
+    if (runs.size() > 1) return run_many(opts, runs, out, err);
 
-    if (!opts.trace.empty()) {
-        if (const auto input = trace_overwrites(opts.trace, opts.scene, *sc)) {
-            std::fprintf(err,
-                         "vorlan-sim: the trace file %s would overwrite %s, which the scene "
-                         "is read from\n",
-                         opts.trace.c_str(), input->c_str());
-            return 2;
-        }
-    }
-    // A scene saved by a run goes on from where it was saved.
-    resume_random(*sc);
-    const long first = first_tick(*sc);
-    const long last = first + std::min(opts.ticks, LONG_MAX - first);
-    if (!check_saves(
-            opts.saves, first, last, opts.trace,
-            [&](const std::string& path) { return trace_overwrites(path, opts.scene, *sc); },
-            error)) {
-        std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
-        return 2;
-    }
-    FILE* trace = nullptr;
-    if (!opts.trace.empty()) {
-        trace = std::fopen(opts.trace.c_str(), "w");
-        if (trace == nullptr) {
-            std::fprintf(err, "vorlan-sim: cannot create the trace file %s\n", opts.trace.c_str());
-            return 1;
-        }
-    }
-    bool trace_ok = true;
-    Canvas can = run_canvas();
-    sc->check_all_beasts_in_bounds();  // as a run starts
-    if (trace) trace_ok = write_trace_header(trace) && write_trace_rows(trace, first, *sc);
-    bool saves_ok = write_due_saves(opts.saves, first, *sc, show_sight, err);
-
-    const auto start = std::chrono::steady_clock::now();
-    for (long t = first + 1; t <= last; ++t) {
-        step(*sc, can);
-        if (trace && trace_ok && t % opts.every == 0) trace_ok = write_trace_rows(trace, t, *sc);
-        if (!opts.saves.empty() && !write_due_saves(opts.saves, t, *sc, show_sight, err))
-            saves_ok = false;
-    }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-
-    if (trace && std::fclose(trace) != 0) trace_ok = false;
-    print_summary(out, *sc, opts.ticks, took.count());
-    if (!trace_ok) {
-        std::fprintf(err, "vorlan-sim: writing the trace file %s failed\n", opts.trace.c_str());
-        return 1;
-    }
-    return saves_ok ? 0 : 1;
+    if (opts.threads == 0) opts.threads = usable_cores();
+    Summary summary;
+    const int status =
+        run_one(opts, runs[0], outputs_for(opts, runs[0], false), out, err, summary, true);
+    if (status != 0 || opts.summary.empty()) return status;
+    return write_summary(opts.summary, {summary_row(summary)}, out, err) ? 0 : 1;
 }
 
 }  // namespace sim

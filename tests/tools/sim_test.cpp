@@ -14,51 +14,13 @@
 #include "scena/sim.h"
 #include "support/test_support.h"
 #include "tools/sim_cli.h"
+#include "tools/sim_support.h"
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(FILE* fp) {
-    std::string s;
-    std::rewind(fp);
-    int c;
-    while ((c = std::fgetc(fp)) != EOF) s.push_back(static_cast<char>(c));
-    std::fclose(fp);
-    return s;
-}
-
-Result run_sim(std::vector<std::string> args) {
-    args.insert(args.begin(), "vorlan-sim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    Result r;
-    // Every run starts from the program's initial random state, as a fresh process does.
-    set_random_state(1);
-    r.status = sim::run(static_cast<int>(argv.size()), argv.data(), out, err);
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
-}
-
-/// A small generated scene written to `dir`.
-std::string scene_file(const std::string& dir) {
-    bench_scene::Layout layout;
-    layout.beasts = 3;
-    layout.objects = 4;
-    layout.neurons = 30;
-    layout.links = 8;
-    Scenario sc;
-    bench_scene::fill(sc, layout);
-    const std::string path = dir + "/SMALL.SCN";
-    EXPECT_EQ(sc.write_file(path.c_str(), 1), 0);
-    return path;
-}
+using simtest::Result;
+using simtest::run_sim;
+using simtest::scene_file;
 
 TEST(Sim, ArgumentErrorsTable) {
     const std::string dir = vtest::temp_dir();
@@ -77,7 +39,8 @@ TEST(Sim, ArgumentErrorsTable) {
         {{scene, "--threads", "two"}, "--threads: not a whole number from 1"},
         {{scene, "--threads", "5000"}, "--threads: not a whole number from 1"},
         {{scene, "--frobnicate"}, "unknown option --frobnicate"},
-        {{scene, scene}, "more than one scene file"},
+        // Two runs of one file would write their outputs to the same names.
+        {{scene, scene}, "two runs would have the same name SMALL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -92,10 +55,29 @@ TEST(Sim, ArgumentErrorsTable) {
 TEST(Sim, HelpExplainsEverything) {
     const Result r = run_sim({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"--ticks", "--trace", "--every", "--threads", "--save-at",
+    for (const char* word : {"--ticks",
+                             "--trace",
+                             "--every",
+                             "--threads",
+                             "--save-at",
                              "tick,index,x,y,heading,fat,dammage,"
                              "jaw_fatigue",
-                             "Exit status", "current directory"}) {
+                             "Exit status",
+                             "current directory",
+                             "--record SEL",
+                             "--record-file",
+                             "B:probes",
+                             "tick,beast,neuron,stimin,charge,fired,learn_weight_in",
+                             "--frames DIR",
+                             "frame000001.png",
+                             "--frame-every",
+                             "--frame-view",
+                             "--random-state",
+                             "--repeat",
+                             "--jobs",
+                             "--summary",
+                             "run,random_state,ticks,seconds,ticks_per_second,beasts_alive,",
+                             "progress line"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
 }
@@ -315,6 +297,52 @@ TEST(SimSaveAt, ResumedRunsGiveTheTraceOfTheRunThatWentOn) {
         {dir + "/AGAIN300.SCN", "--ticks", "100", "--trace", dir + "/again.csv", "--every", "3"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(rows_from(vtest::read_text(dir + "/again.csv"), 301), rows_from(trace, 301));
+}
+
+TEST(SimSaveAt, GoesWithTheResearchOptions) {
+    const std::string dir = vtest::temp_dir();
+    const std::string scene = std::string(VORLAN_DIST_DIR) + "/ECOLOGY.SCN";
+    ASSERT_EQ(run_sim({scene, "--ticks", "300", "--trace", dir + "/plain.csv"}).status, 0);
+    const std::string plain = vtest::read_text(dir + "/plain.csv");
+
+    // Saving, frames and recording together leave the run as it was.
+    const Result all =
+        run_sim({scene, "--ticks", "300", "--trace", dir + "/all.csv", "--save-at", "150",
+                 dir + "/AT150.SCN", "--frames", dir + "/film", "--frame-every", "100", "--record",
+                 "0:0-3", "--record-file", dir + "/rec.csv"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(vtest::read_text(dir + "/all.csv"), plain);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/film/frame000003.png"));
+
+    // The saved scene resumes with its own random state, unless one is asked for.
+    ASSERT_EQ(run_sim({dir + "/AT150.SCN", "--ticks", "150", "--trace", dir + "/own.csv"}).status,
+              0);
+    EXPECT_EQ(rows_from(vtest::read_text(dir + "/own.csv"), 151), rows_from(plain, 151));
+    ASSERT_EQ(run_sim({dir + "/AT150.SCN", "--ticks", "150", "--trace", dir + "/s7.csv",
+                       "--random-state", "7"})
+                  .status,
+              0);
+    const std::string s7 = vtest::read_text(dir + "/s7.csv");
+    EXPECT_NE(rows_from(s7, 151), rows_from(plain, 151));
+    ASSERT_EQ(run_sim({dir + "/AT150.SCN", "--ticks", "150", "--trace", dir + "/s7b.csv",
+                       "--random-state", "7"})
+                  .status,
+              0);
+    EXPECT_EQ(vtest::read_text(dir + "/s7b.csv"), s7);
+
+    // Many runs save under the run's name; each saved run goes on as its run went on.
+    const Result many =
+        run_sim({hunt_scene(), "--ticks", "60", "--repeat", "2", "--jobs", "2", "--trace",
+                 dir + "/t.csv", "--save-at", "30", dir + "/R.SCN", "--summary", dir + "/s.csv"});
+    ASSERT_EQ(many.status, 0) << many.err;
+    for (const char* run : {"HUNT_s1", "HUNT_s2"}) {
+        SCOPED_TRACE(run);
+        const std::string saved = dir + "/R_" + run + ".SCN";
+        ASSERT_TRUE(std::filesystem::exists(saved));
+        ASSERT_EQ(run_sim({saved, "--ticks", "30", "--trace", dir + "/back.csv"}).status, 0);
+        EXPECT_EQ(rows_from(vtest::read_text(dir + "/back.csv"), 31),
+                  rows_from(vtest::read_text(dir + "/t_" + run + ".csv"), 31));
+    }
 }
 
 TEST(SimSaveAt, BadSavesAreRefusedBeforeTheRun) {

@@ -1,0 +1,120 @@
+#include "tools/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace sim {
+namespace {
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/// The permission bits a new file gets: 0666 less the umask.
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string temporary_beside(const std::string& path) {
+    static std::atomic<unsigned> serial{0};
+    return directory_of(path) + "/." + base_of(path) + ".tmp" + std::to_string(::getpid()) + "_" +
+           std::to_string(serial++);
+}
+
+OutputFile::~OutputFile() {
+    discard();
+}
+
+bool OutputFile::open(const std::string& path) {
+    discard();
+    error_.clear();
+    target_ = path;
+    struct stat st;
+    const bool exists = ::stat(path.c_str(), &st) == 0;  // through links
+    if (exists && S_ISDIR(st.st_mode)) {
+        error_ = "it is a directory";
+        return false;
+    }
+    // A device or a pipe (/dev/stdout) cannot be replaced; it is written as it stands.
+    if (exists && !S_ISREG(st.st_mode)) {
+        fp_ = std::fopen(path.c_str(), "w");
+        if (fp_ == nullptr) error_ = std::strerror(errno);
+        return fp_ != nullptr;
+    }
+    // Saving over a link keeps the link and replaces the file it points to.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        const auto real = std::filesystem::weakly_canonical(path, ec);
+        if (!ec) target_ = real.string();
+    }
+    temp_ = temporary_beside(target_);
+    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error_ = std::strerror(errno);
+        temp_.clear();
+        return false;
+    }
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
+    fp_ = ::fdopen(fd, "w");
+    if (fp_ == nullptr) {
+        error_ = std::strerror(errno);
+        ::close(fd);
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::commit() {
+    if (fp_ == nullptr) return false;
+    bool ok = !std::ferror(fp_);
+    if (!ok) error_ = "a write failed";
+    errno = 0;
+    if (ok && std::fflush(fp_) != 0) {
+        error_ = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && !temp_.empty() && ::fsync(::fileno(fp_)) != 0) {
+        error_ = std::strerror(errno);
+        ok = false;
+    }
+    if (std::fclose(fp_) != 0 && ok) {
+        error_ = std::strerror(errno);
+        ok = false;
+    }
+    fp_ = nullptr;
+    if (ok && !temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        error_ = std::strerror(errno);
+        ok = false;
+    }
+    if (ok) temp_.clear();
+    discard();
+    return ok;
+}
+
+void OutputFile::discard() {
+    if (fp_ != nullptr) std::fclose(fp_);
+    fp_ = nullptr;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+}  // namespace sim

@@ -1,0 +1,182 @@
+#include "tools/runs.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "beast/beast.h"
+#include "scena/scena.h"
+
+namespace sim {
+namespace {
+
+std::string stem_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.erase(dot);
+    return base.empty() ? "run" : base;
+}
+
+/// A child at work on one run: the read end of the pipe its summary row comes through.
+struct Child {
+    pid_t pid;
+    int fd;
+    std::size_t run;
+    std::string row;
+};
+
+/// Runs `one` in a new process; its summary row goes into the pipe, its status is the exit
+/// code. Returns false when no process could be started.
+bool start_child(const RunSpec& spec, std::size_t index, const RunOne& one, FILE* err,
+                 std::vector<Child>& children) {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    std::fflush(nullptr);  // nothing buffered may be written twice
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        Summary s;
+        const int status = one(spec, s);
+        if (status == 0) {
+            const std::string row = summary_row(s);
+            if (::write(fds[1], row.data(), row.size()) != static_cast<ssize_t>(row.size()))
+                std::fprintf(err, "vorlan-sim: run %s: its summary was lost\n", spec.name.c_str());
+        }
+        std::fflush(nullptr);
+        ::close(fds[1]);
+        ::_exit(status);  // no exit handlers of the parent's program run here
+    }
+    ::close(fds[1]);
+    children.push_back(Child{pid, fds[0], index, {}});
+    return true;
+}
+
+/// Reads what `c` sends; true once its pipe has closed.
+bool read_child(Child& c) {
+    char buf[4096];
+    const ssize_t n = ::read(c.fd, buf, sizeof buf);
+    if (n > 0) {
+        c.row.append(buf, static_cast<std::size_t>(n));
+        return false;
+    }
+    return !(n < 0 && (errno == EINTR || errno == EAGAIN));
+}
+
+int wait_status(pid_t pid) {
+    int st = 0;
+    while (::waitpid(pid, &st, 0) < 0) {
+        if (errno != EINTR) return 1;
+    }
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 1;
+}
+
+}  // namespace
+
+bool plan_runs(const std::vector<std::string>& scenes, long repeat, std::uint32_t first_state,
+               bool name_states, std::vector<RunSpec>& runs, std::string& error) {
+    runs.clear();
+    std::set<std::string> names;
+    for (const std::string& scene : scenes) {
+        for (long r = 0; r < repeat; ++r) {
+            RunSpec spec;
+            spec.scene = scene;
+            spec.random_state = first_state + static_cast<std::uint32_t>(r);  // wraps at 2^32
+            spec.name = stem_of(scene);
+            if (name_states) spec.name += "_s" + std::to_string(spec.random_state);
+            if (!names.insert(spec.name).second) {
+                error = "two runs would have the same name " + spec.name +
+                        " (scene files of the same name)";
+                return false;
+            }
+            runs.push_back(spec);
+        }
+    }
+    return true;
+}
+
+std::string run_file_name(const std::string& path, const std::string& run) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.rfind('.');
+    const bool has_ext =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    if (!has_ext) return path + "_" + run;
+    return path.substr(0, dot) + "_" + run + path.substr(dot);
+}
+
+Summary summarize(const Scenario& sc, long ticks, double seconds) {
+    Summary s;
+    s.ticks = ticks;
+    s.seconds = seconds;
+    double fat = 0.0, health = 0.0;
+    for (const BoardO* o = sc.beasts; o != nullptr; o = o->next) {
+        const Beast* b = static_cast<const Beast*>(o);
+        if (!(b->dammage > 0.0f)) continue;
+        ++s.alive;
+        fat += b->fat;
+        health += b->dammage;
+    }
+    s.mean_fat = s.alive ? fat / s.alive : 0.0;
+    s.mean_health = s.alive ? health / s.alive : 0.0;
+    s.smells = sc.num_smells;
+    s.fat = sc.num_fat;
+    return s;
+}
+
+std::string summary_row(const Summary& s) {
+    char text[512];
+    std::snprintf(text, sizeof text, "%s,%u,%ld,%.3f,%.1f,%d,%.6f,%.6f,%d,%d\n", s.run.c_str(),
+                  s.random_state, s.ticks, s.seconds, s.ticks_per_second(), s.alive, s.mean_fat,
+                  s.mean_health, s.smells, s.fat);
+    return text;
+}
+
+std::vector<RunResult> run_in_processes(const std::vector<RunSpec>& runs, int jobs,
+                                        const RunOne& one, FILE* err,
+                                        const std::function<void(long)>& done) {
+    std::vector<RunResult> results(runs.size());
+    std::vector<Child> children;
+    std::size_t next = 0;
+    long finished = 0;
+    const std::size_t limit = static_cast<std::size_t>(std::max(jobs, 1));
+    while (next < runs.size() || !children.empty()) {
+        while (next < runs.size() && children.size() < limit) {
+            if (!start_child(runs[next], next, one, err, children)) {
+                if (!children.empty()) break;  // try again when one has ended
+                std::fprintf(err, "vorlan-sim: run %s: cannot start a process: %s\n",
+                             runs[next].name.c_str(), std::strerror(errno));
+                results[next].status = 1;
+                ++finished;
+                if (done) done(finished);
+            }
+            ++next;
+        }
+        if (children.empty()) continue;
+        std::vector<pollfd> fds;
+        for (const Child& c : children) fds.push_back(pollfd{c.fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+        for (std::size_t i = children.size(); i-- > 0;) {
+            if (fds[i].revents == 0 || !read_child(children[i])) continue;
+            Child c = std::move(children[i]);
+            children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+            ::close(c.fd);
+            results[c.run].status = wait_status(c.pid);
+            if (results[c.run].status == 0) results[c.run].row = std::move(c.row);
+            ++finished;
+            if (done) done(finished);
+        }
+    }
+    return results;
+}
+
+}  // namespace sim

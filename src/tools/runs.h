@@ -1,0 +1,75 @@
+// Many runs in one vorlan-sim call: every scene named, each as often as --repeat asks with
+// consecutive random states, spread over a number of processes; and the summary CSV that
+// gathers one row per run.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+class Scenario;
+
+namespace sim {
+
+/// One run: a scene file started from a random state, and the name its outputs carry.
+struct RunSpec {
+    std::string scene;
+    std::uint32_t random_state = 0;
+    std::string name;
+};
+
+/// The runs for `scenes`, each `repeat` times from `first_state`, `first_state` + 1, ...
+/// A run is named after its scene file ("SEEKER" for "data/SEEKER.SCN"), with "_s" and its
+/// random state added when `name_states` is set. False with a message when two runs would
+/// share a name.
+bool plan_runs(const std::vector<std::string>& scenes, long repeat, std::uint32_t first_state,
+               bool name_states, std::vector<RunSpec>& runs, std::string& error);
+
+/// `path` with "_" and the run's name before its extension: "out/t.csv" -> "out/t_RUN.csv".
+std::string run_file_name(const std::string& path, const std::string& run);
+
+/// What a run reports at its end.
+struct Summary {
+    std::string run;
+    std::uint32_t random_state = 0;
+    long ticks = 0;
+    double seconds = 0.0;
+    int alive = 0;
+    double mean_fat = 0.0;
+    double mean_health = 0.0;
+    int smells = 0;
+    int fat = 0;
+
+    double ticks_per_second() const { return seconds > 0.0 ? ticks / seconds : 0.0; }
+};
+
+/// The summary of a scene after `ticks` ticks in `seconds`.
+Summary summarize(const Scenario& sc, long ticks, double seconds);
+
+/// Column names of the summary CSV.
+inline constexpr const char* summary_header =
+    "run,random_state,ticks,seconds,ticks_per_second,beasts_alive,mean_fat,mean_health,"
+    "smell_particles,fat_particles\n";
+/// One summary CSV row (with its line end).
+std::string summary_row(const Summary& s);
+
+/// Does one run; returns its exit status and fills the summary when it ran.
+using RunOne = std::function<int(const RunSpec&, Summary&)>;
+
+/// Outcome of one of many runs.
+struct RunResult {
+    int status = 0;
+    std::string row;  ///< the run's summary row; empty when it did not run to its end
+};
+
+/// Does every run on at most `jobs` child processes at a time (each run in a process of its
+/// own, so every one starts from a fresh program state), in order of `runs`. `done` is told
+/// how many runs have ended after each one. `err` is flushed before the children start.
+/// A child that ends by a signal counts as status 1.
+std::vector<RunResult> run_in_processes(const std::vector<RunSpec>& runs, int jobs,
+                                        const RunOne& one, FILE* err,
+                                        const std::function<void(long)>& done);
+
+}  // namespace sim

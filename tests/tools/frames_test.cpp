@@ -1,0 +1,273 @@
+// vorlan-sim's frames: pictures of the board at the ticks the trace names, drawn without
+// changing the run, and the failures of writing them.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "support/test_support.h"
+#include "tools/frames.h"
+#include "tools/sim_support.h"
+
+namespace {
+
+using simtest::fields_of;
+using simtest::rows_of;
+using simtest::run_sim;
+
+/// A decoded 8-bit RGB PNG: size and 0xRRGGBB pixels; `ok` false when it is not one.
+struct Picture {
+    bool ok = false;
+    png_uint_32 width = 0, height = 0;
+    std::vector<std::uint32_t> rgb;
+    std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+/// libpng errors come back through longjmp, so this function holds only plain data.
+bool decode(std::FILE* file, Picture& out, std::vector<png_byte>& bytes) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    out.width = png_get_image_width(png, info);
+    out.height = png_get_image_height(png, info);
+    const bool rgb8 =
+        png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8;
+    const png_size_t row_bytes = png_get_rowbytes(png, info);
+    bytes.resize(row_bytes * out.height);
+    std::vector<png_bytep> rows(out.height);
+    for (png_uint_32 y = 0; y < out.height; ++y) rows[y] = &bytes[y * row_bytes];
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return rgb8;
+}
+
+Picture read_picture(const std::string& path) {
+    Picture out;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return out;
+    std::vector<png_byte> bytes;
+    const bool ok = decode(file, out, bytes);
+    std::fclose(file);
+    if (!ok) return out;
+    out.rgb.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (std::size_t i = 0; i < out.rgb.size(); ++i)
+        out.rgb[i] = (std::uint32_t{bytes[3 * i]} << 16) | (std::uint32_t{bytes[3 * i + 1]} << 8) |
+                     bytes[3 * i + 2];
+    out.ok = true;
+    return out;
+}
+
+/// Three beasts on an open board, their status squares shown and no particles drawn over
+/// them, so a beast's square marks where the frame put it.
+std::string open_scene(const std::string& dir) {
+    bench_scene::Layout layout;
+    layout.beasts = 3;
+    layout.objects = 0;
+    layout.neurons = 30;
+    layout.links = 8;
+    Scenario sc;
+    bench_scene::fill(sc, layout);
+    sc.dispflags.show_status = 1;
+    sc.dispflags.show_smell = 0;
+    sc.dispflags.show_fat = 0;
+    const std::string path = dir + "/OPEN.SCN";
+    EXPECT_EQ(sc.write_file(path.c_str(), 1), 0);
+    return path;
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Frames, ShowTheBodiesWhereTheTracePutsThem) {
+    const std::string dir = vtest::temp_dir();
+    const std::string scene = open_scene(dir);
+    Scenario sc;
+    ASSERT_EQ(sc.read_file(scene.c_str()), 0);
+    // The whole board (the default) and a view of part of it at a larger scale.
+    const Canvas whole = sim::frame_canvas(sc, std::nullopt);
+    const struct {
+        const char* view;  // "" for the default
+        float x0, y0, scale;
+    } cases[] = {
+        {"", whole.wx, whole.wy, whole.scale},
+        {"10,-20.5,2.5", 10.0f, -20.5f, 2.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view);
+        const std::string frames = dir + "/frames" + std::to_string(c.scale);
+        const std::string trace = dir + "/t.csv";
+        std::vector<std::string> args{scene, "--ticks", "60", "--frames",      frames, "--trace",
+                                      trace, "--every", "1",  "--frame-every", "20"};
+        if (*c.view) args.insert(args.end(), {"--frame-view", c.view});
+        const auto r = run_sim(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(names_in(frames), (std::vector<std::string>{"frame000001.png", "frame000002.png",
+                                                              "frame000003.png"}));
+        const std::vector<std::string> rows = rows_of(vtest::read_text(trace));
+        int checked = 0;
+        std::vector<std::vector<int>> spots(4);  // the pixels checked in each frame
+        for (int n = 1; n <= 3; ++n) {
+            const Picture pic = read_picture(frames + "/" + sim::frame_name(n));
+            ASSERT_TRUE(pic.ok) << n;
+            ASSERT_EQ(pic.width, 640u);
+            ASSERT_EQ(pic.height, 350u);
+            for (const std::string& row : rows) {
+                const std::vector<std::string> f = fields_of(row);
+                if (std::stol(f[0]) != 20 * n) continue;
+                const float x = std::strtof(f[2].c_str(), nullptr);
+                const float y = std::strtof(f[3].c_str(), nullptr);
+                // The right side of the status square, 6 pixels right of the centre, in the
+                // drawing area that starts 3 pixels in.
+                const int px = 3 + static_cast<int>((x - c.x0) * c.scale) + 6;
+                const int py = 3 + static_cast<int>((y - c.y0) * c.scale);
+                if (px < 3 || px > 635 || py < 3 || py > 345) continue;
+                EXPECT_EQ(pic.at(px, py), gfx::palette_rgb(LIGHTGRAY))
+                    << "frame " << n << " beast " << f[1] << " at " << px << "," << py;
+                spots[n].insert(spots[n].end(), {px, py});
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, 9);          // every beast in every frame lies in both views
+        EXPECT_NE(spots[1], spots[3]);  // the beasts moved: each frame shows its own tick
+    }
+}
+
+TEST(Frames, WholeBoardFitsThePicture) {
+    Scenario sc;
+    sc.xmax = 400.0;
+    sc.ymax = 100.0;
+    const Canvas can = sim::frame_canvas(sc, std::nullopt);
+    int x0, y0, x1, y1;
+    can.world_to_pix(0.0f, 0.0f, x0, y0);
+    can.world_to_pix(400.0f, 100.0f, x1, y1);
+    EXPECT_EQ(x0, 0);
+    EXPECT_GE(x1, 632);  // the width fills the drawing area, the height is centred
+    EXPECT_LE(x1, 633);
+    EXPECT_GT(y0, 80);
+    EXPECT_NEAR(y0, 343 - y1, 1);
+}
+
+TEST(Frames, ResearchOptionsLeaveTheTraceAlone) {
+    const std::string dir = vtest::temp_dir();
+    const std::string scene = simtest::scene_file(dir);
+    // Any extra or missing draw of the random source shows in the beasts' next moves.
+    const std::vector<std::string> base{scene, "--ticks", "120", "--every", "5"};
+    auto trace_with = [&](const std::vector<std::string>& extra, const std::string& name) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), {"--trace", dir + "/" + name});
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = run_sim(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return vtest::read_text(dir + "/" + name);
+    };
+    const std::string plain = trace_with({}, "plain.csv");
+    ASSERT_FALSE(plain.empty());
+    const std::string rec = dir + "/rec.csv";
+    const struct {
+        const char* name;
+        std::vector<std::string> extra;
+    } cases[] = {
+        {"recording", {"--record", "0:0-29", "--record", "1:3", "--record-file", rec}},
+        {"a frame every tick", {"--frames", dir + "/f1"}},
+        {"a frame every 7 ticks, a view",
+         {"--frames", dir + "/f7", "--frame-every", "7", "--frame-view", "0,0,3"}},
+        {"frames and recording",
+         {"--frames", dir + "/fb", "--frame-every", "3", "--record", "2:5-6", "--record-file",
+          rec}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(trace_with(c.extra, "t.csv"), plain);
+    }
+    EXPECT_EQ(names_in(dir + "/f7").size(), 120u / 7u);
+}
+
+TEST(Frames, NoSpaceLeftStopsTheRunAndLeavesNoPartialFile) {
+    const std::string dir = vtest::temp_dir();
+    const std::string scene = simtest::scene_file(dir);
+    const std::string frames = dir + "/frames";
+    const std::string trace = dir + "/t.csv";
+    const std::string report = dir + "/report.txt";
+    vtest::write_text(trace, "an older trace\n");
+    // A file size limit stands in for a full disk: a write past it fails (EFBIG). A frame of
+    // this scene takes about 2 kB, so the first one meets it; the trace is still buffered.
+    const int code = vtest::in_child_within(60, [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const auto r = [&] {
+            const rlimit limit{1000, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            return run_sim({scene, "--ticks", "400", "--frames", frames, "--trace", trace});
+        }();
+        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &none);
+        vtest::write_text(report, r.err);
+        return r.status;
+    });
+    EXPECT_EQ(code, 1);
+    const std::string err = vtest::read_text(report);
+    const std::string said = "cannot write the frame " + frames + "/";
+    const std::size_t at = err.find(said);
+    ASSERT_NE(at, std::string::npos) << err;
+    const std::string failed = err.substr(at + said.size(), 15);
+    // Neither the frame nor its temporary is left, and the stopped run left the older trace
+    // as it was.
+    EXPECT_EQ(failed, sim::frame_name(1));
+    EXPECT_TRUE(names_in(frames).empty());
+    EXPECT_EQ(vtest::read_text(trace), "an older trace\n");
+    EXPECT_EQ(names_in(dir),
+              (std::vector<std::string>{"SMALL.SCN", "frames", "report.txt", "t.csv"}));
+}
+
+TEST(Frames, BadFrameOptions) {
+    const std::string dir = vtest::temp_dir();
+    const std::string scene = simtest::scene_file(dir);
+    vtest::write_text(dir + "/plain.txt", "x\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"--frames", dir + "/plain.txt/sub"}, 1, "cannot make the frame directory"},
+        {{"--frames", dir + "/plain.txt"}, 1, "cannot make the frame directory"},
+        {{"--frames", dir + "/f", "--frame-every", "0"}, 2, "--frame-every: not a whole number"},
+        {{"--frames", dir + "/f", "--frame-view", "1,2"}, 2, "--frame-view: not x0,y0,scale"},
+        {{"--frames", dir + "/f", "--frame-view", "1,2,0"}, 2, "--frame-view"},
+        {{"--frames", dir + "/f", "--frame-view", "1,2,-3"}, 2, "--frame-view"},
+        {{"--frames", dir + "/f", "--frame-view", "a,2,3"}, 2, "--frame-view"},
+        {{"--frames", dir + "/f", "--frame-view", "1,2,3,4"}, 2, "--frame-view"},
+        {{"--frames", dir + "/f", "--frame-view", "1,nan,3"}, 2, "--frame-view"},
+        {{"--frame-every", "5"}, 2, "need --frames"},
+        {{"--frame-view", "0,0,1"}, 2, "need --frames"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args{scene, "--ticks", "2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_sim(args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/f"));
+    }
+}
+
+}  // namespace

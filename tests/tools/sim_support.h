@@ -1,0 +1,86 @@
+// Helpers of the vorlan-sim tests: running the tool in-process, small generated scenes, and
+// reading back what it wrote.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_scene.h"
+#include "boardo/vector.h"
+#include "scena/scena.h"
+#include "tools/sim_cli.h"
+
+namespace simtest {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+inline std::string slurp(FILE* fp) {
+    std::string s;
+    std::rewind(fp);
+    int c;
+    while ((c = std::fgetc(fp)) != EOF) s.push_back(static_cast<char>(c));
+    std::fclose(fp);
+    return s;
+}
+
+/// vorlan-sim with `args`, its report and errors caught.
+inline Result run_sim(std::vector<std::string> args) {
+    args.insert(args.begin(), "vorlan-sim");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    Result r;
+    // Every run starts from the program's initial random state, as a fresh process does.
+    set_random_state(random_start_state);
+    r.status = sim::run(static_cast<int>(argv.size()), argv.data(), out, err);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+/// A small generated scene written to `dir`/`name`.
+inline std::string scene_file(const std::string& dir, const std::string& name = "SMALL.SCN",
+                              unsigned seed = 1, int objects = 4) {
+    bench_scene::Layout layout;
+    layout.beasts = 3;
+    layout.objects = objects;
+    layout.neurons = 30;
+    layout.links = 8;
+    layout.seed = seed;
+    Scenario sc;
+    bench_scene::fill(sc, layout);
+    const std::string path = dir + "/" + name;
+    if (sc.write_file(path.c_str(), 1) != 0) return "";
+    return path;
+}
+
+/// The lines of `text` after its first (the header).
+inline std::vector<std::string> rows_of(const std::string& text) {
+    std::vector<std::string> rows;
+    std::size_t start = text.find('\n');
+    while (start != std::string::npos && start + 1 < text.size()) {
+        const std::size_t end = text.find('\n', start + 1);
+        rows.push_back(text.substr(start + 1, end - start - 1));
+        start = end;
+    }
+    return rows;
+}
+
+/// The comma-separated fields of one row.
+inline std::vector<std::string> fields_of(const std::string& row) {
+    std::vector<std::string> f;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = row.find(',', start);
+        f.push_back(row.substr(start, comma - start));
+        if (comma == std::string::npos) return f;
+        start = comma + 1;
+    }
+}
+
+}  // namespace simtest

@@ -39,6 +39,10 @@ bool write_png(std::FILE* file, png_bytep* rows) {
         return false;
     }
     png_init_io(png, file);
+    // Screens are large areas of a few colours: the fastest settings compress them almost as
+    // well as the defaults, at a fraction of the time (films write a picture every few ticks).
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, SCREEN_W, SCREEN_H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

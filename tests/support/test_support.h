@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/headless.h"
 
@@ -23,6 +24,9 @@ inline std::string click_widget(const std::string& caption) {
 
 /// A new empty directory under the system temporary directory, removed at program exit.
 std::string temp_dir();
+
+/// The names in directory `dir`, sorted.
+std::vector<std::string> names_in(const std::string& dir);
 
 /// Whole content of a file ("" if it cannot be read).
 std::string read_text(const std::string& path);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "support/png_read.h"
 #include "support/test_support.h"
 #include "tools/frames.h"
 #include "tools/sim_support.h"
@@ -22,55 +23,6 @@ namespace {
 using simtest::fields_of;
 using simtest::rows_of;
 using simtest::run_sim;
-
-/// A decoded 8-bit RGB PNG: size and 0xRRGGBB pixels; `ok` false when it is not one.
-struct Picture {
-    bool ok = false;
-    png_uint_32 width = 0, height = 0;
-    std::vector<std::uint32_t> rgb;
-    std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
-};
-
-/// libpng errors come back through longjmp, so this function holds only plain data.
-bool decode(std::FILE* file, Picture& out, std::vector<png_byte>& bytes) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    out.width = png_get_image_width(png, info);
-    out.height = png_get_image_height(png, info);
-    const bool rgb8 =
-        png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8;
-    const png_size_t row_bytes = png_get_rowbytes(png, info);
-    bytes.resize(row_bytes * out.height);
-    std::vector<png_bytep> rows(out.height);
-    for (png_uint_32 y = 0; y < out.height; ++y) rows[y] = &bytes[y * row_bytes];
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return rgb8;
-}
-
-Picture read_picture(const std::string& path) {
-    Picture out;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return out;
-    std::vector<png_byte> bytes;
-    const bool ok = decode(file, out, bytes);
-    std::fclose(file);
-    if (!ok) return out;
-    out.rgb.resize(static_cast<std::size_t>(out.width) * out.height);
-    for (std::size_t i = 0; i < out.rgb.size(); ++i)
-        out.rgb[i] = (std::uint32_t{bytes[3 * i]} << 16) | (std::uint32_t{bytes[3 * i + 1]} << 8) |
-                     bytes[3 * i + 2];
-    out.ok = true;
-    return out;
-}
 
 /// Three beasts on an open board, their status squares shown and no particles drawn over
 /// them, so a beast's square marks where the frame put it.
@@ -88,14 +40,6 @@ std::string open_scene(const std::string& dir) {
     const std::string path = dir + "/OPEN.SCN";
     EXPECT_EQ(sc.write_file(path.c_str(), 1), 0);
     return path;
-}
-
-std::vector<std::string> names_in(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(Frames, ShowTheBodiesWhereTheTracePutsThem) {
@@ -121,13 +65,14 @@ TEST(Frames, ShowTheBodiesWhereTheTracePutsThem) {
         if (*c.view) args.insert(args.end(), {"--frame-view", c.view});
         const auto r = run_sim(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(names_in(frames), (std::vector<std::string>{"frame000001.png", "frame000002.png",
-                                                              "frame000003.png"}));
+        EXPECT_EQ(
+            vtest::names_in(frames),
+            (std::vector<std::string>{"frame000001.png", "frame000002.png", "frame000003.png"}));
         const std::vector<std::string> rows = rows_of(vtest::read_text(trace));
         int checked = 0;
         std::vector<std::vector<int>> spots(4);  // the pixels checked in each frame
         for (int n = 1; n <= 3; ++n) {
-            const Picture pic = read_picture(frames + "/" + sim::frame_name(n));
+            const vtest::Decoded pic = vtest::read_png(frames + "/" + sim::frame_name(n));
             ASSERT_TRUE(pic.ok) << n;
             ASSERT_EQ(pic.width, 640u);
             ASSERT_EQ(pic.height, 350u);
@@ -199,7 +144,7 @@ TEST(Frames, ResearchOptionsLeaveTheTraceAlone) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(trace_with(c.extra, "t.csv"), plain);
     }
-    EXPECT_EQ(names_in(dir + "/f7").size(), 120u / 7u);
+    EXPECT_EQ(vtest::names_in(dir + "/f7").size(), 120u / 7u);
 }
 
 TEST(Frames, NoSpaceLeftStopsTheRunAndLeavesNoPartialFile) {
@@ -232,9 +177,9 @@ TEST(Frames, NoSpaceLeftStopsTheRunAndLeavesNoPartialFile) {
     // Neither the frame nor its temporary is left, and the stopped run left the older trace
     // as it was.
     EXPECT_EQ(failed, sim::frame_name(1));
-    EXPECT_TRUE(names_in(frames).empty());
+    EXPECT_TRUE(vtest::names_in(frames).empty());
     EXPECT_EQ(vtest::read_text(trace), "an older trace\n");
-    EXPECT_EQ(names_in(dir),
+    EXPECT_EQ(vtest::names_in(dir),
               (std::vector<std::string>{"SMALL.SCN", "frames", "report.txt", "t.csv"}));
 }
 

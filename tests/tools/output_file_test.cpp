@@ -13,14 +13,6 @@
 
 namespace {
 
-std::vector<std::string> names_in(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(OutputFile, AppearsOnlyWhenCommitted) {
     const std::string dir = vtest::temp_dir();
     const std::string path = dir + "/out.csv";
@@ -32,17 +24,17 @@ TEST(OutputFile, AppearsOnlyWhenCommitted) {
         std::fputs("new\n", f.get());
         std::fflush(f.get());
         EXPECT_EQ(vtest::read_text(path), "old\n");  // while it is written
-        EXPECT_EQ(names_in(dir).size(), 2u);
+        EXPECT_EQ(vtest::names_in(dir).size(), 2u);
     }  // dropped unfinished
     EXPECT_EQ(vtest::read_text(path), "old\n");
-    EXPECT_EQ(names_in(dir), std::vector<std::string>{"out.csv"});
+    EXPECT_EQ(vtest::names_in(dir), std::vector<std::string>{"out.csv"});
 
     sim::OutputFile f;
     ASSERT_TRUE(f.open(path));
     std::fputs("new\n", f.get());
     ASSERT_TRUE(f.commit()) << f.error();
     EXPECT_EQ(vtest::read_text(path), "new\n");
-    EXPECT_EQ(names_in(dir), std::vector<std::string>{"out.csv"});
+    EXPECT_EQ(vtest::names_in(dir), std::vector<std::string>{"out.csv"});
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);  // a file written again keeps its permissions
@@ -59,7 +51,7 @@ TEST(OutputFile, ALinkIsKeptAndItsFileReplaced) {
     ASSERT_TRUE(f.commit()) << f.error();
     EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.csv"));
     EXPECT_EQ(vtest::read_text(dir + "/real/t.csv"), "new\n");
-    EXPECT_EQ(names_in(dir + "/real"), std::vector<std::string>{"t.csv"});
+    EXPECT_EQ(vtest::names_in(dir + "/real"), std::vector<std::string>{"t.csv"});
 }
 
 TEST(OutputFile, Failures) {
@@ -98,7 +90,7 @@ TEST(OutputFile, OutputsThatCannotBeWrittenGiveStatusOne) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
-    EXPECT_EQ(names_in(dir), std::vector<std::string>{"SMALL.SCN"});
+    EXPECT_EQ(vtest::names_in(dir), std::vector<std::string>{"SMALL.SCN"});
 }
 
 }  // namespace

@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench_scene.h"
 #include "boardo/vector.h"
+#include "scena/sight.h"
 #include "scena/sim.h"
 
 namespace {
@@ -274,6 +276,37 @@ void BM_TickSparseLearning(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TickSparseLearning)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+/// Sight alone: every beast of a warmed scene casts 12 rays over 120 degrees ahead of it
+/// through a sight cache of the scene, as its eyes do during a tick (the drawings placed
+/// once). Items are rays. Arg: beasts.
+void BM_SightRays(benchmark::State& state) {
+    Scenario& sc = warmed_scene(static_cast<int>(state.range(0)));
+    std::vector<Vector> rays;
+    std::vector<const BoardO*> lookers;
+    for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b)) {
+        for (int k = 0; k < 12; ++k) {
+            const double a = b->heading + (k - 5.5) * (std::numbers::pi / 33.0);
+            rays.push_back(Vector{b->x, b->y, static_cast<float>(std::cos(a)),
+                                  static_cast<float>(std::sin(a))});
+            lookers.push_back(b);
+        }
+    }
+    SightCache cache;
+    cache.begin(sc.boardos, sc.beasts);
+    for (auto _ : state) {
+        float seen = 0.0f;
+        for (std::size_t i = 0; i < rays.size(); ++i) {
+            float d = 1000000.0f, r = 0, g = 0, b = 0;
+            cache.look(lookers[i], rays[i], d, r, g, b);
+            seen += d;
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+    cache.end();
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rays.size()));
+}
+BENCHMARK(BM_SightRays)->Arg(64)->Arg(256);
 
 /// What the brain passes of a scene work on, counted once so that counting does not bring the
 /// links into the cache before a timed pass.

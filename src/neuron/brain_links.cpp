@@ -63,9 +63,21 @@ void BrainLinks::fire(Neuron* brain) const {
     for (std::int32_t i = 0; i < count_; ++i) {
         if (brain[i].fired == 0) continue;
         brain[i].fired = 0;
-        // In stim order, so every target adds up its inputs in the order the stims give.
+        // In stim order, so every target adds up its inputs in the order the stims give; four
+        // at a time, since the loop's own work is a good part of a delivery's cost.
+        std::int32_t k = first[i];
         const std::int32_t last = first[i + 1];
-        for (std::int32_t k = first[i]; k < last; ++k) {
+        for (; last - k >= 4; k += 4) {
+            Neuron& t0 = brain[target[k]];
+            t0.stimin = t0.stimin + weight[k];
+            Neuron& t1 = brain[target[k + 1]];
+            t1.stimin = t1.stimin + weight[k + 1];
+            Neuron& t2 = brain[target[k + 2]];
+            t2.stimin = t2.stimin + weight[k + 2];
+            Neuron& t3 = brain[target[k + 3]];
+            t3.stimin = t3.stimin + weight[k + 3];
+        }
+        for (; k < last; ++k) {
             Neuron& t = brain[target[k]];
             t.stimin = t.stimin + weight[k];
         }

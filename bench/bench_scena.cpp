@@ -1,7 +1,8 @@
 // The world's work items: neural passes, sight rays against bounding circles and segments
-// (per ray, and against a drawing placed once), smell particle tests (the full walk, and the
-// grid a tick uses), and whole ticks of generated scenes of 1 to 256 beasts after the
-// particles of 5,000 ticks have built up.
+// (per ray, and against a drawing placed once), every beast's rays over a whole scene, smell
+// particle tests (the full walk, and the grid a tick uses), and whole ticks of generated
+// scenes of 1 to 256 beasts after the particles of 5,000 ticks have built up (also with
+// each pass timed on its own, per unit of its work).
 //
 // Set VORLAN_BENCH_SCENE_DIR to a directory to have the tick rows also write their scenes
 // there (BENCH_<beasts>.SCN, SPARSE_<beasts>.SCN for sparse learning), e.g. for timing

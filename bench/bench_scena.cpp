@@ -403,6 +403,74 @@ BENCHMARK(BM_TickPasses)
     ->ArgsProduct({{64, 256}, {0, 10}})
     ->Unit(benchmark::kMicrosecond);
 
+/// The fire and learn passes over every brain of a scene, each from the same firing (the
+/// flags of a scene run for 50 ticks, put back before each pass): arg 1 over the lean links
+/// as the tick does, arg 0 by the plain walks over the stims. The scene's brains together are
+/// far larger than a core's cache. fire_ns: per link delivered; learn_ns: per learning link.
+/// Args: beasts, lean.
+void BM_BrainPasses(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    set_random_state(1);
+    Scenario sc;
+    bench_scene::Layout layout;
+    layout.beasts = static_cast<int>(state.range(0));
+    bench_scene::fill(sc, layout);
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < 50; ++t) sim::step(sc, can);
+    const bool lean = state.range(1) != 0;
+    std::vector<Beast*> beasts;
+    std::vector<std::int16_t> fired;
+    for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b)) {
+        b->links();  // built before the timing starts
+        beasts.push_back(b);
+        for (std::int32_t i = 0; i < b->ncount; ++i) fired.push_back(b->brain[i].fired);
+    }
+    auto put_back_firing = [&] {
+        std::size_t k = 0;
+        for (Beast* b : beasts)
+            for (std::int32_t i = 0; i < b->ncount; ++i) b->brain[i].fired = fired[k++];
+    };
+    const BrainLoad load(sc);
+    put_back_firing();
+    const std::int64_t delivered = load.delivered(sc);
+    double fire = 0, learn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        put_back_firing();
+        state.ResumeTiming();
+        const auto t0 = clock::now();
+        for (Beast* b : beasts) {
+            if (lean)
+                b->fire();
+            else
+                fire_neurons(b->brain.get(), b->ncount);
+        }
+        const auto t1 = clock::now();
+        state.PauseTiming();
+        put_back_firing();
+        state.ResumeTiming();
+        const auto t2 = clock::now();
+        for (Beast* b : beasts) {
+            if (lean)
+                b->learn();
+            else
+                learn_neurons(b->brain.get(), b->ncount);
+        }
+        const auto t3 = clock::now();
+        fire += std::chrono::duration<double>(t1 - t0).count();
+        learn += std::chrono::duration<double>(t3 - t2).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["fire_us"] = fire * 1e6 / n;
+    state.counters["learn_us"] = learn * 1e6 / n;
+    state.counters["fire_ns"] = fire * 1e9 / (n * static_cast<double>(delivered));
+    state.counters["learn_ns"] = learn * 1e9 / (n * static_cast<double>(load.learning));
+}
+BENCHMARK(BM_BrainPasses)
+    ->ArgNames({"beasts", "lean"})
+    ->ArgsProduct({{64, 256}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 /// Whole ticks with the brain passes on several threads: beasts, learning (0 a quarter of the
 /// neurons, 10 one link in ten), threads. Real time counts: the CPU time of one thread says
 /// nothing of the others'.

@@ -107,11 +107,20 @@ void BrainLinks::learn_dense(Neuron* brain) {
         if (j + lag < n) prefetch_stims(brain[dense_[j + lag]]);
         const std::int32_t i = dense_[j];
         Neuron& source = brain[i];
-        source.learn();
-        // Delivery keeps the same weights in its own slots, in stim order.
+        // Neuron::learn, each stim's weight also put in its delivery slot (one for each stim
+        // with a target, in stim order) while the stim is at hand.
         float* slot = weight + first_[static_cast<std::size_t>(i)];
-        for (const Stim& st : source) {
-            if (st.ptr != nullptr) *slot++ = st.w;
+        Stim* const last = source.s.get() + source.nstims;
+        if (source.fired == 1) {
+            for (Stim* st = source.s.get(); st != last; ++st) {
+                st->learn();
+                if (st->ptr != nullptr) *slot++ = st->w;
+            }
+        } else {
+            for (Stim* st = source.s.get(); st != last; ++st) {
+                st->forget();
+                if (st->ptr != nullptr) *slot++ = st->w;
+            }
         }
     }
 }

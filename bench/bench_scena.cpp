@@ -1,13 +1,15 @@
 // The world's work items: neural passes, sight rays against bounding circles and segments
-// (per ray, and against a drawing placed once), smell particle tests (the full walk, and the
-// grid a tick uses), and whole ticks of generated scenes of 1 to 256 beasts after the
-// particles of 5,000 ticks have built up.
+// (per ray, and against a drawing placed once), every beast's rays over a whole scene, smell
+// particle tests (the full walk, and the grid a tick uses), and whole ticks of generated
+// scenes of 1 to 256 beasts after the particles of 5,000 ticks have built up (also with
+// each pass timed on its own, per unit of its work).
 //
 // Set VORLAN_BENCH_SCENE_DIR to a directory to have the tick rows also write their scenes
 // there (BENCH_<beasts>.SCN, SPARSE_<beasts>.SCN for sparse learning), e.g. for timing
 // vorlan-sim on the same scene.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -15,9 +17,11 @@
 #include <numbers>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench_scene.h"
 #include "boardo/vector.h"
+#include "scena/sight.h"
 #include "scena/sim.h"
 
 namespace {
@@ -273,6 +277,199 @@ void BM_TickSparseLearning(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TickSparseLearning)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+/// Sight alone: every beast of a warmed scene casts 12 rays over 120 degrees ahead of it
+/// through a sight cache of the scene, as its eyes do during a tick (the drawings placed
+/// once). Items are rays. Arg: beasts.
+void BM_SightRays(benchmark::State& state) {
+    Scenario& sc = warmed_scene(static_cast<int>(state.range(0)));
+    std::vector<Vector> rays;
+    std::vector<const BoardO*> lookers;
+    for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b)) {
+        for (int k = 0; k < 12; ++k) {
+            const double a = b->heading + (k - 5.5) * (std::numbers::pi / 33.0);
+            rays.push_back(Vector{b->x, b->y, static_cast<float>(std::cos(a)),
+                                  static_cast<float>(std::sin(a))});
+            lookers.push_back(b);
+        }
+    }
+    SightCache cache;
+    cache.begin(sc.boardos, sc.beasts);
+    for (auto _ : state) {
+        float seen = 0.0f;
+        for (std::size_t i = 0; i < rays.size(); ++i) {
+            float d = 1000000.0f, r = 0, g = 0, b = 0;
+            cache.look(lookers[i], rays[i], d, r, g, b);
+            seen += d;
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+    cache.end();
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rays.size()));
+}
+BENCHMARK(BM_SightRays)->Arg(64)->Arg(256);
+
+/// What the brain passes of a scene work on, counted once so that counting does not bring the
+/// links into the cache before a timed pass.
+struct BrainLoad {
+    std::vector<std::vector<std::int32_t>> links;  ///< per beast, per neuron: links with a target
+    std::int64_t learning = 0;  ///< learning links of learning neurons: the learn pass's work
+
+    explicit BrainLoad(Scenario& sc) {
+        for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b)) {
+            auto& counts = links.emplace_back();
+            for (std::int32_t i = 0; i < b->ncount; ++i) {
+                const Neuron& n = b->brain[i];
+                std::int32_t k = 0;
+                for (const Stim& st : n) {
+                    k += st.ptr != nullptr ? 1 : 0;
+                    learning += n.has_learn != 0 && st.learns() ? 1 : 0;
+                }
+                counts.push_back(k);
+            }
+        }
+    }
+    /// Links the next fire pass delivers (those of the neurons that fired).
+    std::int64_t delivered(Scenario& sc) const {
+        std::int64_t sum = 0;
+        std::size_t k = 0;
+        for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b), ++k) {
+            if (!(b->dammage > 0.0f) || k >= links.size()) continue;
+            for (std::int32_t i = 0; i < b->ncount; ++i)
+                sum += b->brain[i].fired != 0 ? links[k][static_cast<std::size_t>(i)] : 0;
+        }
+        return sum;
+    }
+};
+
+/// Whole ticks on one thread, each pass timed on its own: the pass times in microseconds per
+/// tick, and the cost of one unit of each pass's work in nanoseconds (fire_ns: per link
+/// delivered; learn_ns: per learning link changed; act_ns: per ray cast, so it holds
+/// everything else the act pass does too; cycle_ns: per neuron). Args: beasts, learning.
+void BM_TickPasses(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    Scenario& sc = warmed_scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Canvas can = sim::run_canvas();
+    const BrainLoad load(sc);
+    double fire = 0, act = 0, cycle = 0, learn = 0;
+    std::int64_t delivered = 0, learned = 0, neurons = 0, rays = 0;
+    auto seconds = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        delivered += load.delivered(sc);
+        learned += load.learning;
+        for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b))
+            neurons += b->dammage > 0.0f ? b->ncount : 0;
+        const std::int64_t rays_before = sc.rays_cast;
+        state.ResumeTiming();
+        const auto t0 = clock::now();
+        sc.fire();
+        const auto t1 = clock::now();
+        sc.act(can);
+        sc.post_process();
+        const auto t2 = clock::now();
+        sc.cycle();
+        const auto t3 = clock::now();
+        sc.learn();
+        const auto t4 = clock::now();
+        sc.do_wind(0);
+        fire += seconds(t0, t1);
+        act += seconds(t1, t2);
+        cycle += seconds(t2, t3);
+        learn += seconds(t3, t4);
+        state.PauseTiming();
+        rays += sc.rays_cast - rays_before;
+        state.ResumeTiming();
+    }
+    const double ticks = static_cast<double>(state.iterations());
+    auto per = [](double s, std::int64_t n) { return n > 0 ? s * 1e9 / double(n) : 0.0; };
+    state.counters["fire_us"] = fire * 1e6 / ticks;
+    state.counters["act_us"] = act * 1e6 / ticks;
+    state.counters["cycle_us"] = cycle * 1e6 / ticks;
+    state.counters["learn_us"] = learn * 1e6 / ticks;
+    state.counters["fire_ns"] = per(fire, delivered);
+    state.counters["learn_ns"] = per(learn, learned);
+    state.counters["act_ns"] = per(act, rays);
+    state.counters["cycle_ns"] = per(cycle, neurons);
+    state.counters["rays"] = static_cast<double>(rays) / ticks;
+    state.counters["delivered"] = static_cast<double>(delivered) / ticks;
+    state.counters["learned"] = static_cast<double>(learned) / ticks;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TickPasses)
+    ->ArgNames({"beasts", "one_in"})
+    ->ArgsProduct({{64, 256}, {0, 10}})
+    ->Unit(benchmark::kMicrosecond);
+
+/// The fire and learn passes over every brain of a scene, each from the same firing (the
+/// flags of a scene run for 50 ticks, put back before each pass): arg 1 over the lean links
+/// as the tick does, arg 0 by the plain walks over the stims. The scene's brains together are
+/// far larger than a core's cache. fire_ns: per link delivered; learn_ns: per learning link.
+/// Args: beasts, lean.
+void BM_BrainPasses(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    set_random_state(1);
+    Scenario sc;
+    bench_scene::Layout layout;
+    layout.beasts = static_cast<int>(state.range(0));
+    bench_scene::fill(sc, layout);
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < 50; ++t) sim::step(sc, can);
+    const bool lean = state.range(1) != 0;
+    std::vector<Beast*> beasts;
+    std::vector<std::int16_t> fired;
+    for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b)) {
+        b->links();  // built before the timing starts
+        beasts.push_back(b);
+        for (std::int32_t i = 0; i < b->ncount; ++i) fired.push_back(b->brain[i].fired);
+    }
+    auto put_back_firing = [&] {
+        std::size_t k = 0;
+        for (Beast* b : beasts)
+            for (std::int32_t i = 0; i < b->ncount; ++i) b->brain[i].fired = fired[k++];
+    };
+    const BrainLoad load(sc);
+    put_back_firing();
+    const std::int64_t delivered = load.delivered(sc);
+    double fire = 0, learn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        put_back_firing();
+        state.ResumeTiming();
+        const auto t0 = clock::now();
+        for (Beast* b : beasts) {
+            if (lean)
+                b->fire();
+            else
+                fire_neurons(b->brain.get(), b->ncount);
+        }
+        const auto t1 = clock::now();
+        state.PauseTiming();
+        put_back_firing();
+        state.ResumeTiming();
+        const auto t2 = clock::now();
+        for (Beast* b : beasts) {
+            if (lean)
+                b->learn();
+            else
+                learn_neurons(b->brain.get(), b->ncount);
+        }
+        const auto t3 = clock::now();
+        fire += std::chrono::duration<double>(t1 - t0).count();
+        learn += std::chrono::duration<double>(t3 - t2).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["fire_us"] = fire * 1e6 / n;
+    state.counters["learn_us"] = learn * 1e6 / n;
+    state.counters["fire_ns"] = fire * 1e9 / (n * static_cast<double>(delivered));
+    state.counters["learn_ns"] = learn * 1e9 / (n * static_cast<double>(load.learning));
+}
+BENCHMARK(BM_BrainPasses)
+    ->ArgNames({"beasts", "lean"})
+    ->ArgsProduct({{64, 256}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 /// Whole ticks with the brain passes on several threads: beasts, learning (0 a quarter of the
 /// neurons, 10 one link in ten), threads. Real time counts: the CPU time of one thread says

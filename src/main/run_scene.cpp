@@ -270,11 +270,15 @@ int run_threads() {
 
 void run_scene(Scenario& sc, Canvas& can) {
     current_status = RunStatus{};
-    // The brains think on several threads while the scene runs; the editor needs none.
+    // The brains think on several threads while the scene runs; the editor needs none, also
+    // when the run ends by an exception (a scripted run whose input runs out).
+    struct OneThreadAfter {
+        Scenario& scene;
+        ~OneThreadAfter() { scene.set_threads(1); }
+    } one_thread_after{sc};
     sc.set_threads(run_threads());
     SceneRun run(sc, can);
     run.start();
     while (run.frame()) {
     }
-    sc.set_threads(1);
 }

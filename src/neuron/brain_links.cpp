@@ -11,6 +11,8 @@ void BrainLinks::clear() {
     weight_.clear();
     learn_first_.clear();
     learners_.clear();
+    dense_.clear();
+    dense_learning_ = 0;
 }
 
 void BrainLinks::build(Neuron* brain, std::int32_t count) {
@@ -28,6 +30,15 @@ void BrainLinks::build(Neuron* brain, std::int32_t count) {
         first_.push_back(static_cast<std::int32_t>(target_.size()));
         learn_first_.push_back(static_cast<std::int32_t>(learners_.size()));
         Neuron& n = brain[i];
+        std::int32_t learning = 0;
+        for (const Stim& st : n) learning += st.learns() ? 1 : 0;
+        // The learn pass passes over a neuron whose flag is down, learning stims or not.
+        const bool learns = n.has_learn != 0 && learning > 0;
+        const bool dense = learns && 2 * learning >= n.nstims;
+        if (dense) {
+            dense_.push_back(i);
+            dense_learning_ += static_cast<std::size_t>(learning);
+        }
         for (Stim& st : n) {
             std::int32_t slot = -1, target = -1;
             if (st.ptr != nullptr) {
@@ -36,8 +47,7 @@ void BrainLinks::build(Neuron* brain, std::int32_t count) {
                 target_.push_back(target);
                 weight_.push_back(st.w);
             }
-            // The learn pass passes over a neuron whose flag is down, learning stims or not.
-            if (n.has_learn != 0 && st.learns()) {
+            if (learns && !dense && st.learns()) {
                 if (slot < 0) targetless.push_back(learners_.size());
                 learners_.push_back(Learner{&st, st.learn_rate, st.forget_factor, target, slot});
             }
@@ -63,9 +73,21 @@ void BrainLinks::fire(Neuron* brain) const {
     for (std::int32_t i = 0; i < count_; ++i) {
         if (brain[i].fired == 0) continue;
         brain[i].fired = 0;
-        // In stim order, so every target adds up its inputs in the order the stims give.
+        // In stim order, so every target adds up its inputs in the order the stims give; four
+        // at a time, since the loop's own work is a good part of a delivery's cost.
+        std::int32_t k = first[i];
         const std::int32_t last = first[i + 1];
-        for (std::int32_t k = first[i]; k < last; ++k) {
+        for (; last - k >= 4; k += 4) {
+            Neuron& t0 = brain[target[k]];
+            t0.stimin = t0.stimin + weight[k];
+            Neuron& t1 = brain[target[k + 1]];
+            t1.stimin = t1.stimin + weight[k + 1];
+            Neuron& t2 = brain[target[k + 2]];
+            t2.stimin = t2.stimin + weight[k + 2];
+            Neuron& t3 = brain[target[k + 3]];
+            t3.stimin = t3.stimin + weight[k + 3];
+        }
+        for (; k < last; ++k) {
             Neuron& t = brain[target[k]];
             t.stimin = t.stimin + weight[k];
         }
@@ -73,6 +95,37 @@ void BrainLinks::fire(Neuron* brain) const {
 }
 
 void BrainLinks::learn(Neuron* brain) {
+    learn_dense(brain);
+    learn_runs(brain);
+}
+
+void BrainLinks::learn_dense(Neuron* brain) {
+    constexpr std::size_t lag = 2 * stim_prefetch_distance;
+    const std::size_t n = dense_.size();
+    float* const weight = weight_.data();
+    for (std::size_t j = 0; j < n; ++j) {
+        if (j + lag < n) prefetch_stims(brain[dense_[j + lag]]);
+        const std::int32_t i = dense_[j];
+        Neuron& source = brain[i];
+        // Neuron::learn, each stim's weight also put in its delivery slot (one for each stim
+        // with a target, in stim order) while the stim is at hand.
+        float* slot = weight + first_[static_cast<std::size_t>(i)];
+        Stim* const last = source.s.get() + source.nstims;
+        if (source.fired == 1) {
+            for (Stim* st = source.s.get(); st != last; ++st) {
+                st->learn();
+                if (st->ptr != nullptr) *slot++ = st->w;
+            }
+        } else {
+            for (Stim* st = source.s.get(); st != last; ++st) {
+                st->forget();
+                if (st->ptr != nullptr) *slot++ = st->w;
+            }
+        }
+    }
+}
+
+void BrainLinks::learn_runs(Neuron* brain) {
     float* const weight = weight_.data();
     Learner* const learners = learners_.data();
     for (std::int32_t i = 0; i < count_; ++i) {

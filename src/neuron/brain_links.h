@@ -5,7 +5,9 @@
 // - delivery: per neuron, one contiguous run of (target index, weight) pairs, in the order of
 //   its stims, leaving out stims without a target (they carry nothing);
 // - learning: per neuron, one contiguous run of its learning stims only (rate, forgetting
-//   factor, target, where the weight lives), so the learn pass costs what learns.
+//   factor, target, where the weight lives), so the learn pass costs what learns. A neuron
+//   of which half the stims or more learn is walked over its stims instead, its delivery
+//   weights copied after: that reads less memory than the runs would.
 // A learned weight is written both to its stim and to its delivery slot, so the stims stay
 // exact between passes. Whoever changes a brain's stims in another way rebuilds (see Beast).
 #pragma once
@@ -34,9 +36,15 @@ class BrainLinks {
 
     /// Links delivered when every neuron fires; learning links.
     std::size_t delivery_links() const { return target_.size(); }
-    std::size_t learning_links() const { return learners_.size(); }
+    std::size_t learning_links() const { return learners_.size() + dense_learning_; }
+    /// Learning neurons walked over their stims (see above).
+    std::size_t dense_neurons() const { return dense_.size(); }
 
   private:
+    /// The learn pass over the neurons walked over their stims, and over the runs.
+    void learn_dense(Neuron* brain);
+    void learn_runs(Neuron* brain);
+
     /// One learning stim: its rates, its target and the two places its weight is kept.
     struct Learner {
         Stim* stim;           ///< the stim whose `w` this is
@@ -54,4 +62,6 @@ class BrainLinks {
     std::vector<float> weight_;              ///< weight of each slot
     std::vector<std::int32_t> learn_first_;  ///< count+1 starts into learners_
     std::vector<Learner> learners_;
+    std::vector<std::int32_t> dense_;  ///< learning neurons walked over their stims
+    std::size_t dense_learning_ = 0;   ///< their learning stims
 };

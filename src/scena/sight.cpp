@@ -62,6 +62,7 @@ void SightCache::place(std::size_t i) {
     cxx_[i] = cx_[i] * cx_[i];
     cyy_[i] = cy_[i] * cy_[i];
     r2_[i] = to_float32(r * r);
+    origin_terms_ = false;
     // An object with its own solve is always asked.
     const std::uint64_t bit = std::uint64_t{1} << (i % 64);
     const bool collides = o->can_collide != 0;
@@ -76,7 +77,7 @@ void SightCache::begin(BoardO* boardos, Beast* beasts) {
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) ++count;
     const std::size_t padded = (count + 7) / 8 * 8;
     if (padded != cx_.size()) {
-        for (auto* v : {&cx_, &cy_, &cxx_, &cyy_, &r2_}) v->assign(padded, 0.0);
+        for (auto* v : {&cx_, &cy_, &cxx_, &cyy_, &r2_, &ex_, &ey_, &c4_}) v->assign(padded, 0.0);
         for (auto* v : {&always_, &circled_, &pass_}) v->assign((padded + 63) / 64, 0);
     }
     // The padding after the last entry never passes, also where a longer list stood before.
@@ -105,6 +106,7 @@ void SightCache::begin(BoardO* boardos, Beast* beasts) {
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) take(b);
     last_looker_ = nullptr;
     acting_ = SIZE_MAX;
+    origin_terms_ = false;
     active_ = true;
 }
 
@@ -179,62 +181,9 @@ struct CircleRay {
 // wide passes compare q = b - sqrt(t) with minus the smallest subnormal instead of dividing:
 // q / -2 is above 0 exactly when q lies below it (that q halves to a tie that rounds to 0).
 
-void circle_pass_plain(const CircleRay& a, std::size_t n, std::uint64_t* through) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const double x = a.cx[i], y = a.cy[i];
-        const double b = 2.0 * ((a.vx - x) * a.vdx + (a.vy - y) * a.vdy);
-        const double c = a.vv + a.cxx[i] + a.cyy[i] - 2.0 * (a.vy * y + x * a.vx) - a.r2[i];
-        const double d2 = (b - std::sqrt(b * b - 4.0 * c)) / -2.0;
-        if (d2 > 0.0) through[i / 64] |= std::uint64_t{1} << (i % 64);
-    }
-}
-
 #if defined(__x86_64__)
 
 constexpr double BELOW_ZERO = -std::numeric_limits<double>::denorm_min();
-
-void circle_pass_two(const CircleRay& a, std::size_t n, std::uint64_t* through) {
-    const __m128d vx = _mm_set1_pd(a.vx), vy = _mm_set1_pd(a.vy);
-    const __m128d vdx = _mm_set1_pd(a.vdx), vdy = _mm_set1_pd(a.vdy), vv = _mm_set1_pd(a.vv);
-    const __m128d two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0);
-    const __m128d below = _mm_set1_pd(BELOW_ZERO);
-    for (std::size_t i = 0; i < n; i += 2) {
-        const __m128d x = _mm_loadu_pd(a.cx + i), y = _mm_loadu_pd(a.cy + i);
-        const __m128d b = _mm_mul_pd(two, _mm_add_pd(_mm_mul_pd(_mm_sub_pd(vx, x), vdx),
-                                                     _mm_mul_pd(_mm_sub_pd(vy, y), vdy)));
-        __m128d c = _mm_add_pd(_mm_add_pd(vv, _mm_loadu_pd(a.cxx + i)), _mm_loadu_pd(a.cyy + i));
-        c = _mm_sub_pd(c, _mm_mul_pd(two, _mm_add_pd(_mm_mul_pd(vy, y), _mm_mul_pd(x, vx))));
-        c = _mm_sub_pd(c, _mm_loadu_pd(a.r2 + i));
-        const __m128d t = _mm_sub_pd(_mm_mul_pd(b, b), _mm_mul_pd(four, c));
-        const __m128d q = _mm_sub_pd(b, _mm_sqrt_pd(t));
-        const int bits = _mm_movemask_pd(_mm_cmplt_pd(q, below));
-        through[i / 64] |= static_cast<std::uint64_t>(bits) << (i % 64);
-    }
-}
-
-__attribute__((target("avx2"))) void circle_pass_four(const CircleRay& a, std::size_t n,
-                                                      std::uint64_t* through) {
-    const __m256d vx = _mm256_set1_pd(a.vx), vy = _mm256_set1_pd(a.vy);
-    const __m256d vdx = _mm256_set1_pd(a.vdx), vdy = _mm256_set1_pd(a.vdy);
-    const __m256d vv = _mm256_set1_pd(a.vv);
-    const __m256d two = _mm256_set1_pd(2.0), four = _mm256_set1_pd(4.0);
-    const __m256d below = _mm256_set1_pd(BELOW_ZERO);
-    for (std::size_t i = 0; i < n; i += 4) {
-        const __m256d x = _mm256_loadu_pd(a.cx + i), y = _mm256_loadu_pd(a.cy + i);
-        const __m256d b =
-            _mm256_mul_pd(two, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(vx, x), vdx),
-                                             _mm256_mul_pd(_mm256_sub_pd(vy, y), vdy)));
-        __m256d c = _mm256_add_pd(_mm256_add_pd(vv, _mm256_loadu_pd(a.cxx + i)),
-                                  _mm256_loadu_pd(a.cyy + i));
-        c = _mm256_sub_pd(
-            c, _mm256_mul_pd(two, _mm256_add_pd(_mm256_mul_pd(vy, y), _mm256_mul_pd(x, vx))));
-        c = _mm256_sub_pd(c, _mm256_loadu_pd(a.r2 + i));
-        const __m256d t = _mm256_sub_pd(_mm256_mul_pd(b, b), _mm256_mul_pd(four, c));
-        const __m256d q = _mm256_sub_pd(b, _mm256_sqrt_pd(t));
-        const int bits = _mm256_movemask_pd(_mm256_cmp_pd(q, below, _CMP_LT_OQ));
-        through[i / 64] |= static_cast<std::uint64_t>(bits) << (i % 64);
-    }
-}
 
 __attribute__((target("avx512f"))) void circle_pass_eight(const CircleRay& a, std::size_t n,
                                                           std::uint64_t* through) {
@@ -264,28 +213,122 @@ __attribute__((target("avx512f"))) void circle_pass_eight(const CircleRay& a, st
 
 #endif
 
+/// A ray's direction and the terms of its start (see SightCache::origin_terms), for the
+/// passes that take them from there: b and t come out of the same operations as in the pass
+/// above, in the same order.
+struct OriginRay {
+    const double *ex, *ey, *c4;
+    double vdx, vdy;
+};
+
+void origin_pass_plain(const OriginRay& a, std::size_t n, std::uint64_t* through) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double b = 2.0 * (a.ex[i] * a.vdx + a.ey[i] * a.vdy);
+        const double d2 = (b - std::sqrt(b * b - a.c4[i])) / -2.0;
+        if (d2 > 0.0) through[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+}
+
+#if defined(__x86_64__)
+
+// Most circles a ray cannot pass, and the wide passes leave out the square root for a group
+// in which every lane is sure to fail, as it is when
+// - t < 0: the square root is NaN, and so is q; or
+// - the circle lies behind the ray's start and does not hold it: b >= 0 and 4 c >= 0. Then
+//   t = b*b - 4c is at most b*b rounded, and in binary floating point the rounded square root
+//   of a rounded square is the number itself (kept where b*b is a normal number), so
+//   sqrt(t) <= b and q = b - sqrt(t) >= 0.
+// A group with a lane not sure to fail is worked out in full, so every bit is as before.
+constexpr double SURE_LOW = 1e-150, SURE_HIGH = 1e150;
+
+void origin_pass_two(const OriginRay& a, std::size_t n, std::uint64_t* through) {
+    const __m128d vdx = _mm_set1_pd(a.vdx), vdy = _mm_set1_pd(a.vdy);
+    const __m128d two = _mm_set1_pd(2.0), zero = _mm_setzero_pd();
+    const __m128d below = _mm_set1_pd(BELOW_ZERO);
+    const __m128d low = _mm_set1_pd(SURE_LOW), high = _mm_set1_pd(SURE_HIGH);
+    for (std::size_t i = 0; i < n; i += 2) {
+        const __m128d b = _mm_mul_pd(two, _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(a.ex + i), vdx),
+                                                     _mm_mul_pd(_mm_loadu_pd(a.ey + i), vdy)));
+        const __m128d c4 = _mm_loadu_pd(a.c4 + i);
+        const __m128d t = _mm_sub_pd(_mm_mul_pd(b, b), c4);
+        const __m128d behind = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(b, low), _mm_cmple_pd(b, high)),
+                                          _mm_cmpge_pd(c4, zero));
+        if (_mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(t, zero), behind)) == 0x3) continue;
+        const __m128d q = _mm_sub_pd(b, _mm_sqrt_pd(t));
+        const int bits = _mm_movemask_pd(_mm_cmplt_pd(q, below));
+        through[i / 64] |= static_cast<std::uint64_t>(bits) << (i % 64);
+    }
+}
+
+__attribute__((target("avx2"))) void origin_pass_four(const OriginRay& a, std::size_t n,
+                                                      std::uint64_t* through) {
+    const __m256d vdx = _mm256_set1_pd(a.vdx), vdy = _mm256_set1_pd(a.vdy);
+    const __m256d two = _mm256_set1_pd(2.0), zero = _mm256_setzero_pd();
+    const __m256d below = _mm256_set1_pd(BELOW_ZERO);
+    const __m256d low = _mm256_set1_pd(SURE_LOW), high = _mm256_set1_pd(SURE_HIGH);
+    for (std::size_t i = 0; i < n; i += 4) {
+        const __m256d b =
+            _mm256_mul_pd(two, _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(a.ex + i), vdx),
+                                             _mm256_mul_pd(_mm256_loadu_pd(a.ey + i), vdy)));
+        const __m256d c4 = _mm256_loadu_pd(a.c4 + i);
+        const __m256d t = _mm256_sub_pd(_mm256_mul_pd(b, b), c4);
+        const __m256d behind = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(b, low, _CMP_GE_OQ), _mm256_cmp_pd(b, high, _CMP_LE_OQ)),
+            _mm256_cmp_pd(c4, zero, _CMP_GE_OQ));
+        const __m256d sure = _mm256_or_pd(_mm256_cmp_pd(t, zero, _CMP_LT_OQ), behind);
+        if (_mm256_movemask_pd(sure) == 0xF) continue;
+        const __m256d q = _mm256_sub_pd(b, _mm256_sqrt_pd(t));
+        const int bits = _mm256_movemask_pd(_mm256_cmp_pd(q, below, _CMP_LT_OQ));
+        through[i / 64] |= static_cast<std::uint64_t>(bits) << (i % 64);
+    }
+}
+
+#endif
+
 }  // namespace
+
+void SightCache::origin_terms(double x, double y) {
+    if (origin_terms_ && same_bits(origin_x_, x) && same_bits(origin_y_, y)) return;
+    // The operations of BoardO::circle_solve, in its order.
+    const double vv = x * x + y * y;
+    for (std::size_t i = 0; i < cx_.size(); ++i) {
+        const double c = vv + cxx_[i] + cyy_[i] - 2.0 * (y * cy_[i] + cx_[i] * x) - r2_[i];
+        ex_[i] = x - cx_[i];
+        ey_[i] = y - cy_[i];
+        c4_[i] = 4.0 * c;
+    }
+    origin_x_ = x;
+    origin_y_ = y;
+    origin_terms_ = true;
+}
 
 void SightCache::circle_pass(const Vector& ray) {
     const double vx = ray.x, vy = ray.y;
-    const CircleRay a{cx_.data(), cy_.data(), cxx_.data(), cyy_.data(), r2_.data(),
-                      vx,         vy,         ray.dx,      ray.dy,      vx * vx + vy * vy};
     const std::size_t n = cx_.size();
     std::fill(pass_.begin(), pass_.end(), 0);
-    switch (sight_lanes()) {
+    const int lanes = sight_lanes();
 #if defined(__x86_64__)
-        case 8:
-            circle_pass_eight(a, n, pass_.data());
-            break;
-        case 4:
-            circle_pass_four(a, n, pass_.data());
-            break;
-        case 2:
-            circle_pass_two(a, n, pass_.data());
-            break;
+    if (lanes == 8) {
+        const CircleRay a{cx_.data(), cy_.data(), cxx_.data(), cyy_.data(), r2_.data(),
+                          vx,         vy,         ray.dx,      ray.dy,      vx * vx + vy * vy};
+        circle_pass_eight(a, n, pass_.data());
+    } else
 #endif
-        default:
-            circle_pass_plain(a, n, pass_.data());
+    {
+        origin_terms(vx, vy);
+        const OriginRay o{ex_.data(), ey_.data(), c4_.data(), ray.dx, ray.dy};
+        switch (lanes) {
+#if defined(__x86_64__)
+            case 4:
+                origin_pass_four(o, n, pass_.data());
+                break;
+            case 2:
+                origin_pass_two(o, n, pass_.data());
+                break;
+#endif
+            default:
+                origin_pass_plain(o, n, pass_.data());
+        }
     }
     for (std::size_t w = 0; w < pass_.size(); ++w) pass_[w] = always_[w] | (pass_[w] & circled_[w]);
 }

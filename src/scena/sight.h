@@ -59,6 +59,12 @@ class SightCache {
     // Per entry, padded to a multiple of eight: circle centre, x*x, y*y (exact in double) and
     // the 32-bit squared radius of the 2 radi bounding circle.
     std::vector<double> cx_, cy_, cxx_, cyy_, r2_;
+    // The terms of the circle test that depend on the ray's start but not on its direction,
+    // for the start (origin_x_, origin_y_): start minus centre, and 4 c. A beast casts all its
+    // rays from one place, so they are worked out once for all of them.
+    std::vector<double> ex_, ey_, c4_;
+    double origin_x_ = 0.0, origin_y_ = 0.0;
+    bool origin_terms_ = false;  ///< ex_, ey_, c4_ hold for the origin and the circles now
     // A bit per entry: collidable and tried on every ray (no bounding circle), or collidable
     // and tried on rays that pass its circle.
     std::vector<std::uint64_t> always_, circled_;
@@ -68,6 +74,8 @@ class SightCache {
     /// Sets a bit in pass_ for each collidable object whose bounding circle the ray passes
     /// (objects without one always pass).
     void circle_pass(const Vector& ray);
+    /// Brings ex_, ey_ and c4_ up to date for rays from (x, y).
+    void origin_terms(double x, double y);
     const BoardO* last_looker_ = nullptr;  ///< whose rays were cast last
     std::size_t acting_ = SIZE_MAX;        ///< entry acting now (SIZE_MAX: none said)
     bool active_ = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,37 @@ TEST(BrainLinks, FollowHandEditsAnnouncedByLinksChanged) {
         b->links_changed();
     }
     EXPECT_GT(run_both(fast, plain, 40, 10, "edited"), 0);
+}
+
+/// A brain laid out by hand: neurons 0-3 learn on every stim, 4-7 on one stim in six (5 on
+/// one without target), 8-11 not at all; six stims each, onto neurons all over the brain.
+void mixed_learning_brain(Beast& b) {
+    constexpr std::int32_t n = 12, links = 6;
+    b.brain = std::make_unique<Neuron[]>(n);
+    b.ncount = n;
+    for (std::int32_t i = 0; i < n; ++i) {
+        Neuron& nr = b.brain[i];
+        nr.allocate_stims(links);
+        for (std::int32_t k = 0; k < links; ++k) {
+            Stim& st = nr.s[k];
+            st.ptr = &b.brain[(i * 5 + k * 7) % n];
+            st.w = float((i + 3 * k) % 9 - 3) * 0.125f;
+            const bool learns = i < 4 || (i < 8 && k == 2);
+            if (learns) st.set_rates(0.0625f + 0.03125f * float(k % 2), 4.0f);
+        }
+        nr.set_has_learn();
+    }
+    b.brain[5].s[2].ptr = nullptr;  // learns without a target: it only forgets
+}
+
+TEST(BrainLinks, NeuronsThatLearnOnFewOrManyStimsLearnAsThePlainWalk) {
+    Beast fast, plain;
+    mixed_learning_brain(fast);
+    mixed_learning_brain(plain);
+    // Neurons 0-3 are walked over their stims, 4-7 through their learning runs.
+    EXPECT_EQ(fast.links().dense_neurons(), 4u);
+    EXPECT_EQ(fast.links().learning_links(), 4u * 6u + 4u);
+    EXPECT_GT(run_both(fast, plain, 60, 0, "mixed"), 100);
 }
 
 TEST(BrainLinks, CountLinksThatCarryAndLinksThatLearn) {

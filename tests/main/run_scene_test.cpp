@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -675,6 +676,43 @@ TEST(RunSceneThreads, VorlanThreadsSetsTheBrainThreads) {
         EXPECT_EQ(run_threads(), c.threads == 0 ? usable_cores() : c.threads)
             << (c.value ? c.value : "(unset)");
     }
+    unsetenv("VORLAN_THREADS");
+}
+
+TEST(RunSceneThreads, TheRunThinksOnVorlanThreadsAndTheEditorOnOne) {
+    struct Case {
+        const char* value;  ///< nullptr: unset
+        int threads;        ///< 0: the processors the program may use
+    };
+    for (const Case& c : {Case{"3", 3}, Case{"1", 1}, Case{nullptr, 0}}) {
+        if (c.value == nullptr)
+            unsetenv("VORLAN_THREADS");
+        else
+            setenv("VORLAN_THREADS", c.value, 1);
+        auto sc = small_scene();
+        RunDriver& d = runtest::start_driver();
+        int during = -1;
+        d.at(2, [&](RunDriver& dr) {
+            during = sc->threads();
+            dr.key("q");
+        });
+        Canvas can;
+        run(*sc, can);
+        const char* shown = c.value ? c.value : "(unset)";
+        EXPECT_EQ(during, c.threads == 0 ? usable_cores() : c.threads) << shown;
+        EXPECT_EQ(sc->threads(), 1) << shown;
+    }
+    unsetenv("VORLAN_THREADS");
+}
+
+TEST(RunSceneThreads, ARunEndedByAnExceptionLeavesTheSceneOnOneThread) {
+    setenv("VORLAN_THREADS", "4", 1);
+    auto sc = small_scene();
+    RunDriver& d = runtest::start_driver();
+    d.at(2, [](RunDriver&) { throw std::runtime_error("script ended"); });
+    Canvas can;
+    EXPECT_THROW(run_scene(*sc, can), std::runtime_error);
+    EXPECT_EQ(sc->threads(), 1);
     unsetenv("VORLAN_THREADS");
 }
 

@@ -108,8 +108,8 @@ TEST(Traps, OutOfMemoryHandlerIsInstalledAndEndsWithStatusOne) {
         testing::ExitedWithCode(1), "^Main: Out of memory, new failed\n$");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator reports an impossible size itself instead of failing the new.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers' allocators report an impossible size themselves instead of failing the new.
 TEST(Traps, FailedAllocationReachesTheHandler) {
     EXPECT_EXIT(
         {

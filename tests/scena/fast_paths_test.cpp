@@ -288,6 +288,42 @@ TEST(SightCache, SeesBeastsThatMovedEarlierInTheSameActPass) {
     EXPECT_GT(seen, 100);  // the rays met things, so the comparison covered hits
 }
 
+TEST(SightCache, ABeastThatMovedIsSeenFromWhereAnotherLookerLookedBefore) {
+    // Two lookers on one spot, and between their turns a third beast moves into the second
+    // one's view: the terms kept for rays from that spot must follow the move.
+    Scenario sc;
+    sc.xmax = sc.ymax = 100;
+    Beast* second = stest::add_beast(sc, 50, 50);
+    Beast* mover = stest::add_beast(sc, 50, 90);
+    Beast* first = stest::add_beast(sc, 50, 50);  // list order: first, mover, second
+    for (Beast* b : {first, mover, second}) stest::square_drawing(b->glyph, 0.7f, 4);
+    const Vector east{50.0f, 50.0f, 1.0f, 0.0f};
+    vtest::with_each_lane_width([&] {
+        mover->x = 50.0f;
+        mover->y = 90.0f;
+        SightCache cache;
+        cache.begin(sc.boardos, sc.beasts);
+        float d = 1000000.0f, r = 0, g = 0, b = 0;
+        cache.acting(0);
+        cache.look(first, east, d, r, g, b);
+        EXPECT_EQ(d, 1000000.0f);  // nothing to the east yet
+        cache.acted(0);
+        cache.acting(1);
+        mover->x = 60.0f;  // now straight east of the spot
+        mover->y = 50.0f;
+        cache.acted(1);
+        cache.acting(2);
+        float d1 = 1000000.0f, r1 = 0, g1 = 0, b1 = 0;
+        float d2 = 1000000.0f, r2 = 0, g2 = 0, b2 = 0;
+        cache.look(second, east, d2, r2, g2, b2);
+        sc.look_all(second, east, d1, r1, g1, b1);
+        EXPECT_LT(d1, 1000000.0f);
+        EXPECT_TRUE(same_bits(d1, d2)) << d1 << " vs " << d2;
+        EXPECT_TRUE(same_bits(r1, r2) && same_bits(g1, g2) && same_bits(b1, b2));
+        cache.end();
+    });
+}
+
 TEST(SightCache, SolveBrightnessDuringActMatchesAPlainScene) {
     // The generated scene run with the cache (through act) and a copy whose rays are checked
     // outside any act pass, where solve_brightness walks the lists.

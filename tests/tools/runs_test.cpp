@@ -232,9 +232,7 @@ TEST(Runs, BadManyRunOptions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        std::vector<std::string> args{scene, "--ticks", "2"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const auto r = run_sim(args);
+        const auto r = simtest::run_briefly(scene, c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }

@@ -43,6 +43,13 @@ inline Result run_sim(std::vector<std::string> args) {
     return r;
 }
 
+/// vorlan-sim on `scene` for two ticks, with `extra` arguments after those.
+inline Result run_briefly(const std::string& scene, const std::vector<std::string>& extra) {
+    std::vector<std::string> args{scene, "--ticks", "2"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_sim(args);
+}
+
 /// A small generated scene written to `dir`/`name`.
 inline std::string scene_file(const std::string& dir, const std::string& name = "SMALL.SCN",
                               unsigned seed = 1, int objects = 4) {

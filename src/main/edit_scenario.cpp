@@ -47,6 +47,8 @@ constexpr int ENTRY_CONFIRMED = 3;
 constexpr int LEFT_BUTTON = 1;
 constexpr int RIGHT_BUTTON = 2;
 
+ScenarioEditorStatus current_status;
+
 int clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
@@ -101,6 +103,7 @@ ScenarioEditor::ScenarioEditor(Scenario& scene) : sc(scene) {
 ScenarioEditor::~ScenarioEditor() {
     // Leaving the editor, by Quit or otherwise, leaves nothing for the close question to guard.
     unsaved_work = 0;
+    current_status = ScenarioEditorStatus{};
 }
 
 bool ScenarioEditor::start() {
@@ -270,7 +273,11 @@ void ScenarioEditor::poll() {
     oldmb = mb;
     oldmxw = mxw;
     oldmyw = myw;
+    current_status.picked = blink_bo.identity();
+    current_status.under_edit = ebeast.identity();
+    current_status.polling = true;
     mouse_pos(&mx, &my, &mb);
+    current_status.polling = false;
     key = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
     can.mouse_to_world(mx, my, mxw, myw);
     if (mxw == oldmxw && myw == oldmyw) return;
@@ -423,6 +430,10 @@ bool ScenarioEditor::in_canvas(int x, int y) const {
 }
 
 }  // namespace scene_editor
+
+const ScenarioEditorStatus& scenario_editor_status() {
+    return scene_editor::current_status;
+}
 
 void edit_scenario_loop(Scenario& sc) {
     scene_editor::ScenarioEditor editor(sc);

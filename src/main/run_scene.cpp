@@ -250,6 +250,8 @@ void SceneRun::publish() {
     current_status.frames_per_second = pace_.frames_per_second();
     current_status.paused = paused_;
     current_status.info_shown = info_shown_;
+    current_status.running = true;
+    current_status.followed = tracko_ != nullptr ? tracko_->identity : 0;
 }
 
 }  // namespace
@@ -276,5 +278,7 @@ void run_scene(Scenario& sc, Canvas& can) {
     run.start();
     while (run.frame()) {
     }
+    current_status.running = false;
+    current_status.followed = 0;
     sc.set_threads(1);
 }

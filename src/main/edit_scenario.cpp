@@ -213,8 +213,10 @@ void ScenarioEditor::draw_scene() {
     }
     sc.draw2(can, blink_flag ? bo : nullptr);
     write_status_lines();
-    if (is_on(show_grid_ckb)) draw_grid_or_warn();
+    // The page drawn on is shown before the grid can warn: after a run the visible page is
+    // the run's last frame, which would hide the warning that waits for a click.
     setvisualpage(0);
+    if (is_on(show_grid_ckb)) draw_grid_or_warn();
 }
 
 void ScenarioEditor::clear_picked_area(const BoardO& bo) {

@@ -26,6 +26,12 @@ namespace {
 
 using namespace sctest;
 
+/// The sequence's seed: VORLAN_MONKEY_SEED, when set, explores others by hand.
+std::uint32_t seed_or_override(std::uint32_t seed) {
+    const char* text = std::getenv("VORLAN_MONKEY_SEED");
+    return text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : seed;
+}
+
 /// The characters a number field holds.
 constexpr int FIELD_CHARS = 80;
 
@@ -88,7 +94,8 @@ const char* const RUN_TOGGLES[] = {"c", "s", "f", "d", "e", "v", "i", "+", "-"};
 /// Chooses and scripts the actions, one whenever the editor polls with the script used up.
 class Monkey {
   public:
-    Monkey(EditorRun& ed, Scenario& sc, int actions) : ed_(ed), sc_(sc), actions_(actions) {}
+    Monkey(EditorRun& ed, Scenario& sc, std::uint32_t seed, int actions)
+        : ed_(ed), sc_(sc), actions_(actions), gen_(seed_or_override(seed)) {}
 
     /// Steps that bring the editor up on the first scene.
     std::string first_steps() {
@@ -103,25 +110,35 @@ class Monkey {
         note_fault(held_fault(sc_));
         if (finished_ || !ed_.probe->script_done()) return;
         if (scenario_editor_status().polling) {
-            closers_ = 0;
+            closers_ = settles_ = 0;
             ed_.probe->add_script(next_steps());
             return;
         }
-        // Too fine a grid for the view warns once the scene is drawn, after whatever changed
-        // the view or the grid: the one warning an action cannot foresee.
-        if (closers_ < 3 && grid_warning_shown()) {
+        // Two warnings an action cannot foresee: too fine a grid for the view warns whenever
+        // the scene is drawn with the grid on, and a field refuses a text that is no number.
+        const std::string closer = closer_of_warning();
+        if (closers_ < 3 && !closer.empty()) {
             ++closers_;
-            ++grid_warnings_;
-            ed_.probe->add_script(edtest::WARN_ANY + std::string("wait 1\n"));
+            settles_ = 0;
+            ed_.probe->add_script(closer + "wait 1\n");
+            return;
         }
-        // Anything else: nothing more is scripted, so the screen that polls ends the run.
-        else if (const char* shot = std::getenv("VORLAN_MONKEY_SHOT"))
+        // A warning is drawn only after its first mouse reading: one more pass to look again.
+        if (settles_ < 2) {
+            ++settles_;
+            ed_.probe->add_script("wait 1\n");
+            return;
+        }
+        // Anything else: nothing more is scripted, so the screen that polls ends the run
+        // (VORLAN_MONKEY_SHOT names a picture of that screen, for whoever looks into it).
+        if (const char* shot = std::getenv("VORLAN_MONKEY_SHOT"))
             gfx::save_page_png(getvisualpage(), shot);
     }
 
     int done() const { return done_; }
     int readings() const { return readings_; }
     int grid_warnings() const { return grid_warnings_; }
+    int refused_numbers() const { return refused_numbers_; }
     const std::string& first_fault() const { return fault_; }
     /// The action in progress: what it is and its steps.
     std::string label() const { return label_ + "\n" + steps_; }
@@ -135,9 +152,19 @@ class Monkey {
         fault_ = fault + " (action " + std::to_string(done_) + ": " + label_ + ")";
     }
 
-    bool grid_warning_shown() const {
+    /// The steps that close the warning shown, when it is one of the two foreseen.
+    std::string closer_of_warning() {
         const menutest::Frame f = menutest::copy_page(getvisualpage());
-        return edtest::warning_shown(f) && edtest::warning_line(f, 0, "Grid spaceing too");
+        if (!edtest::warning_shown(f)) return "";
+        if (edtest::warning_line(f, 0, "Grid spaceing too")) {
+            ++grid_warnings_;
+            return edtest::WARN_ANY;
+        }
+        if (edtest::warning_line(f, 0, "Must be a number.")) {
+            ++refused_numbers_;
+            return widget("O.K.");
+        }
+        return "";
     }
 
     std::string next_steps() {
@@ -174,12 +201,13 @@ class Monkey {
         return s;
     }
 
-    /// Types a random number, or a text that is none, into the field of that caption.
-    std::string type_number(const char* caption) {
-        if (gen_.below(3) == 0)
-            return set_field(caption, NOT_NUMBERS[gen_.below(std::size(NOT_NUMBERS))]) +
-                   widget("O.K.");
-        return set_field(caption, NUMBERS[gen_.below(std::size(NUMBERS))]);
+    /// Types a random number, or a text that is none, into the field of that caption. In a
+    /// dialog the field's refusal is closed here, before the dialog's next step; in the
+    /// editor's panel a redraw can put the grid warning first, so the closer takes both.
+    std::string type_number(const char* caption, bool in_dialog) {
+        if (gen_.below(3) != 0) return set_field(caption, NUMBERS[gen_.below(std::size(NUMBERS))]);
+        const std::string s = set_field(caption, NOT_NUMBERS[gen_.below(std::size(NOT_NUMBERS))]);
+        return in_dialog ? s + widget("O.K.") : s;
     }
     /// The chooser answered with NAME in the test directory. The chooser opens where the last
     /// one left (after Def. Glyph, the main directory): the name field, which shows that
@@ -260,7 +288,7 @@ class Monkey {
 
     std::string field() {
         static const char* const FIELDS[] = {"Scale:", "Rotate:", "Grid:"};
-        return set("number field", type_number(FIELDS[gen_.below(3)]));
+        return set("number field", type_number(FIELDS[gen_.below(3)], false));
     }
 
     std::string check_box() {
@@ -313,7 +341,7 @@ class Monkey {
         if (!picked()) return set("props: nothing picked", widget("Props...") + widget("O.K."));
         static const char* const FIELDS[] = {"X:", "Y:", "Dammage:", "Armor:", "Heading:"};
         std::string s = widget("Props...");
-        if (gen_.below(3) != 0) s += type_number(FIELDS[gen_.below(5)]);
+        if (gen_.below(3) != 0) s += type_number(FIELDS[gen_.below(5)], true);
         return set("props", s + widget("Done"));
     }
 
@@ -323,7 +351,7 @@ class Monkey {
             "Show Circles:",        "Show Smell Particles:", "Show Fat Particles:",
             "Show Beast's Status:", "Show Sight Lines:",     "Show Probe Info:"};
         std::string s = widget("Scene Props..");
-        if (gen_.below(2)) s += type_number(FIELDS[gen_.below(2)]);
+        if (gen_.below(2)) s += type_number(FIELDS[gen_.below(2)], true);
         if (gen_.below(2)) {
             s += widget("Edit Scene Properties List");
             for (int i = 0, n = 1 + gen_.below(3); i < n; ++i) s += widget(FLAGS[gen_.below(6)]);
@@ -394,8 +422,10 @@ class Monkey {
     EditorRun& ed_;
     Scenario& sc_;
     const int actions_;
-    vtest::Gen gen_{20261231u};
-    int done_ = 0, readings_ = 0, closers_ = 0, grid_warnings_ = 0, runs_ = 0;
+    vtest::Gen gen_;
+    int done_ = 0, readings_ = 0, closers_ = 0, settles_ = 0, grid_warnings_ = 0,
+        refused_numbers_ = 0;
+    int runs_ = 0;
     int most_objects_ = 0;
     bool finished_ = false;
     std::string label_, steps_, fault_;
@@ -416,13 +446,17 @@ void write_files(const std::string& dir) {
                                  "beastfile " + dir + "/SIMPLE.BST\n"));
 }
 
-TEST(EditScenarioRandom, NoSequenceCrashesHangsOrLeavesAnythingDangling) {
+// Each sequence found a fault once: 18 scaled an object past the largest float (a radius no
+// saved file could be read with), 20 left the grid warning hidden behind a run's last frame.
+class EditScenarioRandom : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(EditScenarioRandom, NoSequenceCrashesHangsOrLeavesAnythingDangling) {
     constexpr int ACTIONS = 1500;
     EditorRun ed;
     write_files(ed.dir);
     set_random_state(1);
     Scenario sc;
-    Monkey monkey(ed, sc, ACTIONS);
+    Monkey monkey(ed, sc, GetParam(), ACTIONS);
     ed.probe = &menutest::start_probe(monkey.first_steps());
     ed.probe->on_read = [&] { monkey.on_read(); };
 
@@ -447,9 +481,7 @@ TEST(EditScenarioRandom, NoSequenceCrashesHangsOrLeavesAnythingDangling) {
     EXPECT_GE(monkey.runs(), 20);
     EXPECT_GE(monkey.most_objects(), 10);
     EXPECT_GE(monkey.grid_warnings(), 1);
-    std::printf("runs %d most %d grid %d readings %d objects %d beasts %d\n", monkey.runs(),
-                monkey.most_objects(), monkey.grid_warnings(), monkey.readings(), count(sc.boardos),
-                count(sc.beasts));
+    EXPECT_GE(monkey.refused_numbers(), 10);
 
     // The last save reads back whole, and the scene it holds runs as vorlan-sim runs it.
     Scenario reread;
@@ -461,5 +493,7 @@ TEST(EditScenarioRandom, NoSequenceCrashesHangsOrLeavesAnythingDangling) {
     for (int t = 0; t < 100; ++t) sim::step(reread, can);
     EXPECT_EQ(scene_fault(reread), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(EditScenario, EditScenarioRandom, testing::Values(18u, 20u));
 
 }  // namespace

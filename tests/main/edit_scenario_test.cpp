@@ -359,6 +359,22 @@ TEST(EditScenarioScale, DoublesDrawingAndRadiusAndTheWrappedFileKeepsUnitScale) 
     EXPECT_EQ(unsaved_work, 0);
 }
 
+TEST(EditScenarioScale, AFactorThatWouldOverflowIsNotAppliedAndTheSavedSceneReadsBack) {
+    EditorRun ed;
+    Scenario sc;
+    // 1e30 once is a huge but finite radius; again it would pass the largest float.
+    std::string s = two_objects(ed) + click_at(2, 1) + set_field("Scale:", "1e30");
+    s += widget("Scale") + widget("Scale") + widget("Wrap...") + choose("HUGE");
+    ASSERT_FALSE(run_editor(ed, sc, s));
+    BoardO* a = object_at(sc, 2, 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->radi, 1e30f);
+    EXPECT_EQ(a->glyph.points[0], -0.5f * 1e30f);
+    Scenario reread;
+    ASSERT_EQ(reread.read_file((ed.dir + "/HUGE.SCN").c_str()), 0);
+    EXPECT_EQ(count(reread.boardos), 2);
+}
+
 TEST(EditScenarioScale, NothingPickedWarns) {
     EditorRun ed;
     Scenario sc;

@@ -214,9 +214,11 @@ void ScenarioEditor::draw_scene() {
     sc.draw2(can, blink_flag ? bo : nullptr);
     write_status_lines();
     // The page drawn on is shown before the grid can warn: after a run the visible page is
-    // the run's last frame, which would hide the warning that waits for a click.
+    // the run's last frame, which would hide the warning that waits for a click. It is shown
+    // again once the grid is drawn, so the finished scene is what the screen presents.
     setvisualpage(0);
     if (is_on(show_grid_ckb)) draw_grid_or_warn();
+    setvisualpage(0);
 }
 
 void ScenarioEditor::clear_picked_area(const BoardO& bo) {

@@ -1,9 +1,13 @@
 // The scenario editor and its run loop under a long run of random picks, drags, keys, fields,
 // dialogs, files and runs. Each action is chosen when the editor polls again after the one
-// before, from what the editor then holds, so that it closes every dialog and warning it opens;
-// an action that leaves another screen polling ends the script, which fails the test (a hang).
-// After every mouse reading the scene's lists must be sound and everything the editor and the
-// run hold must be part of the scene; at the end the saved scene must read back and run.
+// before, from what the editor then holds (the picked object, the beast under edit, unsaved
+// work, the default body), so that it closes every dialog and warning it opens; only the two
+// warnings no action can foresee are closed as they are seen. An action that leaves any other
+// screen polling ends the script, which fails the test (a hang). After every mouse reading the
+// scene's lists must be sound and everything the editor and the run hold must be part of the
+// scene; at the end the saved scene must read back and run.
+// By hand: VORLAN_MONKEY_SEED=N runs sequence N instead, VORLAN_MONKEY_SHOT=FILE.png keeps a
+// picture of the screen that stalled.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +18,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "edit_scenario_support.h"
 #include "main/run_scene.h"
@@ -105,7 +108,6 @@ class Monkey {
 
     /// Runs on every mouse reading.
     void on_read() {
-        ++readings_;
         note_fault(scene_fault(sc_));
         note_fault(held_fault(sc_));
         if (finished_ || !ed_.probe->script_done()) return;
@@ -136,7 +138,6 @@ class Monkey {
     }
 
     int done() const { return done_; }
-    int readings() const { return readings_; }
     int grid_warnings() const { return grid_warnings_; }
     int refused_numbers() const { return refused_numbers_; }
     const std::string& first_fault() const { return fault_; }
@@ -423,8 +424,7 @@ class Monkey {
     Scenario& sc_;
     const int actions_;
     vtest::Gen gen_;
-    int done_ = 0, readings_ = 0, closers_ = 0, settles_ = 0, grid_warnings_ = 0,
-        refused_numbers_ = 0;
+    int done_ = 0, closers_ = 0, settles_ = 0, grid_warnings_ = 0, refused_numbers_ = 0;
     int runs_ = 0;
     int most_objects_ = 0;
     bool finished_ = false;

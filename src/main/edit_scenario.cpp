@@ -166,8 +166,10 @@ void ScenarioEditor::run() {
         if (list_flag) redraw_buttons = 1;
         const bool released = oldmb != 0 && mb == 0;
         // The list also reports the widget under the pointer: a number field counts only when
-        // its entry was confirmed, else resting the pointer on it would redraw every pass.
-        const bool confirmed = list_flag == ENTRY_CONFIRMED;
+        // its entry was confirmed, else resting the pointer on it would redraw every pass. A
+        // field is reported only as Enter confirms it; Enter typed on the field itself leaves
+        // the flag at 1 rather than ENTRY_CONFIRMED, and counts all the same.
+        const bool confirmed = list_flag == ENTRY_CONFIRMED || is_number_field(tb);
         if (tb && (released || confirmed) && !act_on_panel(tb)) return;
         if (in_canvas(mx, my)) mouse_in_canvas();
         act_on_key(key);
@@ -427,6 +429,10 @@ void ScenarioEditor::redraw_all() {
 
 BoardO* ScenarioEditor::picked() const {
     return blink_bo.find(sc);
+}
+
+bool ScenarioEditor::is_number_field(const GBox* tb) const {
+    return tb == &grid_fi || tb == &scale_fi || tb == &rotate_fi;
 }
 
 bool ScenarioEditor::in_canvas(int x, int y) const {

@@ -103,6 +103,7 @@ class ScenarioEditor {
     BoardO* picked() const;
     bool is_on(const CheckBox& box) const { return box.state == 1; }
     bool in_canvas(int x, int y) const;
+    bool is_number_field(const GBox* tb) const;
 
     Scenario& sc;
 

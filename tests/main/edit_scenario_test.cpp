@@ -581,6 +581,19 @@ TEST(EditScenarioGrid, TooFineAGridWarnsAndSwitchesItselfOff) {
     EXPECT_EQ(menutest::pixel(last, mouse_x(-2), mouse_y(2)), WHITE);
 }
 
+TEST(EditScenarioGrid, ConfirmingTooFineAGridWhileShownWarnsAtOnce) {
+    EditorRun ed;
+    Scenario sc;
+    // Enter typed with the pointer still on the field: the entry counts there too, so the
+    // scene is drawn again at once and the grid warns before anything else happens.
+    std::string s = two_objects(ed) + widget("Show Grid") + set_field("Grid:", "0.1");
+    s += edtest::WARN_ANY + widget("Quit");
+    ASSERT_TRUE(run_editor(ed, sc, s));
+    EXPECT_TRUE(ed.probe->script_done());
+    ASSERT_EQ(ed.warnings.size(), 1u);
+    EXPECT_TRUE(warning_reads(ed.warnings[0], "Grid spaceing too", "small to display,"));
+}
+
 TEST(EditScenarioLoad, OutOfMemoryWarnsAndKeepsTheSceneAndTheEditorGoesOn) {
     EditorRun ed;
     Scenario sc;

@@ -446,8 +446,9 @@ void write_files(const std::string& dir) {
                                  "beastfile " + dir + "/SIMPLE.BST\n"));
 }
 
-// Each sequence found a fault once: 18 scaled an object past the largest float (a radius no
-// saved file could be read with), 20 left the grid warning hidden behind a run's last frame.
+// Both sequences found the scale that overflowed an object: 18 as an infinite radius, 20 as a
+// saved scene that could no longer be loaded. They also reached a grid warning left hidden
+// behind a run's last frame, and one that came only at the next blink, before those were fixed.
 class EditScenarioRandom : public testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(EditScenarioRandom, NoSequenceCrashesHangsOrLeavesAnythingDangling) {

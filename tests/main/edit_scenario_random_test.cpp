@@ -447,8 +447,8 @@ void write_files(const std::string& dir) {
 }
 
 // Both sequences found the scale that overflowed an object: 18 as an infinite radius, 20 as a
-// saved scene that could no longer be loaded. They also reached a grid warning left hidden
-// behind a run's last frame, and one that came only at the next blink, before those were fixed.
+// saved scene that could no longer be loaded. Earlier forms of this run also found a grid
+// warning left hidden behind a run's last frame, and one that came only at the next blink.
 class EditScenarioRandom : public testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(EditScenarioRandom, NoSequenceCrashesHangsOrLeavesAnythingDangling) {

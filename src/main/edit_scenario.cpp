@@ -47,6 +47,8 @@ constexpr int ENTRY_CONFIRMED = 3;
 constexpr int LEFT_BUTTON = 1;
 constexpr int RIGHT_BUTTON = 2;
 
+ScenarioEditorStatus current_status;
+
 int clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
@@ -101,6 +103,7 @@ ScenarioEditor::ScenarioEditor(Scenario& scene) : sc(scene) {
 ScenarioEditor::~ScenarioEditor() {
     // Leaving the editor, by Quit or otherwise, leaves nothing for the close question to guard.
     unsaved_work = 0;
+    current_status = ScenarioEditorStatus{};
 }
 
 bool ScenarioEditor::start() {
@@ -163,8 +166,10 @@ void ScenarioEditor::run() {
         if (list_flag) redraw_buttons = 1;
         const bool released = oldmb != 0 && mb == 0;
         // The list also reports the widget under the pointer: a number field counts only when
-        // its entry was confirmed, else resting the pointer on it would redraw every pass.
-        const bool confirmed = list_flag == ENTRY_CONFIRMED;
+        // its entry was confirmed, else resting the pointer on it would redraw every pass. A
+        // field is reported only as Enter confirms it; Enter typed on the field itself leaves
+        // the flag at 1 rather than ENTRY_CONFIRMED, and counts all the same.
+        const bool confirmed = list_flag == ENTRY_CONFIRMED || is_number_field(tb);
         if (tb && (released || confirmed) && !act_on_panel(tb)) return;
         if (in_canvas(mx, my)) mouse_in_canvas();
         act_on_key(key);
@@ -210,6 +215,10 @@ void ScenarioEditor::draw_scene() {
     }
     sc.draw2(can, blink_flag ? bo : nullptr);
     write_status_lines();
+    // The page drawn on is shown before the grid can warn: after a run the visible page is
+    // the run's last frame, which would hide the warning that waits for a click. It is shown
+    // again once the grid is drawn, so the finished scene is what the screen presents.
+    setvisualpage(0);
     if (is_on(show_grid_ckb)) draw_grid_or_warn();
     setvisualpage(0);
 }
@@ -270,7 +279,11 @@ void ScenarioEditor::poll() {
     oldmb = mb;
     oldmxw = mxw;
     oldmyw = myw;
+    current_status.picked = blink_bo.identity();
+    current_status.under_edit = ebeast.identity();
+    current_status.polling = true;
     mouse_pos(&mx, &my, &mb);
+    current_status.polling = false;
     key = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
     can.mouse_to_world(mx, my, mxw, myw);
     if (mxw == oldmxw && myw == oldmyw) return;
@@ -418,11 +431,19 @@ BoardO* ScenarioEditor::picked() const {
     return blink_bo.find(sc);
 }
 
+bool ScenarioEditor::is_number_field(const GBox* tb) const {
+    return tb == &grid_fi || tb == &scale_fi || tb == &rotate_fi;
+}
+
 bool ScenarioEditor::in_canvas(int x, int y) const {
     return x > can.x && x < can.x + can.w && y > can.y && y < can.y + can.h;
 }
 
 }  // namespace scene_editor
+
+const ScenarioEditorStatus& scenario_editor_status() {
+    return scene_editor::current_status;
+}
 
 void edit_scenario_loop(Scenario& sc) {
     scene_editor::ScenarioEditor editor(sc);

@@ -1,5 +1,7 @@
 // The scenario editor's panel actions: files, colours, the grid, adding plain objects, and
 // what is done to the picked object (delete, scale, rotate, properties).
+#include <cmath>
+
 #include "beast/beast.h"
 #include "boardo/boardo.h"
 #include "main/edit_scenario_editor.h"
@@ -22,6 +24,15 @@ int button_fill(int code) {
 /// The ending of the default-body chooser; the chooser may rewrite it, and it keeps the
 /// user's ending for the rest of the run.
 char glyph_filter[80] = "GLY";
+
+/// True when scaling `bo` by `factor` leaves its radius and every point of its drawing
+/// finite: an overflowed radius would be saved as a number no file can be read with.
+bool scale_stays_finite(const BoardO& bo, float factor) {
+    if (!std::isfinite(bo.radi * factor)) return false;
+    for (int i = 0; i < 2 * bo.glyph.num_points; ++i)
+        if (!std::isfinite(bo.glyph.points[i] * factor)) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -110,6 +121,8 @@ void ScenarioEditor::scale_picked() {
         redraw_all();
         return;
     }
+    // A factor that would overflow the object is not applied.
+    if (!scale_stays_finite(*bo, scale_factor)) return;
     bo->glyph.scale(scale_factor);
     bo->radi = bo->radi * scale_factor;
     set_edited(1);

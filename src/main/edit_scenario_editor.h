@@ -21,6 +21,7 @@ class HeldObject {
     void hold(const BoardO* bo);
     void forget() { identity_ = 0; }
     bool held() const { return identity_ != 0; }
+    std::uint64_t identity() const { return identity_; }
     /// The held object if it is still in `sc`, else null.
     BoardO* find(const Scenario& sc) const;
     /// The held object if it is still one of the beasts of `sc`, else null.
@@ -102,6 +103,7 @@ class ScenarioEditor {
     BoardO* picked() const;
     bool is_on(const CheckBox& box) const { return box.state == 1; }
     bool in_canvas(int x, int y) const;
+    bool is_number_field(const GBox* tb) const;
 
     Scenario& sc;
 

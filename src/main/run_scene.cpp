@@ -250,6 +250,8 @@ void SceneRun::publish() {
     current_status.frames_per_second = pace_.frames_per_second();
     current_status.paused = paused_;
     current_status.info_shown = info_shown_;
+    current_status.running = true;
+    current_status.followed = tracko_ != nullptr ? tracko_->identity : 0;
 }
 
 }  // namespace
@@ -271,11 +273,16 @@ int run_threads() {
 void run_scene(Scenario& sc, Canvas& can) {
     current_status = RunStatus{};
     // The brains think on several threads while the scene runs; the editor needs none, also
-    // when the run ends by an exception (a scripted run whose input runs out).
-    struct OneThreadAfter {
+    // when the run ends by an exception (a scripted run whose input runs out). The status
+    // says the run is over either way.
+    struct AfterTheRun {
         Scenario& scene;
-        ~OneThreadAfter() { scene.set_threads(1); }
-    } one_thread_after{sc};
+        ~AfterTheRun() {
+            scene.set_threads(1);
+            current_status.running = false;
+            current_status.followed = 0;
+        }
+    } after_the_run{sc};
     sc.set_threads(run_threads());
     SceneRun run(sc, can);
     run.start();

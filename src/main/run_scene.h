@@ -1,6 +1,8 @@
 // The run loop: a scene advancing tick by tick on the whole screen, with page flipping.
 #pragma once
 
+#include <cstdint>
+
 class Canvas;
 class Scenario;
 
@@ -22,7 +24,9 @@ struct RunStatus {
     long ticks = 0;             ///< ticks run since the run started
     int frames_per_second = 0;  ///< the pace; 0 is unlimited
     bool paused = false;
-    bool info_shown = false;  ///< the info line is on
+    bool info_shown = false;     ///< the info line is on
+    bool running = false;        ///< a run is in progress
+    std::uint64_t followed = 0;  ///< identity of the object the view follows (0: none)
 };
 
 /// The current run's figures; reset when a run starts.

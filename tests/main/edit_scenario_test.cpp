@@ -359,6 +359,22 @@ TEST(EditScenarioScale, DoublesDrawingAndRadiusAndTheWrappedFileKeepsUnitScale) 
     EXPECT_EQ(unsaved_work, 0);
 }
 
+TEST(EditScenarioScale, AFactorThatWouldOverflowIsNotAppliedAndTheSavedSceneReadsBack) {
+    EditorRun ed;
+    Scenario sc;
+    // 1e30 once is a huge but finite radius; again it would pass the largest float.
+    std::string s = two_objects(ed) + click_at(2, 1) + set_field("Scale:", "1e30");
+    s += widget("Scale") + widget("Scale") + widget("Wrap...") + choose("HUGE");
+    ASSERT_FALSE(run_editor(ed, sc, s));
+    BoardO* a = object_at(sc, 2, 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->radi, 1e30f);
+    EXPECT_EQ(a->glyph.points[0], -0.5f * 1e30f);
+    Scenario reread;
+    ASSERT_EQ(reread.read_file((ed.dir + "/HUGE.SCN").c_str()), 0);
+    EXPECT_EQ(count(reread.boardos), 2);
+}
+
 TEST(EditScenarioScale, NothingPickedWarns) {
     EditorRun ed;
     Scenario sc;
@@ -563,6 +579,19 @@ TEST(EditScenarioGrid, TooFineAGridWarnsAndSwitchesItselfOff) {
     EXPECT_EQ(menutest::pixel(last, mouse_x(0), mouse_y(0)), WHITE);
     EXPECT_EQ(menutest::pixel(last, mouse_x(1), mouse_y(0)), BLACK);
     EXPECT_EQ(menutest::pixel(last, mouse_x(-2), mouse_y(2)), WHITE);
+}
+
+TEST(EditScenarioGrid, ConfirmingTooFineAGridWhileShownWarnsAtOnce) {
+    EditorRun ed;
+    Scenario sc;
+    // Enter typed with the pointer still on the field: the entry counts there too, so the
+    // scene is drawn again at once and the grid warns before anything else happens.
+    std::string s = two_objects(ed) + widget("Show Grid") + set_field("Grid:", "0.1");
+    s += edtest::WARN_ANY + widget("Quit");
+    ASSERT_TRUE(run_editor(ed, sc, s));
+    EXPECT_TRUE(ed.probe->script_done());
+    ASSERT_EQ(ed.warnings.size(), 1u);
+    EXPECT_TRUE(warning_reads(ed.warnings[0], "Grid spaceing too", "small to display,"));
 }
 
 TEST(EditScenarioLoad, OutOfMemoryWarnsAndKeepsTheSceneAndTheEditorGoesOn) {

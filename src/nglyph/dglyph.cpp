@@ -92,8 +92,14 @@ int DGlyph::read_file(std::FILE* fp) {
         if (!kw::read_word(fp, word, sizeof word)) break;
         bool ok = true;
         if (kw::is_word(word, "xywh")) {
-            ok = std::fscanf(fp, "%g %g %g %g", &x, &y, &w, &h) == 4 && std::isfinite(x) &&
-                 std::isfinite(y) && std::isfinite(w) && std::isfinite(h);
+            float rx = x, ry = y, rw = w, rh = h;
+            ok = glyph_io::read_finite_pair(fp, rx, ry) && glyph_io::read_finite_pair(fp, rw, rh);
+            if (ok) {
+                x = rx;
+                y = ry;
+                w = rw;
+                h = rh;
+            }
         } else if (kw::is_word(word, "serial")) {
             // A refused serial must not stay in the glyph: a beast keeps a group whose section
             // failed, and would write the bad number out again.
@@ -166,11 +172,9 @@ int NVec::read_file(std::FILE* fp) {
     for (;;) {
         if (!kw::read_word(fp, word, sizeof word)) return FILE_BAD;
         if (kw::is_word(word, "xy1")) {
-            if (std::fscanf(fp, "%g %g", &x1, &y1) != 2 || !std::isfinite(x1) || !std::isfinite(y1))
-                return FILE_BAD;
+            if (!glyph_io::read_finite_pair(fp, x1, y1)) return FILE_BAD;
         } else if (kw::is_word(word, "xy2")) {
-            if (std::fscanf(fp, "%g %g", &x2, &y2) != 2 || !std::isfinite(x2) || !std::isfinite(y2))
-                return FILE_BAD;
+            if (!glyph_io::read_finite_pair(fp, x2, y2)) return FILE_BAD;
         } else if (kw::is_word(word, "endNVec")) {
             return 0;
         } else {
@@ -232,8 +236,7 @@ int CConn::read_file(std::FILE* fp) {
         } else if (kw::is_word(word, "who")) {
             if (std::fscanf(fp, "%ld", &who) != 1) return FILE_BAD;
         } else if (kw::is_word(word, "xy")) {
-            if (std::fscanf(fp, "%g %g", &x, &y) != 2 || !std::isfinite(x) || !std::isfinite(y))
-                return FILE_BAD;
+            if (!glyph_io::read_finite_pair(fp, x, y)) return FILE_BAD;
         } else if (kw::is_word(word, "faceing")) {
             int f = 0;
             if (std::fscanf(fp, "%d", &f) != 1) return FILE_BAD;

@@ -13,4 +13,12 @@ inline constexpr int WORD_MAX = 80;
 /// "`who`: value out of range [%ld]" on the error stream) on a value that does not fit.
 bool read_short(std::FILE* fp, short* v, const char* who);
 
+/// Reads one "%g" into `v` when it is a finite number; on anything else `v` keeps its value
+/// and the result is false. A section that fails is kept as far as it was read, and must not
+/// hold a number that its writer would put out as "inf" or "nan", which no reader takes back.
+bool read_finite(std::FILE* fp, float& v);
+
+/// Reads two finite numbers into `a` and `b`; neither changes unless both are good.
+bool read_finite_pair(std::FILE* fp, float& a, float& b);
+
 }  // namespace glyph_io

@@ -131,11 +131,11 @@ int NGlyph::read_file(std::FILE* fp) {
             ok = std::fscanf(fp, "%d", &n) == 1;
             if (ok) faceing = static_cast<char>(n);
         } else if (kw::is_word(word, "s_seek")) {
-            ok = std::fscanf(fp, "%g", &stimin_seek) == 1 && std::isfinite(stimin_seek);
+            ok = glyph_io::read_finite(fp, stimin_seek);
         } else if (kw::is_word(word, "s_leak")) {
-            ok = std::fscanf(fp, "%g", &stimin_leak) == 1 && std::isfinite(stimin_leak);
+            ok = glyph_io::read_finite(fp, stimin_leak);
         } else if (kw::is_word(word, "c_sus")) {
-            ok = std::fscanf(fp, "%g", &charge_sustain) == 1 && std::isfinite(charge_sustain);
+            ok = glyph_io::read_finite(fp, charge_sustain);
         } else if (kw::is_word(word, "m_targ")) {
             // An older keyword without a value: accepted and ignored.
         } else if (kw::is_word(word, "endNGlyph")) {

@@ -548,6 +548,32 @@ TEST(BeastRead, AcceptedBodies) {
     }
 }
 
+TEST(BeastRead, PartlyReadGroupsHoldNoNumberTheirWriterCouldNotReadBack) {
+    // A group whose section fails is kept as far as it was read, and the word after it is
+    // taken as the one between sections: each body below reads. An overflowing number in the
+    // kept group must not stay, or the beast is written with "inf" and no longer loads.
+    const std::string group = "n_design NGlyph DGlyph xywh 1 2 3 4 serial 2 endDGlyph ";
+    const std::string rest = " NGlyph endNGlyph end_n_design endbeast";
+    const std::string cases[] = {
+        group + "s_seek 0.5 s_leak 1 c_sus 1e40" + rest,
+        group + "s_seek -1e39" + rest,
+        group + "s_leak 1e400" + rest,
+        "n_design NGlyph DGlyph xywh 1 2 3 1e39" + rest,
+        // The input the beast reader's fuzz target found it with.
+        vtest::read_text(std::string(VORLAN_DIST_DIR) +
+                         "/../tests/data/beast/fuzz_overflowing_c_sus.txt"),
+    };
+    for (const std::string& body : cases) {
+        SCOPED_TRACE(body.substr(0, 80));
+        Beast b;
+        ASSERT_EQ(read_body(b, body).result, 0);
+        const std::string written = written_text([&](FILE* fp) { return b.write_file(fp, 1); });
+        EXPECT_EQ(written.find("inf"), std::string::npos) << written;
+        Beast again;
+        EXPECT_EQ(read_body(again, written).result, 0);
+    }
+}
+
 TEST(BeastRead, MissingProbeGroupPausesTwoSeconds) {
     auto& clock = vtest::headless("");
     Beast b;

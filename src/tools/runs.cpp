@@ -33,7 +33,7 @@ struct Child {
 
 /// Runs `one` in a new process; its summary row goes into the pipe, its status is the exit
 /// code. Returns false when no process could be started.
-bool start_child(const RunSpec& spec, std::size_t index, const RunOne& one, FILE* err,
+bool start_child(const RunPlan& plan, std::size_t index, const RunOne& one, FILE* err,
                  std::vector<Child>& children) {
     int fds[2];
     if (::pipe(fds) != 0) return false;
@@ -47,11 +47,11 @@ bool start_child(const RunSpec& spec, std::size_t index, const RunOne& one, FILE
     if (pid == 0) {
         ::close(fds[0]);
         Summary s;
-        const int status = one(spec, s);
+        const int status = one(plan, s);
         if (status == 0) {
             const std::string row = summary_row(s);
             if (::write(fds[1], row.data(), row.size()) != static_cast<ssize_t>(row.size()))
-                std::fprintf(err, "vorlan-sim: run %s: its summary was lost\n", spec.name.c_str());
+                std::fprintf(err, "vorlan-sim: run %s: its summary was lost\n", plan.name.c_str());
         }
         std::fflush(nullptr);
         ::close(fds[1]);
@@ -84,22 +84,22 @@ int wait_status(pid_t pid) {
 }  // namespace
 
 bool plan_runs(const std::vector<std::string>& scenes, long repeat, std::uint32_t first_state,
-               bool name_states, std::vector<RunSpec>& runs, std::string& error) {
+               bool name_states, std::vector<RunPlan>& runs, std::string& error) {
     runs.clear();
     std::set<std::string> names;
     for (const std::string& scene : scenes) {
         for (long r = 0; r < repeat; ++r) {
-            RunSpec spec;
-            spec.scene = scene;
-            spec.random_state = first_state + static_cast<std::uint32_t>(r);  // wraps at 2^32
-            spec.name = stem_of(scene);
-            if (name_states) spec.name += "_s" + std::to_string(spec.random_state);
-            if (!names.insert(spec.name).second) {
-                error = "two runs would have the same name " + spec.name +
+            RunPlan plan;
+            plan.scene = scene;
+            plan.random_state = first_state + static_cast<std::uint32_t>(r);  // wraps at 2^32
+            plan.name = stem_of(scene);
+            if (name_states) plan.name += "_s" + std::to_string(plan.random_state);
+            if (!names.insert(plan.name).second) {
+                error = "two runs would have the same name " + plan.name +
                         " (scene files of the same name)";
                 return false;
             }
-            runs.push_back(spec);
+            runs.push_back(plan);
         }
     }
     return true;
@@ -141,7 +141,7 @@ std::string summary_row(const Summary& s) {
     return text;
 }
 
-std::vector<RunResult> run_in_processes(const std::vector<RunSpec>& runs, int jobs,
+std::vector<RunResult> run_in_processes(const std::vector<RunPlan>& runs, int jobs,
                                         const RunOne& one, FILE* err,
                                         const std::function<void(long)>& done) {
     std::vector<RunResult> results(runs.size());

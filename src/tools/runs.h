@@ -14,7 +14,7 @@ class Scenario;
 namespace sim {
 
 /// One run: a scene file started from a random state, and the name its outputs carry.
-struct RunSpec {
+struct RunPlan {
     std::string scene;
     std::uint32_t random_state = 0;
     std::string name;
@@ -25,7 +25,7 @@ struct RunSpec {
 /// random state added when `name_states` is set. False with a message when two runs would
 /// share a name.
 bool plan_runs(const std::vector<std::string>& scenes, long repeat, std::uint32_t first_state,
-               bool name_states, std::vector<RunSpec>& runs, std::string& error);
+               bool name_states, std::vector<RunPlan>& runs, std::string& error);
 
 /// `path` with "_" and the run's name before its extension: "out/t.csv" -> "out/t_RUN.csv".
 std::string run_file_name(const std::string& path, const std::string& run);
@@ -56,7 +56,7 @@ inline constexpr const char* summary_header =
 std::string summary_row(const Summary& s);
 
 /// Does one run; returns its exit status and fills the summary when it ran.
-using RunOne = std::function<int(const RunSpec&, Summary&)>;
+using RunOne = std::function<int(const RunPlan&, Summary&)>;
 
 /// Outcome of one of many runs.
 struct RunResult {
@@ -68,7 +68,7 @@ struct RunResult {
 /// own, so every one starts from a fresh program state), in order of `runs`. `done` is told
 /// how many runs have ended after each one. `err` is flushed before the children start.
 /// A child that ends by a signal counts as status 1.
-std::vector<RunResult> run_in_processes(const std::vector<RunSpec>& runs, int jobs,
+std::vector<RunResult> run_in_processes(const std::vector<RunPlan>& runs, int jobs,
                                         const RunOne& one, FILE* err,
                                         const std::function<void(long)>& done);
 

@@ -344,14 +344,14 @@ struct RunOutputs {
     std::vector<SaveAt> saves;
 };
 
-RunOutputs outputs_for(const Options& opts, const RunSpec& spec, bool many) {
+RunOutputs outputs_for(const Options& opts, const RunPlan& plan, bool many) {
     if (!many) return RunOutputs{opts.trace, opts.record_file, opts.frames, opts.saves};
     RunOutputs o;
     for (const SaveAt& save : opts.saves)
-        o.saves.push_back(SaveAt{save.tick, run_file_name(save.file, spec.name)});
-    if (!opts.trace.empty()) o.trace = run_file_name(opts.trace, spec.name);
-    if (!opts.record_file.empty()) o.record = run_file_name(opts.record_file, spec.name);
-    if (!opts.frames.empty()) o.frames = opts.frames + "/" + spec.name;
+        o.saves.push_back(SaveAt{save.tick, run_file_name(save.file, plan.name)});
+    if (!opts.trace.empty()) o.trace = run_file_name(opts.trace, plan.name);
+    if (!opts.record_file.empty()) o.record = run_file_name(opts.record_file, plan.name);
+    if (!opts.frames.empty()) o.frames = opts.frames + "/" + plan.name;
     return o;
 }
 
@@ -382,18 +382,18 @@ bool commit_output(const char* what, OutputFile& file, const std::string& path, 
 }
 
 /// One run of one scene: 0 done, 1 an output could not be written, 2 bad input.
-int run_one(const Options& opts, const RunSpec& spec, const RunOutputs& to, FILE* out, FILE* err,
+int run_one(const Options& opts, const RunPlan& plan, const RunOutputs& to, FILE* out, FILE* err,
             Summary& summary, bool show_progress) {
     // The scene reader draws the wind from the random source: the state is set first.
-    set_random_state(spec.random_state);
+    set_random_state(plan.random_state);
     auto sc = std::make_unique<Scenario>();
-    const int r = sc->read_file(spec.scene.c_str());
+    const int r = sc->read_file(plan.scene.c_str());
     if (r == 1) {
-        std::fprintf(err, "vorlan-sim: cannot open the scene file %s\n", spec.scene.c_str());
+        std::fprintf(err, "vorlan-sim: cannot open the scene file %s\n", plan.scene.c_str());
         return 2;
     }
     if (r != 0) {
-        std::fprintf(err, "vorlan-sim: %s is not a readable scenario file\n", spec.scene.c_str());
+        std::fprintf(err, "vorlan-sim: %s is not a readable scenario file\n", plan.scene.c_str());
         return 2;
     }
     // The sight lines are drawn while the beasts look, not as part of a frame. Saved scenes
@@ -402,29 +402,29 @@ int run_one(const Options& opts, const RunSpec& spec, const RunOutputs& to, FILE
     sc->dispflags.show_sight = 0;
     sc->set_threads(static_cast<int>(opts.threads));
 
-    if (!output_spares_inputs("trace", to.trace, spec.scene, *sc, err) ||
-        !output_spares_inputs("record", to.record, spec.scene, *sc, err) ||
-        !output_spares_inputs("summary", opts.summary, spec.scene, *sc, err))
+    if (!output_spares_inputs("trace", to.trace, plan.scene, *sc, err) ||
+        !output_spares_inputs("record", to.record, plan.scene, *sc, err) ||
+        !output_spares_inputs("summary", opts.summary, plan.scene, *sc, err))
         return 2;
     // A scene saved by a run goes on from where it was saved, with the random state it was
     // saved with, unless the command line chose the random states.
     if (!opts.random_state && opts.repeat <= 1)
         resume_random(*sc);
     else if (sc->saved_run.random)
-        set_random_state(spec.random_state);
+        set_random_state(plan.random_state);
     const long first = first_tick(*sc);
     const long last = first + std::min(opts.ticks, LONG_MAX - first);
     std::string error;
     if (!check_saves(
             to.saves, first, last, to.trace,
-            [&](const std::string& path) { return trace_overwrites(path, spec.scene, *sc); },
+            [&](const std::string& path) { return trace_overwrites(path, plan.scene, *sc); },
             error)) {
         std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
         return 2;
     }
     Recorder recorder;
     if (!opts.record.empty() && !recorder.bind(opts.record, *sc, error)) {
-        std::fprintf(err, "vorlan-sim: %s: %s\n", spec.scene.c_str(), error.c_str());
+        std::fprintf(err, "vorlan-sim: %s: %s\n", plan.scene.c_str(), error.c_str());
         return 2;
     }
     OutputFile trace, record;
@@ -474,8 +474,8 @@ int run_one(const Options& opts, const RunSpec& spec, const RunOutputs& to, FILE
     progress.finish();
 
     summary = summarize(*sc, last - first, took.count());
-    summary.run = spec.name;
-    summary.random_state = spec.random_state;
+    summary.run = plan.name;
+    summary.random_state = plan.random_state;
     if (out != nullptr) print_summary(out, summary);
     if (!trace_ok) trace.discard();
     if (!record_ok) record.discard();
@@ -529,7 +529,7 @@ bool summary_spares_scenes(const Options& opts, FILE* err) {
 }
 
 /// Every run on processes of their own, then the summary of those that ran.
-int run_many(const Options& opts, const std::vector<RunSpec>& runs, FILE* out, FILE* err) {
+int run_many(const Options& opts, const std::vector<RunPlan>& runs, FILE* out, FILE* err) {
     if (!summary_spares_scenes(opts, err)) return 2;
     const int cores = usable_cores();
     const long wanted = opts.jobs > 0 ? opts.jobs : cores;
@@ -538,8 +538,8 @@ int run_many(const Options& opts, const std::vector<RunSpec>& runs, FILE* out, F
     // The processes share the cores unless the command line says otherwise.
     if (opts.threads == 0) each.threads = std::max(1, cores / jobs);
     Progress progress(err, static_cast<long>(runs.size()), "run");
-    const RunOne one = [&](const RunSpec& spec, Summary& s) {
-        return run_one(each, spec, outputs_for(each, spec, true), nullptr, err, s, false);
+    const RunOne one = [&](const RunPlan& plan, Summary& s) {
+        return run_one(each, plan, outputs_for(each, plan, true), nullptr, err, s, false);
     };
     const std::vector<RunResult> results =
         run_in_processes(runs, jobs, one, err, [&progress](long done) { progress.update(done); });
@@ -570,7 +570,7 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fputs(usage_text(), out);
         return 0;
     }
-    std::vector<RunSpec> runs;
+    std::vector<RunPlan> runs;
     const bool name_states = opts.random_state.has_value() || opts.repeat > 1;
     if (!plan_runs(opts.scenes, opts.repeat, opts.random_state.value_or(random_start_state),
                    name_states, runs, error)) {

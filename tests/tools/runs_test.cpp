@@ -86,7 +86,7 @@ TEST(RandomState, BadValues) {
 }
 
 TEST(Runs, NamesAndOutputNames) {
-    std::vector<sim::RunSpec> runs;
+    std::vector<sim::RunPlan> runs;
     std::string error;
     ASSERT_TRUE(sim::plan_runs({"a/SEEKER.SCN", "B.scn"}, 2, 4294967295u, true, runs, error));
     ASSERT_EQ(runs.size(), 4u);

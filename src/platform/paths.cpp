@@ -184,35 +184,10 @@ void note_failure(int error) {
     save_error() = std::strerror(error != 0 ? error : EIO);
 }
 
-/// The name a save really replaces: for a link being followed, the file it points to.
-std::string save_target(const std::string& host_path, SaveLinks links) {
-    struct stat st;
-    if (links == SaveLinks::replace || lstat(host_path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return host_path;
-    std::unique_ptr<char, decltype(&std::free)> real(realpath(host_path.c_str(), nullptr),
-                                                     &std::free);
-    return real ? std::string(real.get()) : host_path;
-}
-
 std::string directory_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-/// Creates a fresh temporary file beside `target`; -1 (errno set) when the directory refuses.
-int create_temporary(const std::string& target, std::string& temp_name) {
-    static unsigned counter = 0;
-    std::size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_name = dir + "." + base + "." + std::to_string(getpid()) + "." +
-                    std::to_string(++counter) + ".tmp";
-        int fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
 }
 
 /// Runs the writer and pushes everything to the disk; false (reason noted) on any failure.
@@ -243,6 +218,31 @@ bool fill_temporary(int fd, const SaveWriter& write) {
 }
 
 }  // namespace
+
+/// The name a save really replaces: for a link being followed, the file it points to.
+std::string save_target(const std::string& host_path, SaveLinks links) {
+    struct stat st;
+    if (links == SaveLinks::replace || lstat(host_path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return host_path;
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(host_path.c_str(), nullptr),
+                                                     &std::free);
+    return real ? std::string(real.get()) : host_path;
+}
+
+/// Creates a fresh temporary file beside `target`; -1 (errno set) when the directory refuses.
+int create_temporary(const std::string& target, std::string& temp_name) {
+    static unsigned counter = 0;
+    std::size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp_name = dir + "." + base + "." + std::to_string(getpid()) + "." +
+                    std::to_string(++counter) + ".tmp";
+        int fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
 
 const std::string& last_save_error() {
     return save_error();

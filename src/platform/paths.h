@@ -75,6 +75,14 @@ using SaveWriter = std::function<int(std::FILE*)>;
 int save_file(const std::string& path, const SaveWriter& write,
               SaveLinks links = SaveLinks::follow);
 
+/// The name a save really replaces (a host path): for a link being followed, the file it
+/// points to.
+std::string save_target(const std::string& host_path, SaveLinks links);
+
+/// Creates a fresh temporary file beside `target` (a host path), named into `temp_name`;
+/// its descriptor, or -1 (errno set) when the directory refuses.
+int create_temporary(const std::string& target, std::string& temp_name);
+
 /// Why the last save_file failed: the error text of the call that failed, or the reason a
 /// writer gave through set_save_error. Empty after a save that succeeded.
 const std::string& last_save_error();

@@ -1,14 +1,14 @@
 #include "tools/output_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
+
+#include "platform/paths.h"
 
 namespace sim {
 namespace {
@@ -22,13 +22,6 @@ std::string directory_of(const std::string& path) {
 std::string base_of(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-/// The permission bits a new file gets: 0666 less the umask.
-mode_t new_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 }  // namespace
@@ -60,19 +53,15 @@ bool OutputFile::open(const std::string& path) {
         return fp_ != nullptr;
     }
     // Saving over a link keeps the link and replaces the file it points to.
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        const auto real = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) target_ = real.string();
-    }
-    temp_ = temporary_beside(target_);
-    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    target_ = paths::save_target(path, paths::SaveLinks::follow);
+    const int fd = paths::create_temporary(target_, temp_);
     if (fd < 0) {
         error_ = std::strerror(errno);
         temp_.clear();
         return false;
     }
-    ::fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
+    // A file written again keeps its permissions; a new one gets 0666 less the umask.
+    if (exists) ::fchmod(fd, st.st_mode & 07777);
     fp_ = ::fdopen(fd, "w");
     if (fp_ == nullptr) {
         error_ = std::strerror(errno);

@@ -26,10 +26,11 @@ const Beast* beast_at(const Scenario& sc, long index) {
     return static_cast<const Beast*>(o);
 }
 
-bool in_scene(const Scenario& sc, const Beast* b) {
+/// The beast of that identity while it is in the scene, else null.
+const Beast* live_beast(const Scenario& sc, std::uint64_t identity) {
     for (const BoardO* o = sc.beasts; o != nullptr; o = o->next)
-        if (o == b) return true;
-    return false;
+        if (o->identity == identity) return static_cast<const Beast*>(o);
+    return nullptr;
 }
 
 /// The neuron indices a choice names in `b`, or a message.
@@ -91,8 +92,9 @@ bool Recorder::bind(const std::vector<RecordSel>& sels, const Scenario& sc, std:
         std::vector<std::int32_t> neurons;
         if (!chosen_neurons(sel, *b, neurons, error)) return false;
         auto w = std::find_if(watches_.begin(), watches_.end(),
-                              [b](const Watch& x) { return x.beast == b; });
-        if (w == watches_.end()) w = watches_.insert(watches_.end(), Watch{b, sel.beast, {}});
+                              [b](const Watch& x) { return x.identity == b->identity; });
+        if (w == watches_.end())
+            w = watches_.insert(watches_.end(), Watch{b->identity, sel.beast, {}});
         w->neurons.insert(w->neurons.end(), neurons.begin(), neurons.end());
         std::sort(w->neurons.begin(), w->neurons.end());
         w->neurons.erase(std::unique(w->neurons.begin(), w->neurons.end()), w->neurons.end());
@@ -106,11 +108,12 @@ bool Recorder::write_header(FILE* fp) const {
 
 bool Recorder::write_rows(FILE* fp, long tick, const Scenario& sc) const {
     for (const Watch& w : watches_) {
-        // Beasts are never added during a run, so a pointer no longer listed is a beast gone.
-        if (!in_scene(sc, w.beast)) continue;
-        const std::vector<double> learned = learn_weight_in(*w.beast);
+        // A beast that died has left the scene, and its identity with it.
+        const Beast* b = live_beast(sc, w.identity);
+        if (b == nullptr) continue;
+        const std::vector<double> learned = learn_weight_in(*b);
         for (const std::int32_t i : w.neurons) {
-            const Neuron& n = w.beast->brain[i];
+            const Neuron& n = b->brain[i];
             if (std::fprintf(fp, "%ld,%ld,%d,%.9g,%.9g,%d,%.17g\n", tick, w.index, i,
                              static_cast<double>(n.stimin), static_cast<double>(n.charge),
                              static_cast<int>(n.fired), learned[i]) < 0)

@@ -41,7 +41,7 @@ class Recorder {
 
   private:
     struct Watch {
-        const Beast* beast;
+        std::uint64_t identity;  ///< the beast's, never given to another object
         long index;
         std::vector<std::int32_t> neurons;  ///< ascending, each once
     };

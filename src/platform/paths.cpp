@@ -184,12 +184,6 @@ void note_failure(int error) {
     save_error() = std::strerror(error != 0 ? error : EIO);
 }
 
-std::string directory_of(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 /// Runs the writer and pushes everything to the disk; false (reason noted) on any failure.
 bool fill_temporary(int fd, const SaveWriter& write) {
     std::FILE* fp = fdopen(fd, "w");
@@ -218,6 +212,12 @@ bool fill_temporary(int fd, const SaveWriter& write) {
 }
 
 }  // namespace
+
+std::string directory_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 /// The name a save really replaces: for a link being followed, the file it points to.
 std::string save_target(const std::string& host_path, SaveLinks links) {

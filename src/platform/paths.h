@@ -75,6 +75,9 @@ using SaveWriter = std::function<int(std::FILE*)>;
 int save_file(const std::string& path, const SaveWriter& write,
               SaveLinks links = SaveLinks::follow);
 
+/// The directory part of a host path: "." for a bare name, "/" for a name in the root.
+std::string directory_of(const std::string& path);
+
 /// The name a save really replaces (a host path): for a link being followed, the file it
 /// points to.
 std::string save_target(const std::string& host_path, SaveLinks links);

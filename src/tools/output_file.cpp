@@ -13,12 +13,6 @@
 namespace sim {
 namespace {
 
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string base_of(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -28,8 +22,8 @@ std::string base_of(const std::string& path) {
 
 std::string temporary_beside(const std::string& path) {
     static std::atomic<unsigned> serial{0};
-    return directory_of(path) + "/." + base_of(path) + ".tmp" + std::to_string(::getpid()) + "_" +
-           std::to_string(serial++);
+    return paths::directory_of(path) + "/." + base_of(path) + ".tmp" + std::to_string(::getpid()) +
+           "_" + std::to_string(serial++);
 }
 
 OutputFile::~OutputFile() {

@@ -50,10 +50,7 @@ std::optional<std::string> unwritable(const std::string& file) {
     if (!host) return "its drive is not mapped";
     struct stat st;
     if (stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a directory";
-    const std::size_t slash = host->find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : host->substr(0, slash);
+    const std::string dir = paths::directory_of(*host);
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return "its directory " + dir + " does not exist";
     if (access(dir.c_str(), W_OK | X_OK) != 0) return "its directory " + dir + " is not writable";

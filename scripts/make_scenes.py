@@ -3,7 +3,7 @@
 
 Every object is embedded in the scene, so a scene reads the same from any directory. Run it
 from the top of the source tree after changing a sample beast or drawing:
-    python3 scripts/make_scenes.py
+    /usr/bin/python3 scripts/make_scenes.py
 """
 import math
 import os
@@ -153,6 +153,19 @@ def social_scenes(deg):
     ecology_scene(deg)
 
 
+# --- The four lamp vehicles (scripts/make_vehicles.py writes their beasts) --------------------
+
+
+def vehicle_scenes(deg):
+    """One vehicle and one dim red lamp in the middle of the board. Each starts where its
+    behaviour shows within seconds: the lamp ahead and a little to one side."""
+    lamp = [boardo("LAMP.GLY", 30, 20, 2.0, color=12)]
+    scene("VEH2A.SCN", 60, 40, lamp, [beast("VEH2A.BST", 21, 18, heading=0.0)])
+    scene("VEH2B.SCN", 60, 40, lamp, [beast("VEH2B.BST", 8, 8, heading=0.0)])
+    scene("VEH3A.SCN", 60, 40, lamp, [beast("VEH3A.BST", 8, 32, heading=0.0)])
+    scene("VEH3B.SCN", 60, 40, lamp, [beast("VEH3B.BST", 14, 30, heading=-35 * deg)])
+
+
 def main():
     deg = math.pi / 180
     scene("SEEKER.SCN", 60, 34,
@@ -160,6 +173,7 @@ def main():
           [beast("SEEKER.BST", 10, 24, heading=-5 * deg)], show_sight=1)
     social_scenes(deg)
     living_samples()
+    vehicle_scenes(deg)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Writes the four lamp vehicles of data/ (VEH2A.BST, VEH2B.BST, VEH3A.BST, VEH3B.BST) and
+compiles each with vorlan-compile, so the file carries the brain its design makes.
+
+Every vehicle has the same body and the same two eyes, one looking 30 degrees to the left and
+one 30 degrees to the right, each with a field 45 degrees to either side (the two fields
+overlap straight ahead). They differ only in how the eyes are wired to the wheels:
+
+    2a  each eye excites the wheel on its own side      turns away, slows when far  "fear"
+    2b  each eye excites the wheel on the other side    turns to it, speeds into it "aggression"
+    3a  each eye inhibits the wheel on its own side     approaches, stops facing it "love"
+    3b  each eye inhibits the wheel on the other side   approaches, turns away      "explorer"
+
+The 3 vehicles' wheels have a resting input (a base drive), so they run when they see nothing.
+
+Run it from the top of the source tree after changing a vehicle, then rebuild the scenes:
+    /usr/bin/python3 scripts/make_vehicles.py [build/src/vorlan-compile]
+    /usr/bin/python3 scripts/make_scenes.py
+"""
+import os
+import subprocess
+import sys
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+
+# One eye: direction (degrees, negative is to the left), half-width of its field (degrees).
+EYE_ANGLE = 90
+EYE_FOCUS = 90
+# The wheels integrate the spikes of the eyes: a wheel's charge keeps this share of itself
+# from tick to tick, so its speed follows the eye's firing rate smoothly.
+WHEEL_SUSTAIN = 0.8
+
+# name: (colour, crossed, weight of an eye spike on its wheel, base drive of each wheel)
+VEHICLES = {
+    "VEH2A": (14, False, 0.4, (0.0, 0.0)),
+    "VEH2B": (10, True, 0.4, (0.0, 0.0)),
+    "VEH3A": (13, False, -0.16, (0.1, 0.1)),
+    "VEH3B": (11, True, -0.16, (0.1, 0.1)),
+}
+
+BODY = """glyph
+np 7     xyc 1.000000 0.000000 -2
+    xyc 0.200000 0.800000 -2
+    xyc -0.800000 0.800000 -2
+    xyc -0.800000 -0.800000 -2
+    xyc 0.200000 -0.800000 -2
+    xyc 1.000000 0.000000 -2
+    xyc -0.800000 0.800000 -2
+endglyph
+"""
+
+# Serial numbers of the design glyphs.
+LEFT_EYE, RIGHT_EYE, LEFT_WHEEL, RIGHT_WHEEL = 1, 2, 3, 4
+
+
+def group(serial, x, y, label, kind, seek, sustain, faceing=0, label2=""):
+    """A one-neuron group at (x, y) of the design, 6 by 2 grid units."""
+    return (f"NGlyph\n    DGlyph  xywh {x} {y} 6 2 serial {serial} endDGlyph\n"
+            f"    xyzreps 1 1 1\n    label {label}\n    label2 {label2}\n"
+            f"    type {ord(kind)} faceing {faceing}\n"
+            f"    s_seek {seek:g} s_leak 1 c_sus {sustain:g}\n    endNGlyph\n")
+
+
+def end(who, x, y, weight, tag="CConn"):
+    return (f"    {tag}     range         xyz_se 0 0 0 0 0 0 \n"
+            f"        xyzwrap_flags 0 0 0\n"
+            f"        xyse_weights {weight:g} {weight:g} 1 1 1 1\n        endCRange\n"
+            f"        who {who} xy {x} {y} faceing 0 endCConn\n")
+
+
+def link(serial, src, src_xy, dst, dst_xy, weight):
+    (x1, y1), (x2, y2) = src_xy, dst_xy
+    box = f"{min(x1, x2)} {min(y1, y2)} {abs(x2 - x1)} {abs(y2 - y1)}"
+    return (f"CGlyph\n    DGlyph  xywh {box} serial {serial} endDGlyph\n"
+            + end(src, x1, y1, 1, tag="from") + end(dst, x2, y2, weight)
+            + f"    NVec  xy1 {x1} {y1} xy2 {x2} {y2} endNVec\n    endCGlyph\n")
+
+
+def vehicle(colour, crossed, weight, drive, eye_angle=EYE_ANGLE, eye_focus=EYE_FOCUS):
+    # The design reads like the vehicle seen from above, nose to the right: the left eye and
+    # the left wheel on the top row, the right ones on the bottom row.
+    groups = [
+        group(LEFT_EYE, 0, 0, f"$Eye D H{-eye_angle} S0 F{eye_focus}", "i", 0, 0.99,
+              label2="left eye"),
+        group(RIGHT_EYE, 0, 8, f"$Eye D H{eye_angle} S0 F{eye_focus}", "i", 0, 0.99,
+              label2="right eye"),
+        group(LEFT_WHEEL, 20, 0, "$Wheel Left", "o", drive[0], WHEEL_SUSTAIN, faceing=1),
+        group(RIGHT_WHEEL, 20, 8, "$Wheel Right", "o", drive[1], WHEEL_SUSTAIN, faceing=1),
+    ]
+    left_to, right_to = (RIGHT_WHEEL, LEFT_WHEEL) if crossed else (LEFT_WHEEL, RIGHT_WHEEL)
+    wheel_xy = {LEFT_WHEEL: (20, 1), RIGHT_WHEEL: (20, 9)}
+    links = [link(5, LEFT_EYE, (6, 1), left_to, wheel_xy[left_to], weight),
+             link(6, RIGHT_EYE, (6, 9), right_to, wheel_xy[right_to], weight)]
+    # The reader puts each glyph first in its list; vorlan-compile writes them back in the
+    # order they were compiled, so the eyes come first in the brain.
+    return ("beastfile\nboardo\nxy 0.000000 0.000000\nradi 1.000000\nhide_it 0\n"
+            "can_collide 1\ndammage 1.000000\narmor 0.000000\nheading 0.000000\n"
+            f"default_color {colour}\ndisplay_class 0\n{BODY}endboardo\n"
+            "radians\nnum_neurons 0\nbumper_length 0.1\nfat 1\n"
+            "n_design\n" + "".join(reversed(groups)) + "end_n_design\n"
+            "c_design\n" + "".join(reversed(links)) + "end_c_design\n"
+            f"ProbeNGlyph {LEFT_EYE}\nendbeast\n")
+
+
+def main():
+    compiler = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "src",
+                                                                  "vorlan-compile")
+    paths = []
+    for name, (colour, crossed, weight, drive, *eyes) in VEHICLES.items():
+        path = os.path.normpath(os.path.join(DATA, name + ".BST"))
+        with open(path, "w") as f:
+            f.write(vehicle(colour, crossed, weight, drive, *eyes))
+        paths.append(path)
+    subprocess.run([compiler] + paths, check=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -29,8 +29,9 @@ def boardo(gly, x, y, radi, color=15, heading=0.0, collide=1):
             f"display_class 0\n{glyph(gly)}endboardo\n")
 
 
-def beast(bst, x, y, heading=0.0):
-    """The beast file's body with its place on the board replaced."""
+def beast(bst, x, y, heading=0.0, armor=None):
+    """The beast file's body with its place on the board (and its armour, when given)
+    replaced."""
     text = body(bst, "beastfile")
     out = []
     for line in text.split("\n"):
@@ -38,6 +39,8 @@ def beast(bst, x, y, heading=0.0):
             line = f"xy {x:f} {y:f}"
         elif line.startswith("heading ") and not out_has_boardo_end(out):
             line = f"heading {heading:f}"
+        elif line.startswith("armor ") and armor is not None and not out_has_boardo_end(out):
+            line = f"armor {armor:f}"
         out.append(line)
     return "beast\n" + "\n".join(out)
 
@@ -101,8 +104,11 @@ def living_samples():
     # The forager starts half full; far apart, the three sources are found by their scent.
     food = [beast("FOOD.BST", 110, 20), beast("FOOD.BST", 25, 85), beast("FOOD.BST", 105, 80)]
     scene("FORAGER.SCN", 130, 100, [], [beast("FORAGER.BST", 10, 10, heading=0.5)] + food)
+    # The prey of the hunt wears thicker armour than PREY.BST, so that it lives through the
+    # first bites: the chase goes on for minutes, not seconds.
     scene("HUNT.SCN", 60, 40, [],
-          [beast("PREDATOR.BST", 10, 20, heading=0.0), beast("PREY.BST", 35, 22, heading=1.0)])
+          [beast("PREDATOR.BST", 10, 20, heading=0.0),
+           beast("PREY.BST", 35, 22, heading=1.0, armor=0.75)])
 
 
 # --- The social and learning samples: the caller and its listeners, the learner ---------------
@@ -168,9 +174,11 @@ def vehicle_scenes(deg):
 
 def main():
     deg = math.pi / 180
+    # The seeker starts near enough to see the lamp at once, with the lamp 24 degrees to its
+    # left: it turns to it and arrives within seconds.
     scene("SEEKER.SCN", 60, 34,
           [boardo("LAMP.GLY", 48, 10, 2.0, color=15)],
-          [beast("SEEKER.BST", 10, 24, heading=-5 * deg)], show_sight=1)
+          [beast("SEEKER.BST", 32, 14, heading=10 * deg)], show_sight=1)
     social_scenes(deg)
     living_samples()
     vehicle_scenes(deg)

@@ -207,10 +207,11 @@ Hunt hunt(Scenario& sc, long ticks) {
 // HUNT.SCN: the predator's green-seeing eyes lead it to the green prey; when the prey is in
 // its mouth it tastes it and bites. A full bite goes through the prey's armour, and the jaws
 // then need rest before they can bite hard again, so the prey is wounded in separate bites
-// until it dies and becomes food; in pain it leaves its scent. A predator without jaws tastes the
-// same prey and hurts it not at all.
+// until it dies and becomes food; in pain it leaves its scent. The prey's thick armour lets it
+// live through the first bites and flee, so it dies only after a long chase. A predator without
+// jaws tastes the same prey and hurts it not at all.
 TEST(SampleSurvival, PredatorBitesHurtThePreyAndTireTheJaws) {
-    const long ticks = 3000;
+    const long ticks = 8000;
     auto armed = load("HUNT.SCN");
     auto toothless = load("HUNT.SCN");
     ASSERT_EQ(count_beasts(*armed), 2);

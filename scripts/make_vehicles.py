@@ -102,7 +102,60 @@ def vehicle(colour, crossed, weight, drive, eye_angle=EYE_ANGLE, eye_focus=EYE_F
             f"ProbeNGlyph {LEFT_EYE}\nendbeast\n")
 
 
+# --- The help page's picture: the four wirings seen from above, noses to the right ----------
+# The help viewer shows a drawing 6 units wide with its origin 1.8 units right of the screen's
+# centre: x from -1.2 to 1.2 lands on the right third of the screen, beside the page's text.
+
+EXCITE, INHIBIT, BODY_COLOUR, PART_COLOUR = 10, 12, 7, 15
+CELLS = {"2a": (-0.5, -0.72), "2b": (0.62, -0.72), "3a": (-0.5, 0.78), "3b": (0.62, 0.78)}
+
+
+def polyline(points, colour):
+    """xyc lines for a polyline: the pen moves to the first point, then draws."""
+    out = [(points[0][0], points[0][1], -1)]
+    out += [(x, y, colour) for x, y in points[1:]]
+    return out
+
+
+def ring(cx, cy, r, colour, n=8):
+    import math
+    return polyline([(cx + r * math.cos(2 * math.pi * k / n), cy + r * math.sin(2 * math.pi * k / n))
+                     for k in range(n + 1)], colour)
+
+
+def box(x0, y0, x1, y1, colour):
+    return polyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1), (x0, y0)], colour)
+
+
+def wiring(cx, cy, crossed, colour):
+    eye = {"left": (cx + 0.34, cy - 0.2), "right": (cx + 0.34, cy + 0.2)}
+    wheel = {"left": (cx - 0.22, cy - 0.26), "right": (cx - 0.22, cy + 0.26)}
+    pts = box(cx - 0.4, cy - 0.3, cx + 0.4, cy + 0.3, BODY_COLOUR)
+    for side, sign in (("left", -1), ("right", 1)):
+        pts += box(cx - 0.34, cy + sign * 0.3, cx - 0.1, cy + sign * 0.38, PART_COLOUR)
+        pts += ring(eye[side][0] + 0.06, eye[side][1], 0.06, PART_COLOUR)
+    pairs = (("left", "right"), ("right", "left")) if crossed else (("left", "left"),
+                                                                   ("right", "right"))
+    for src, dst in pairs:
+        pts += polyline([eye[src], wheel[dst]], colour)
+        # An inhibiting link ends in a short bar across it.
+        if colour == INHIBIT:
+            x, y = wheel[dst]
+            pts += polyline([(x - 0.05, y - 0.05), (x + 0.05, y + 0.05)], colour)
+    return pts
+
+
+def write_picture(path):
+    pts = []
+    for name, (cx, cy) in CELLS.items():
+        pts += wiring(cx, cy, name[1] == "b", EXCITE if name[0] == "2" else INHIBIT)
+    lines = [f"xyc {x:f} {y:f} {c}" for x, y, c in pts]
+    with open(path, "w") as f:
+        f.write(f"glyphfile\nnp {len(pts)}     " + "\n    ".join(lines) + "\nendglyph\n")
+
+
 def main():
+    write_picture(os.path.normpath(os.path.join(DATA, "help", "vehicles.gly")))
     compiler = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "src",
                                                                   "vorlan-compile")
     paths = []

@@ -101,8 +101,10 @@ def living_samples():
           [beast("AVOIDER.BST", 8, 20, heading=0.3)], show_circles=1)
     # Food comes from beasts that die: FOOD.BST starts starved, so each one turns into 20 fat
     # particles in the first ticks of the run (one death per tick).
-    # The forager starts half full; far apart, the three sources are found by their scent.
-    food = [beast("FOOD.BST", 110, 20), beast("FOOD.BST", 25, 85), beast("FOOD.BST", 105, 80)]
+    # The forager starts half full, with a first meal just ahead of it; far apart, the three
+    # other sources are found by their scent.
+    food = [beast("FOOD.BST", 18, 16), beast("FOOD.BST", 110, 20), beast("FOOD.BST", 25, 85),
+            beast("FOOD.BST", 105, 80)]
     scene("FORAGER.SCN", 130, 100, [], [beast("FORAGER.BST", 10, 10, heading=0.5)] + food)
     # The prey of the hunt wears thicker armour than PREY.BST, so that it lives through the
     # first bites: the chase goes on for minutes, not seconds.

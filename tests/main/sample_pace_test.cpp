@@ -79,4 +79,38 @@ TEST(SamplePace, HuntBitesWithinTwentySecondsAndGoesOnForAMinute) {
     EXPECT_LT(health, 1.0f);
 }
 
+// FORAGER.SCN: the food beasts die in the first ticks; the forager eats its first meal within
+// 20 seconds, and a minute later it is still alive and on the move, looking for more.
+TEST(SamplePace, ForagerEatsWithinTwentySecondsAndForagesOn) {
+    auto sc = samples::load("FORAGER.SCN");
+    const auto is_forager = [](const Beast& b) { return b.hunger != nullptr; };
+    Beast* forager = find_beast(*sc, is_forager);
+    ASSERT_NE(forager, nullptr);
+    long first_meal = 0;
+    int fat_before = -1;
+    float minute_x = 0, minute_y = 0;
+    const long shows = ticks_in(kShowsWithin);
+    samples::run_while(*sc, ticks_in(kShowsWithin + kKeepsOnFor), [&](long t) {
+        forager = find_beast(*sc, is_forager);
+        if (!forager) return false;
+        // Food only goes when it is eaten (or now and then decays, far more rarely).
+        if (t > 10 && sc->num_fat < fat_before && first_meal == 0) first_meal = t;
+        fat_before = sc->num_fat;
+        if (t == shows) {
+            minute_x = forager->x;
+            minute_y = forager->y;
+        }
+        return true;
+    });
+    ASSERT_NE(forager, nullptr) << "the forager died";
+    const double moved = std::hypot(forager->x - minute_x, forager->y - minute_y);
+    std::printf(
+        "forager: first meal at tick %ld, %d food particles left, moved %.1f in the last "
+        "minute\n",
+        first_meal, sc->num_fat, moved);
+    ASSERT_NE(first_meal, 0) << "ate nothing";
+    EXPECT_LE(first_meal, shows);
+    EXPECT_GT(moved, 10.0) << "stopped foraging";
+}
+
 }  // namespace

@@ -2,9 +2,11 @@
 """Writes the four lamp vehicles of data/ (VEH2A.BST, VEH2B.BST, VEH3A.BST, VEH3B.BST) and
 compiles each with vorlan-compile, so the file carries the brain its design makes.
 
-Every vehicle has the same body and the same two eyes, one looking 30 degrees to the left and
-one 30 degrees to the right, each with a field 45 degrees to either side (the two fields
-overlap straight ahead). They differ only in how the eyes are wired to the wheels:
+Every vehicle has the same body and the same two eyes, one looking 90 degrees to the left and
+one 90 degrees to the right, each with a field 90 degrees to either side: together they see all
+round, and a lamp straight ahead or straight behind falls half in each field, so the two eyes
+balance there and steer by how far the lamp lies to one side.
+They differ only in how the eyes are wired to the wheels:
 
     2a  each eye excites the wheel on its own side      turns away, slows when far  "fear"
     2b  each eye excites the wheel on the other side    turns to it, speeds into it "aggression"
@@ -17,6 +19,7 @@ Run it from the top of the source tree after changing a vehicle, then rebuild th
     /usr/bin/python3 scripts/make_vehicles.py [build/src/vorlan-compile]
     /usr/bin/python3 scripts/make_scenes.py
 """
+import math
 import os
 import subprocess
 import sys
@@ -76,13 +79,13 @@ def link(serial, src, src_xy, dst, dst_xy, weight):
             + f"    NVec  xy1 {x1} {y1} xy2 {x2} {y2} endNVec\n    endCGlyph\n")
 
 
-def vehicle(colour, crossed, weight, drive, eye_angle=EYE_ANGLE, eye_focus=EYE_FOCUS):
+def vehicle(colour, crossed, weight, drive):
     # The design reads like the vehicle seen from above, nose to the right: the left eye and
     # the left wheel on the top row, the right ones on the bottom row.
     groups = [
-        group(LEFT_EYE, 0, 0, f"$Eye D H{-eye_angle} S0 F{eye_focus}", "i", 0, 0.99,
+        group(LEFT_EYE, 0, 0, f"$Eye D H{-EYE_ANGLE} S0 F{EYE_FOCUS}", "i", 0, 0.99,
               label2="left eye"),
-        group(RIGHT_EYE, 0, 8, f"$Eye D H{eye_angle} S0 F{eye_focus}", "i", 0, 0.99,
+        group(RIGHT_EYE, 0, 8, f"$Eye D H{EYE_ANGLE} S0 F{EYE_FOCUS}", "i", 0, 0.99,
               label2="right eye"),
         group(LEFT_WHEEL, 20, 0, "$Wheel Left", "o", drive[0], WHEEL_SUSTAIN, faceing=1),
         group(RIGHT_WHEEL, 20, 8, "$Wheel Right", "o", drive[1], WHEEL_SUSTAIN, faceing=1),
@@ -118,7 +121,6 @@ def polyline(points, colour):
 
 
 def ring(cx, cy, r, colour, n=8):
-    import math
     return polyline([(cx + r * math.cos(2 * math.pi * k / n), cy + r * math.sin(2 * math.pi * k / n))
                      for k in range(n + 1)], colour)
 
@@ -159,10 +161,10 @@ def main():
     compiler = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "src",
                                                                   "vorlan-compile")
     paths = []
-    for name, (colour, crossed, weight, drive, *eyes) in VEHICLES.items():
+    for name, (colour, crossed, weight, drive) in VEHICLES.items():
         path = os.path.normpath(os.path.join(DATA, name + ".BST"))
         with open(path, "w") as f:
-            f.write(vehicle(colour, crossed, weight, drive, *eyes))
+            f.write(vehicle(colour, crossed, weight, drive))
         paths.append(path)
     subprocess.run([compiler] + paths, check=True)
 

@@ -14,6 +14,7 @@
 #include "boardo/vector.h"
 #include "main/app.h"
 #include "main/edit_beast_editor.h"
+#include "main/snapshots.h"
 #include "platform/graphics.h"
 #include "window/dialog.h"
 #include "window/global.h"
@@ -99,12 +100,43 @@ void BeastEditor::run() {
         if (redraw_buttons) draw_panel();
         if (redraw_flag) draw_area();
         poll();
-        if (hit_widget != nullptr && ((oldmb != 0 && mb == 0) || hit_widget == &grid_fi)) {
-            if (!act_on_panel(hit_widget)) return;
+        const bool released = oldmb != 0 && mb == 0;
+        // A press may begin a drag: the beast as it was is kept until the buttons go up.
+        if (mb != 0 && oldmb == 0) before_press = beast_snapshot(b);
+        if (hit_widget == &grid_fi) {
+            // Reported on every pass the pointer rests on it; it changes only the view.
+            act_on_panel(hit_widget);
+        } else if (hit_widget != nullptr && released) {
+            close_pressed_step();
+            bool go_on = true;
+            changing([&] { go_on = act_on_panel(hit_widget); });
+            if (!go_on) return;
         }
         if (mouse_in_area()) act_in_area();
+        if (released) close_pressed_step();
         act_on_key(key);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo and redo
+
+void BeastEditor::close_pressed_step() {
+    if (!before_press) return;
+    history.record(std::move(*before_press), beast_snapshot(b));
+    before_press.reset();
+}
+
+void BeastEditor::undo_or_redo(unsigned char c) {
+    close_pressed_step();
+    std::string now = beast_snapshot(b);
+    const std::optional<std::string> state =
+        c == UNDO_KEY ? history.undo(std::move(now)) : history.redo(std::move(now));
+    if (!state || !restore_beast(b, *state)) return;
+    // The glyphs are new ones: nothing stays selected.
+    select_nothing();
+    set_edited(1);
+    redraw_all();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,7 +218,12 @@ void BeastEditor::poll() {
     mouse_pos(&mx, &my, &mb);
     can.mouse_to_world(mx, my, mxw, myw);
     key = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
+    if (esc_flag == 0 && is_history_key(key)) {
+        undo_or_redo(key);
+        key = NO_KEY;
+    }
     hit_widget = gbl.process_mouse(mx, my, mb, key, &redraw_buttons);
+    key_in_field = key != NO_KEY && key_went_to_field(gbl, mx, my);
     keep_grid_usable();
 }
 

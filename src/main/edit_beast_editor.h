@@ -3,6 +3,11 @@
 // and the keys (edit_beast_keys.cpp).
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "main/snapshots.h"
+#include "main/undo_history.h"
 #include "window/mouse.h"
 #include "window/window.h"
 
@@ -73,6 +78,20 @@ class BeastEditor {
     void act_on_key(unsigned char c);
     void act_on_extended_key(unsigned char c);
     void zoom(float new_scale);
+    /// The whole design, with a small margin.
+    void show_all();
+
+    // Undo and redo (edit_beast.cpp).
+    /// Runs `change` and records it as one step when it changed the beast.
+    template <class F>
+    void changing(F&& change) {
+        std::string before = beast_snapshot(b);
+        change();
+        history.record(std::move(before), beast_snapshot(b));
+    }
+    /// Ends the step a mouse press began, if it changed the beast.
+    void close_pressed_step();
+    void undo_or_redo(unsigned char c);
 
     // Helpers.
     void build_panel();
@@ -99,6 +118,11 @@ class BeastEditor {
     int esc_flag = 0;
     /// unsaved_work as the editor found it (the scenario editor may hold unsaved work).
     int outer_unsaved = 0;
+    /// This pass's key went into the grid field, which keeps it.
+    bool key_in_field = false;
+    UndoHistory history;
+    /// The beast as a mouse press found it, until the buttons are released.
+    std::optional<std::string> before_press;
 
     // Layout.
     int maxx = 0, maxy = 0;

@@ -102,7 +102,7 @@ void BeastEditor::run() {
         poll();
         const bool released = oldmb != 0 && mb == 0;
         // A press may begin a drag: the beast as it was is kept until the buttons go up.
-        if (mb != 0 && oldmb == 0) before_press = beast_snapshot(b);
+        if (mb != 0 && oldmb == 0) before_press = current();
         if (hit_widget == &grid_fi) {
             // Reported on every pass the pointer rests on it; it changes only the view.
             act_on_panel(hit_widget);
@@ -129,14 +129,46 @@ void BeastEditor::close_pressed_step() {
 
 void BeastEditor::undo_or_redo(unsigned char c) {
     close_pressed_step();
-    std::string now = beast_snapshot(b);
-    const std::optional<std::string> state =
-        c == UNDO_KEY ? history.undo(std::move(now)) : history.redo(std::move(now));
-    if (!state || !restore_beast(b, *state)) return;
-    // The glyphs are new ones: nothing stays selected.
-    select_nothing();
+    const std::optional<UndoStep> step =
+        c == UNDO_KEY ? history.undo(current()) : history.redo(current());
+    if (!step || !restore_beast(b, step->state)) return;
+    select_from_note(step->note);
     set_edited(1);
     redraw_all();
+}
+
+UndoStep BeastEditor::current() {
+    // The selected glyph by its list and place, and the selected point.
+    std::string note;
+    int i = 0;
+    for (const DGlyph* g = b.n_design; g != nullptr; g = g->next, ++i)
+        if (g == hi_it) note = "n " + std::to_string(i);
+    i = 0;
+    for (const DGlyph* g = b.c_design; g != nullptr; g = g->next, ++i)
+        if (g == hi_it) note = "c " + std::to_string(i);
+    if (!note.empty()) {
+        char point[64];
+        std::snprintf(point, sizeof point, " %d %.9g %.9g", hi_pt, static_cast<double>(hi_x),
+                      static_cast<double>(hi_y));
+        note += point;
+    }
+    return {beast_snapshot(b), note};
+}
+
+void BeastEditor::select_from_note(const std::string& note) {
+    // The glyphs are new ones: the selection is found again by its place.
+    select_nothing();
+    char list = 0;
+    int place = -1, pt = 0;
+    float x = 0.0f, y = 0.0f;
+    if (std::sscanf(note.c_str(), "%c %d %d %f %f", &list, &place, &pt, &x, &y) != 5) return;
+    DGlyph* g = list == 'n' ? static_cast<DGlyph*>(b.n_design) : b.c_design;
+    for (; g != nullptr && place > 0; --place) g = g->next;
+    if (g == nullptr) return;
+    hi_it = g;
+    hi_pt = pt;
+    hi_x = x;
+    hi_y = y;
 }
 
 // ---------------------------------------------------------------------------------------------

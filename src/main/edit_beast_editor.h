@@ -85,13 +85,16 @@ class BeastEditor {
     /// Runs `change` and records it as one step when it changed the beast.
     template <class F>
     void changing(F&& change) {
-        std::string before = beast_snapshot(b);
+        UndoStep before = current();
         change();
         history.record(std::move(before), beast_snapshot(b));
     }
     /// Ends the step a mouse press began, if it changed the beast.
     void close_pressed_step();
     void undo_or_redo(unsigned char c);
+    /// The beast and its selection.
+    UndoStep current();
+    void select_from_note(const std::string& note);
 
     // Helpers.
     void build_panel();
@@ -122,7 +125,7 @@ class BeastEditor {
     bool key_in_field = false;
     UndoHistory history;
     /// The beast as a mouse press found it, until the buttons are released.
-    std::optional<std::string> before_press;
+    std::optional<UndoStep> before_press;
 
     // Layout.
     int maxx = 0, maxy = 0;

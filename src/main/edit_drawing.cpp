@@ -110,6 +110,8 @@ class DrawingEditor {
     template <class F>
     void changing(F&& change);
     void undo_or_redo(unsigned char c);
+    /// The drawing and its selection.
+    UndoStep current() const;
 
     // Helpers.
     void build_panel();
@@ -662,20 +664,24 @@ void DrawingEditor::show_all() {
 // ---------------------------------------------------------------------------------------------
 // Undo and redo
 
+UndoStep DrawingEditor::current() const {
+    return {drawing_snapshot(bg), std::to_string(blink_seg) + " " + std::to_string(blink_point)};
+}
+
 template <class F>
 void DrawingEditor::changing(F&& change) {
-    std::string before = drawing_snapshot(bg);
+    UndoStep before = current();
     change();
     history.record(std::move(before), drawing_snapshot(bg));
 }
 
 void DrawingEditor::undo_or_redo(unsigned char c) {
-    std::string now = drawing_snapshot(bg);
-    const std::optional<std::string> state =
-        c == UNDO_KEY ? history.undo(std::move(now)) : history.redo(std::move(now));
-    if (!state || !restore_drawing(bg, *state)) return;
-    // The points are renumbered as the snapshot had them: the selection would name others.
+    const std::optional<UndoStep> step =
+        c == UNDO_KEY ? history.undo(current()) : history.redo(current());
+    if (!step || !restore_drawing(bg, step->state)) return;
+    // The selection as it was with that drawing.
     select_nothing();
+    std::sscanf(step->note.c_str(), "%d %d", &blink_seg, &blink_point);
     set_edited(1);
     redraw_all();
 }

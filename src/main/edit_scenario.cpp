@@ -185,7 +185,7 @@ void ScenarioEditor::run() {
         if (list_flag) redraw_buttons = 1;
         const bool released = oldmb != 0 && mb == 0;
         // A press may begin a drag: the scene as it was is kept until the buttons go up.
-        if (mb != 0 && oldmb == 0) before_press = snapshot();
+        if (mb != 0 && oldmb == 0) before_press = current();
         // The list also reports the widget under the pointer: a number field counts only when
         // its entry was confirmed, else resting the pointer on it would redraw every pass. A
         // field is reported only as Enter confirms it; Enter typed on the field itself leaves
@@ -462,26 +462,51 @@ void ScenarioEditor::centre_world(float& cx, float& cy) const {
 // ---------------------------------------------------------------------------------------------
 // Undo and redo
 
-std::string ScenarioEditor::snapshot() {
-    int marked = -1;
-    if (const Beast* under_edit = ebeast.find_beast(sc)) {
-        int i = 0;
-        for (const BoardO* b = sc.beasts; b != nullptr; b = b->next, ++i)
-            if (b == under_edit) marked = i;
-    }
-    return scene_snapshot(sc, marked);
+namespace {
+
+/// Where `target` stands in the list at `head`, or -1.
+int place_in(const BoardO* head, const BoardO* target) {
+    int i = 0;
+    for (const BoardO* bo = head; bo != nullptr; bo = bo->next, ++i)
+        if (bo == target) return i;
+    return -1;
 }
 
-void ScenarioEditor::restore(const std::string& state) {
+/// The object at `place` of the list at `head`, or null.
+BoardO* at_place(BoardO* head, long place) {
+    for (BoardO* bo = head; bo != nullptr && place >= 0; bo = bo->next, --place)
+        if (place == 0) return bo;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string ScenarioEditor::snapshot() {
+    const Beast* under_edit = ebeast.find_beast(sc);
+    return scene_snapshot(sc, under_edit ? place_in(sc.beasts, under_edit) : -1);
+}
+
+UndoStep ScenarioEditor::current() {
+    std::string note;
+    if (const BoardO* bo = picked()) {
+        const int as_object = place_in(sc.boardos, bo);
+        note = as_object >= 0 ? "o " + std::to_string(as_object)
+                              : "b " + std::to_string(place_in(sc.beasts, bo));
+    }
+    return {snapshot(), note};
+}
+
+void ScenarioEditor::restore(const UndoStep& step) {
     int marked = -1;
-    if (!restore_scene(sc, state, marked)) marked = -1;
-    // The objects are new ones: the pick goes, the beast under edit is found by its place.
-    blink_bo.forget();
-    Beast* under_edit = nullptr;
-    int i = 0;
-    for (Beast* b = sc.beasts; b != nullptr && marked >= 0; b = next_beast(b), ++i)
-        if (i == marked) under_edit = b;
-    if (under_edit != nullptr) {
+    if (!restore_scene(sc, step.state, marked)) marked = -1;
+    // The objects are new ones: the pick and the beast under edit are found by their places.
+    char kind = 0;
+    long place = -1;
+    BoardO* pick = nullptr;
+    if (std::sscanf(step.note.c_str(), "%c %ld", &kind, &place) == 2)
+        pick = at_place(kind == 'o' ? sc.boardos : static_cast<BoardO*>(sc.beasts), place);
+    blink_bo.hold(pick);
+    if (BoardO* under_edit = at_place(sc.beasts, marked)) {
         ebeast.hold(under_edit);
         edit_beast_but.set_label("ReEdit beast");
     } else {
@@ -495,7 +520,7 @@ void ScenarioEditor::restore(const std::string& state) {
 
 template <class F>
 void ScenarioEditor::changing(F&& change) {
-    std::string before = snapshot();
+    UndoStep before = current();
     change();
     history.record(std::move(before), snapshot());
 }
@@ -508,10 +533,9 @@ void ScenarioEditor::close_pressed_step() {
 
 void ScenarioEditor::undo_or_redo(unsigned char c) {
     close_pressed_step();
-    std::string now = snapshot();
-    const std::optional<std::string> state =
-        c == UNDO_KEY ? history.undo(std::move(now)) : history.redo(std::move(now));
-    if (state) restore(*state);
+    const std::optional<UndoStep> step =
+        c == UNDO_KEY ? history.undo(current()) : history.redo(current());
+    if (step) restore(*step);
 }
 
 // ---------------------------------------------------------------------------------------------

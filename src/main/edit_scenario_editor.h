@@ -77,7 +77,9 @@ class ScenarioEditor {
 
     // Undo and redo.
     std::string snapshot();
-    void restore(const std::string& state);
+    /// The scene and where the picked object stands in it.
+    UndoStep current();
+    void restore(const UndoStep& step);
     /// Runs `change` and records it as one step when it changed the scene.
     template <class F>
     void changing(F&& change);
@@ -145,7 +147,7 @@ class ScenarioEditor {
     float last_good_scale = 2.0f;
     UndoHistory history;
     /// The scene as a mouse press found it, until the buttons are released.
-    std::optional<std::string> before_press;
+    std::optional<UndoStep> before_press;
 
     // Layout.
     int maxx = 0, maxy = 0;

@@ -64,16 +64,22 @@ inline bool is_show_all_key(unsigned char c) {
 struct ViewBox {
     double left, top, right, bottom;
 
-    /// Takes in the circle an object's drawing lies in (its radius is the drawing's unit).
+    /// Takes in an object's drawing, placed and turned as it is drawn.
     template <class Object>
     void take_object(const Object& bo) {
-        const double r = std::fabs(static_cast<double>(bo.radi));
-        const double x = bo.x, y = bo.y;
-        if (!std::isfinite(r) || !std::isfinite(x) || !std::isfinite(y)) return;
-        left = std::min(left, x - r);
-        right = std::max(right, x + r);
-        top = std::min(top, y - r);
-        bottom = std::max(bottom, y + r);
+        const double c = std::cos(bo.heading), s = std::sin(bo.heading);
+        take_point(bo.x, bo.y);
+        for (int i = 0; i < bo.glyph.num_points; ++i) {
+            const double px = bo.glyph.points[2 * i], py = bo.glyph.points[2 * i + 1];
+            take_point(px * c - py * s + bo.x, px * s + py * c + bo.y);
+        }
+    }
+    void take_point(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
     void widen(double margin) {
         left -= margin;

@@ -4,24 +4,24 @@
 #include <cstdlib>
 #include <utility>
 
-bool UndoHistory::record(std::string before, const std::string& now) {
-    if (before == now) return false;
+bool UndoHistory::record(UndoStep before, const std::string& now) {
+    if (before.state == now) return false;
     push_undo(std::move(before));
     redo_.clear();
     return true;
 }
 
-std::optional<std::string> UndoHistory::undo(std::string now) {
+std::optional<UndoStep> UndoHistory::undo(UndoStep now) {
     if (undo_.empty()) return std::nullopt;
-    std::string back = std::move(undo_.back());
+    UndoStep back = std::move(undo_.back());
     undo_.pop_back();
     redo_.push_back(std::move(now));
     return back;
 }
 
-std::optional<std::string> UndoHistory::redo(std::string now) {
+std::optional<UndoStep> UndoHistory::redo(UndoStep now) {
     if (redo_.empty()) return std::nullopt;
-    std::string forward = std::move(redo_.back());
+    UndoStep forward = std::move(redo_.back());
     redo_.pop_back();
     push_undo(std::move(now));
     return forward;
@@ -32,8 +32,8 @@ void UndoHistory::clear() {
     redo_.clear();
 }
 
-void UndoHistory::push_undo(std::string state) {
-    undo_.push_back(std::move(state));
+void UndoHistory::push_undo(UndoStep step) {
+    undo_.push_back(std::move(step));
     while (undo_.size() > max_steps_) undo_.pop_front();
 }
 

@@ -16,6 +16,13 @@ inline bool is_history_key(unsigned char c) {
     return c == UNDO_KEY || c == REDO_KEY;
 }
 
+/// One state of the edited object, and a note the editor keeps with it (what was selected):
+/// the note comes back with the state but a different note alone is no change.
+struct UndoStep {
+    std::string state;
+    std::string note;
+};
+
 /// Snapshots before each change (undo) and after each undone one (redo). An editor records
 /// the state before a change once the change is made; undo hands back the newest recorded
 /// state and keeps the present one for redo. A new change clears what could be redone.
@@ -26,15 +33,15 @@ class UndoHistory {
 
     explicit UndoHistory(std::size_t max_steps = DEFAULT_STEPS) : max_steps_(max_steps) {}
 
-    /// A change led from `before` to `now`; nothing is recorded when the two are the same.
-    /// True when a step was recorded.
-    bool record(std::string before, const std::string& now);
-    /// The state to go back to from `now`, which becomes the newest redo step; empty when
+    /// A change led from `before` to the state `now`; nothing is recorded when the two states
+    /// are the same. True when a step was recorded.
+    bool record(UndoStep before, const std::string& now);
+    /// The step to go back to from `now`, which becomes the newest redo step; empty when
     /// there is nothing to undo.
-    std::optional<std::string> undo(std::string now);
-    /// The state to go forward to from `now`, which becomes the newest undo step; empty when
+    std::optional<UndoStep> undo(UndoStep now);
+    /// The step to go forward to from `now`, which becomes the newest undo step; empty when
     /// there is nothing to redo.
-    std::optional<std::string> redo(std::string now);
+    std::optional<UndoStep> redo(UndoStep now);
     /// Forgets every step.
     void clear();
 
@@ -42,11 +49,11 @@ class UndoHistory {
     std::size_t redo_steps() const { return redo_.size(); }
 
   private:
-    void push_undo(std::string state);
+    void push_undo(UndoStep step);
 
     std::size_t max_steps_;
-    std::deque<std::string> undo_;  ///< oldest first
-    std::deque<std::string> redo_;  ///< oldest first
+    std::deque<UndoStep> undo_;  ///< oldest first
+    std::deque<UndoStep> redo_;  ///< oldest first
 };
 
 /// What `write` puts into a stream, as text; `ok` false when it reported a failure (non-zero).

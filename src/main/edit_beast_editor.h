@@ -73,6 +73,7 @@ class BeastEditor {
     void slide_end(CGlyph& c, long who, float dy, const char* bad_group);
     void right_released();
     void snap_point(CGlyph& c);
+    void fit_net_boxes();
 
     // Keys (edit_beast_keys.cpp).
     void act_on_key(unsigned char c);

@@ -101,11 +101,12 @@ TEST(EditBeastUndoHistory, MoreThanAHundredGroupsGoAndComeBackAndANewChangeClear
 }
 
 TEST(EditBeastUndoHistory, TheSelectionComesBackWithTheState) {
-    // Delete Red takes the group selected before the drag that was taken back.
-    const std::string drag_undone = widget("Move") + pick(-2.7, -0.6) +
-                                    drag({{-2.7, -0.6}, {-1.0, 2.0}}) + UNDO + widget("Delete Red");
-    EXPECT_EQ(text_after(drag_undone),
-              text_after(widget("Move") + pick(-2.7, -0.6) + widget("Delete Red")));
+    // A dragged, the drag taken back, then dragged another way: A is still selected, and
+    // only the second drag shows.
+    const std::string pick_a = widget("Move") + pick(-2.7, -0.6);
+    const std::string down = drag({{-2.7, -0.6}, {-2.7, 1.4}});
+    EXPECT_EQ(text_after(pick_a + drag({{-2.7, -0.6}, {-0.7, -0.6}}) + UNDO + down),
+              text_after(pick_a + down));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -98,10 +98,11 @@ TEST(EditDrawingUndoHistory, MoreThanAHundredPointsGoAndComeBackAndANewChangeCle
 }
 
 TEST(EditDrawingUndoHistory, TheSelectionComesBackWithTheState) {
-    // The point selected before the drag that was taken back is the one deleted.
+    // The point selected before the drag that was taken back is the one recoloured, and
+    // only the colour shows.
     const std::string pick = panel(PICK_PT) + click_at(0.5, 0.5);
-    EXPECT_EQ(text_after(pick + drag(0.5, 0.5, -0.3, 0.8) + UNDO + panel(DELETE)),
-              text_after(pick + panel(DELETE)));
+    const std::string red = panel(DRAW_COLOR) + color_cell(RED);
+    EXPECT_EQ(text_after(pick + drag(0.5, 0.5, -0.3, 0.8) + UNDO + red), text_after(pick + red));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -392,10 +392,10 @@ void ScenarioEditor::act_on_key(unsigned char c) {
     const double third_h = static_cast<double>(can.h / 3) / can.scale;
     switch (static_cast<char>(c)) {
         case KEY_PGUP:
-            if (can.scale < MAX_SCALE) zoom_about_centre(zoom_fact);
+            if (can.scale < MAX_SCALE) zoom_about_centre(true);
             break;
         case KEY_PGDN:
-            if (can.scale / zoom_fact >= MIN_SCALE) zoom_about_centre(1.0 / zoom_fact);
+            if (can.scale / zoom_fact >= MIN_SCALE) zoom_about_centre(false);
             break;
         case KEY_HOME:
             zoom(static_cast<float>(can.getw() / 20));
@@ -439,10 +439,10 @@ void ScenarioEditor::zoom(float new_scale) {
     redraw_flag = 1;
 }
 
-void ScenarioEditor::zoom_about_centre(double factor) {
+void ScenarioEditor::zoom_about_centre(bool in) {
     float cx, cy;
     centre_world(cx, cy);
-    can.scale = static_cast<float>(can.scale * factor);
+    can.scale = in ? can.scale * zoom_fact : can.scale / zoom_fact;
     can.center_at(cx, cy);
 }
 

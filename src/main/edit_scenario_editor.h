@@ -69,8 +69,8 @@ class ScenarioEditor {
 
     // The view.
     void zoom(float new_scale);
-    /// Multiplies the scale by `factor` about the middle of the view, within the bounds.
-    void zoom_about_centre(double factor);
+    /// Zooms in (or out) by zoom_fact about the middle of the view.
+    void zoom_about_centre(bool in);
     void centre_world(float& cx, float& cy) const;
     /// The whole board, and any object beside it, with a small margin.
     void show_all();

@@ -47,6 +47,9 @@ constexpr float PLAIN_TIME = 0.5f;
 constexpr int ROTATE_STEPS = 100;
 constexpr unsigned ROTATE_FRAME_MS = 20;
 
+/// Zooming out stops before a drawing unit shrinks below this many pixels.
+constexpr float MIN_SCALE = 1.0e-30f;
+
 /// Show all leaves this share of the drawing's reach free at the nearer edge.
 constexpr double SHOW_ALL_MARGIN = 0.05;
 
@@ -432,7 +435,9 @@ void DrawingEditor::act_on_key(unsigned char c) {
             zoom(can.scale < max_scale ? can.scale * zoom_fact : can.scale);
             break;
         case KEY_PGDN:
-            zoom(can.scale / zoom_fact);
+            // Past the lower bound the scale would reach 0, and every position the mouse
+            // gives would be infinite.
+            zoom(can.scale / zoom_fact >= MIN_SCALE ? can.scale / zoom_fact : can.scale);
             break;
         case KEY_HOME:
             zoom(static_cast<float>(can.getw() / 4));

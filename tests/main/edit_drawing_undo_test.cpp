@@ -164,6 +164,35 @@ bool shown_at(const std::string& script, int x, int y, BoardGlyph& bg, double& w
     return std::sscanf(line.c_str(), "Mouse at: %lf %lf", &wx, &wy) == 2;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Zoom
+
+/// The x the "Mouse at" line shows for mouse pixel (100, 100) after `keys` on a new drawing
+/// without the grid (whose warning would wait for a click); NaN when it reads no number.
+double x_shown_after(const std::string& keys) {
+    EditorRun ed;
+    BoardGlyph bg;
+    Frame last;
+    ed.on_screen = [&](const Frame& f) { last = f; };
+    const std::string to = "move 100 100\n";
+    EXPECT_FALSE(
+        ed.run(bg, std::string(NEW_DRAWING) + panel(SHOW_GRID) + keys + to + "wait 1\n" + to));
+    // Far out the numbers run past the drawing area: only x is read.
+    const std::string line = screentext::read_line(last, 9, 3 + 349 - 16, 62, WHITE);
+    double x = std::nan("");
+    if (std::sscanf(line.c_str(), "Mouse at: %lf", &x) != 1) return std::nan("");
+    return x;
+}
+
+TEST(EditDrawingZoom, ZoomingFarOutStopsAndTheViewStillGivesFinitePositions) {
+    const double far = x_shown_after(times(300, "ext PGDN\n") + "ext PGUP\n");
+    EXPECT_TRUE(std::isfinite(far)) << far;
+    EXPECT_LT(far, -1.0e20);  // far out all the same
+    // Home comes back to the first view: pixel 100 is 3 + 256 pixels left of the origin.
+    EXPECT_NEAR(x_shown_after(times(300, "ext PGDN\n") + "ext HOME\n"), (100 - 3 - 256) / 128.0,
+                1e-5);
+}
+
 TEST(EditDrawingShowAll, AShowsTheWholeDrawingOfEverySampleAboutItsOrigin) {
     std::vector<std::string> files = undotest::samples(".GLY");
     ASSERT_GE(files.size(), 4u);

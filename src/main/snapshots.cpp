@@ -2,6 +2,7 @@
 #include "main/snapshots.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "beast/beast.h"
@@ -99,10 +100,62 @@ bool restore_drawing(BoardGlyph& bg, const std::string& snapshot) {
     return true;
 }
 
+namespace {
+
+/// The numbers of a beast's body that its file writes rounded, and which a beast of a scene
+/// carries at full precision: exactly, as hexadecimal floats. Its brain is not among them:
+/// the beast editor holds none.
+std::string exact_body(const Beast& b) {
+    std::string out;
+    char number[64];
+    auto put = [&](double v) {
+        std::snprintf(number, sizeof number, "%a ", v);
+        out += number;
+    };
+    for (double v : {double(b.x), double(b.y), double(b.radi), double(b.dammage), double(b.armor),
+                     b.heading, double(b.bumper_length), double(b.jaw_fatigue), double(b.fat)})
+        put(v);
+    for (int i = 0; i < 2 * b.glyph.num_points; ++i) put(b.glyph.points[i]);
+    return out;
+}
+
+/// Puts the exact numbers back; false when they do not fit the beast read.
+bool take_exact_body(Beast& b, const std::string& text) {
+    const char* p = text.c_str();
+    auto take = [&p](double& v) {
+        char* end = nullptr;
+        v = std::strtod(p, &end);
+        if (end == p) return false;
+        p = end;
+        return true;
+    };
+    double v[9];
+    for (double& x : v)
+        if (!take(x)) return false;
+    b.x = static_cast<float>(v[0]);
+    b.y = static_cast<float>(v[1]);
+    b.radi = static_cast<float>(v[2]);
+    b.dammage = static_cast<float>(v[3]);
+    b.armor = static_cast<float>(v[4]);
+    b.heading = v[5];
+    b.bumper_length = static_cast<float>(v[6]);
+    b.jaw_fatigue = static_cast<float>(v[7]);
+    b.fat = static_cast<float>(v[8]);
+    for (int i = 0; i < 2 * b.glyph.num_points; ++i) {
+        double point = 0.0;
+        if (!take(point)) return false;
+        b.glyph.points[i] = static_cast<float>(point);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string beast_snapshot(Beast& b) {
     std::string names;
     put_name(names, b.from_file);
     put_name(names, b.glyph.from_file);
+    put_name(names, exact_body(b).c_str());
     return with_names(names, write_to_text([&](std::FILE* fp) { return b.write_file(fp, 1); }));
 }
 
@@ -117,6 +170,9 @@ bool restore_beast(Beast& b, const std::string& snapshot) {
     std::size_t at = 0;
     if (!take_name(parts.names, at, read.from_file) ||
         !take_name(parts.names, at, read.glyph.from_file))
+        return false;
+    const std::size_t end = parts.names.find('\0', at);
+    if (end == std::string::npos || !take_exact_body(read, parts.names.substr(at, end - at)))
         return false;
     b.swap_contents(read);
     return true;

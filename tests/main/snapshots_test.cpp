@@ -7,6 +7,7 @@
 
 #include "main/snapshots.h"
 #include "main/undo_history.h"
+#include "support/test_support.h"
 #include "undo_support.h"
 
 namespace {
@@ -40,13 +41,31 @@ TEST(Snapshots, EverySampleBeastComesBackInPlaceAsItWas) {
         // The body by name, so the name must come back for Save to write it so again.
         std::snprintf(b.glyph.from_file, sizeof b.glyph.from_file, "%s", "BODY.GLY");
         ASSERT_NE(b.n_design, nullptr);
+        // A beast of a scene: placed, fed and worn, its body at its radius, none of it round
+        // in the six decimals its file keeps.
+        b.x = 0.12345678f;
+        b.y = 987.654321f;
+        b.heading = 1.0 / 3.0;
+        b.fat = 0.333333343f;
+        b.dammage = 0.7777777f;
+        b.glyph.scale(1.2345679f);
+        const BoardGlyph body(b.glyph);
         const std::string before = file_text(b);
         const std::string snap = beast_snapshot(b);
         const std::uint64_t identity = b.identity;
         b.deallocate(1);
+        b.x = b.y = b.fat = 0.0f;
         ASSERT_TRUE(restore_beast(b, snap));
         EXPECT_EQ(b.identity, identity);
         EXPECT_EQ(file_text(b), before);
+        EXPECT_TRUE(vtest::same_bits(b.x, 0.12345678f));
+        EXPECT_TRUE(vtest::same_bits(b.y, 987.654321f));
+        EXPECT_EQ(b.heading, 1.0 / 3.0);
+        EXPECT_TRUE(vtest::same_bits(b.fat, 0.333333343f));
+        EXPECT_TRUE(vtest::same_bits(b.dammage, 0.7777777f));
+        ASSERT_EQ(b.glyph.num_points, body.num_points);
+        for (int i = 0; i < 2 * body.num_points; ++i)
+            EXPECT_TRUE(vtest::same_bits(b.glyph.points[i], body.points[i])) << i;
     }
 }
 

@@ -82,9 +82,55 @@ std::string without_lines(const std::string& text, const char* word) {
 
 }  // namespace
 
+namespace {
+
+/// A number exactly, as a hexadecimal float, and a space.
+void put_exact(std::string& out, double v) {
+    char number[64];
+    std::snprintf(number, sizeof number, "%a ", v);
+    out += number;
+}
+
+/// The next number of `p`, which moves past it; false when there is none.
+bool take_exact(const char*& p, double& v) {
+    char* end = nullptr;
+    v = std::strtod(p, &end);
+    if (end == p) return false;
+    p = end;
+    return true;
+}
+
+/// Every coordinate of a drawing exactly: its file keeps six decimals.
+std::string exact_points(const BoardGlyph& g) {
+    std::string out;
+    for (int i = 0; i < 2 * g.num_points; ++i) put_exact(out, g.points[i]);
+    return out;
+}
+
+bool take_exact_points(BoardGlyph& g, const char*& p) {
+    for (int i = 0; i < 2 * g.num_points; ++i) {
+        double v = 0.0;
+        if (!take_exact(p, v)) return false;
+        g.points[i] = static_cast<float>(v);
+    }
+    return true;
+}
+
+/// The text of the name at `at`, which moves past it; false when the snapshot ends.
+bool take_text(const std::string& in, std::size_t& at, std::string& text) {
+    const std::size_t end = in.find('\0', at);
+    if (end == std::string::npos) return false;
+    text = in.substr(at, end - at);
+    at = end + 1;
+    return true;
+}
+
+}  // namespace
+
 std::string drawing_snapshot(const BoardGlyph& bg) {
     std::string names;
     put_name(names, bg.from_file);
+    put_name(names, exact_points(bg).c_str());
     return with_names(names, write_to_text([&](std::FILE* fp) { return bg.write_file(fp, 0); }));
 }
 
@@ -95,7 +141,11 @@ bool restore_drawing(BoardGlyph& bg, const std::string& snapshot) {
     if (read_from_text(parts.text, [&](std::FILE* fp) { return read.read_file(fp); }) != 0)
         return false;
     std::size_t at = 0;
-    if (!take_name(parts.names, at, read.from_file)) return false;
+    std::string exact;
+    if (!take_name(parts.names, at, read.from_file) || !take_text(parts.names, at, exact))
+        return false;
+    const char* p = exact.c_str();
+    if (!take_exact_points(read, p)) return false;
     bg.swap(read);
     return true;
 }
@@ -103,35 +153,21 @@ bool restore_drawing(BoardGlyph& bg, const std::string& snapshot) {
 namespace {
 
 /// The numbers of a beast's body that its file writes rounded, and which a beast of a scene
-/// carries at full precision: exactly, as hexadecimal floats. Its brain is not among them:
-/// the beast editor holds none.
+/// carries at full precision. Its brain is not among them: the beast editor holds none.
 std::string exact_body(const Beast& b) {
     std::string out;
-    char number[64];
-    auto put = [&](double v) {
-        std::snprintf(number, sizeof number, "%a ", v);
-        out += number;
-    };
     for (double v : {double(b.x), double(b.y), double(b.radi), double(b.dammage), double(b.armor),
                      b.heading, double(b.bumper_length), double(b.jaw_fatigue), double(b.fat)})
-        put(v);
-    for (int i = 0; i < 2 * b.glyph.num_points; ++i) put(b.glyph.points[i]);
-    return out;
+        put_exact(out, v);
+    return out + exact_points(b.glyph);
 }
 
 /// Puts the exact numbers back; false when they do not fit the beast read.
 bool take_exact_body(Beast& b, const std::string& text) {
     const char* p = text.c_str();
-    auto take = [&p](double& v) {
-        char* end = nullptr;
-        v = std::strtod(p, &end);
-        if (end == p) return false;
-        p = end;
-        return true;
-    };
     double v[9];
     for (double& x : v)
-        if (!take(x)) return false;
+        if (!take_exact(p, x)) return false;
     b.x = static_cast<float>(v[0]);
     b.y = static_cast<float>(v[1]);
     b.radi = static_cast<float>(v[2]);
@@ -141,12 +177,7 @@ bool take_exact_body(Beast& b, const std::string& text) {
     b.bumper_length = static_cast<float>(v[6]);
     b.jaw_fatigue = static_cast<float>(v[7]);
     b.fat = static_cast<float>(v[8]);
-    for (int i = 0; i < 2 * b.glyph.num_points; ++i) {
-        double point = 0.0;
-        if (!take(point)) return false;
-        b.glyph.points[i] = static_cast<float>(point);
-    }
-    return true;
+    return take_exact_points(b.glyph, p);
 }
 
 }  // namespace
@@ -171,9 +202,8 @@ bool restore_beast(Beast& b, const std::string& snapshot) {
     if (!take_name(parts.names, at, read.from_file) ||
         !take_name(parts.names, at, read.glyph.from_file))
         return false;
-    const std::size_t end = parts.names.find('\0', at);
-    if (end == std::string::npos || !take_exact_body(read, parts.names.substr(at, end - at)))
-        return false;
+    std::string exact;
+    if (!take_text(parts.names, at, exact) || !take_exact_body(read, exact)) return false;
     b.swap_contents(read);
     return true;
 }

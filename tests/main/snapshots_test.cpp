@@ -22,12 +22,19 @@ TEST(Snapshots, EverySampleDrawingComesBackAsItWas) {
         SCOPED_TRACE(path);
         BoardGlyph bg;
         ASSERT_EQ(bg.read_file(path.c_str()), 0);
+        // Scaled by the editor's factor: more digits than the file keeps.
+        bg.scale(0.8f);
+        bg.scale(0.8f);
+        const BoardGlyph kept(bg);
         const std::string before = file_text(bg);
         const std::string snap = drawing_snapshot(bg);
         bg.deallocate();
         bg.add_point(1.0f, 2.0f, 3);
         ASSERT_TRUE(restore_drawing(bg, snap));
         EXPECT_EQ(file_text(bg), before);
+        ASSERT_EQ(bg.num_points, kept.num_points);
+        for (int i = 0; i < 2 * kept.num_points; ++i)
+            EXPECT_TRUE(vtest::same_bits(bg.points[i], kept.points[i])) << i;
     }
 }
 

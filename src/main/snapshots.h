@@ -1,7 +1,8 @@
 // Snapshots of what the editors edit, for their undo history: each object written in its own
-// file format into memory, with the few things that format leaves to the file system (the
-// names of the files its parts were read from) kept beside it. Restoring reads the text back
-// and leaves the object as it was when the snapshot was taken, its lists in the same order.
+// file format into memory, with what that format leaves out kept beside it (the names of the
+// files its parts were read from, and the numbers it rounds, exactly). Restoring reads the
+// text back and leaves the object as it was when the snapshot was taken, its lists in the
+// same order.
 #pragma once
 
 #include <string>
@@ -10,12 +11,14 @@ class Beast;
 class BoardGlyph;
 class Scenario;
 
-/// A drawing and the name of the file it came from.
+/// A drawing, the name of the file it came from and its coordinates exactly.
 std::string drawing_snapshot(const BoardGlyph& bg);
 /// False (the drawing untouched) when the text does not read back.
 bool restore_drawing(BoardGlyph& bg, const std::string& snapshot);
 
-/// A beast with its body drawing embedded, its design and whatever brain it holds.
+/// A beast with its body drawing embedded, its design and whatever brain it holds; its place,
+/// heading, fat and body exactly (the brain at the file's precision: the beast editor holds
+/// none).
 std::string beast_snapshot(Beast& b);
 /// Fills `b` in place (it keeps its identity and its place in any list); false (the beast
 /// untouched) when the text does not read back.

@@ -130,6 +130,8 @@ class Scenario final : public World {
     /// the particles, the wind, the random state and the tick (the "run_" lines of
     /// run_state.h). 0, 1 cannot create, 3 a write failed.
     int write_run_file(const char* fname, long tick);
+    /// The same body (after the magic word) into an open stream: 0 or 3.
+    int write_run_file(FILE* fp, long tick);
 
     // Dialogs ----------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "tools/runs.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,7 +165,18 @@ std::vector<RunResult> run_in_processes(const std::vector<RunPlan>& runs, int jo
         if (children.empty()) continue;
         std::vector<pollfd> fds;
         for (const Child& c : children) fds.push_back(pollfd{c.fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+            // Nothing more can be heard of them: the children are stopped, and every run
+            // not seen to end keeps the status "not run".
+            std::fprintf(err, "vorlan-sim: waiting for the runs failed: %s\n",
+                         std::strerror(errno));
+            for (const Child& c : children) {
+                ::kill(c.pid, SIGTERM);
+                ::close(c.fd);
+                wait_status(c.pid);
+            }
+            break;
+        }
         for (std::size_t i = children.size(); i-- > 0;) {
             if (fds[i].revents == 0 || !read_child(children[i])) continue;
             Child c = std::move(children[i]);
@@ -177,6 +189,20 @@ std::vector<RunResult> run_in_processes(const std::vector<RunPlan>& runs, int jo
         }
     }
     return results;
+}
+
+int worst_status(const std::vector<RunPlan>& runs, const std::vector<RunResult>& results,
+                 FILE* err) {
+    int status = 0;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const int s = results[i].status;
+        if (s == RUN_NOT_RUN)
+            std::fprintf(err, "vorlan-sim: run %s did not run\n", runs[i].name.c_str());
+        else if (s != 0)
+            std::fprintf(err, "vorlan-sim: run %s ended with status %d\n", runs[i].name.c_str(), s);
+        status = std::max(status, s == RUN_NOT_RUN ? 1 : s);
+    }
+    return status;
 }
 
 }  // namespace sim

@@ -58,11 +58,19 @@ std::string summary_row(const Summary& s);
 /// Does one run; returns its exit status and fills the summary when it ran.
 using RunOne = std::function<int(const RunPlan&, Summary&)>;
 
+/// The status of a run that was never started, or whose end was never seen.
+inline constexpr int RUN_NOT_RUN = -1;
+
 /// Outcome of one of many runs.
 struct RunResult {
-    int status = 0;
-    std::string row;  ///< the run's summary row; empty when it did not run to its end
+    int status = RUN_NOT_RUN;  ///< its exit status once it has ended
+    std::string row;           ///< the run's summary row; empty when it did not run to its end
 };
+
+/// The status of many runs, the worst of theirs (a run that did not run counts as 1), after a
+/// line on `err` for each run that did not end with 0.
+int worst_status(const std::vector<RunPlan>& runs, const std::vector<RunResult>& results,
+                 FILE* err);
 
 /// Does every run on at most `jobs` child processes at a time (each run in a process of its
 /// own, so every one starts from a fresh program state), in order of `runs`. `done` is told

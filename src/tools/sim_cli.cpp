@@ -1,4 +1,4 @@
-// vorlan-sim's command line: options, the --help text and the run itself.
+// vorlan-sim's runs: loading a scene, checking its outputs, ticking it and finishing.
 #include "tools/sim_cli.h"
 
 #include <sys/stat.h>
@@ -23,257 +23,10 @@
 #include "tools/output_file.h"
 #include "tools/progress.h"
 #include "tools/runs.h"
+#include "tools/tick_output.h"
 #include "window/global.h"
 
 namespace sim {
-
-const char* usage_text() {
-    return "usage: vorlan-sim FILE.SCN... [--ticks N] [--trace FILE.csv] [--every K] [--threads "
-           "N]\n"
-           "                  [--save-at N FILE.SCN]...\n"
-           "                  [--record SEL... --record-file FILE.csv]\n"
-           "                  [--frames DIR [--frame-every K] [--frame-view X0,Y0,SCALE]]\n"
-           "                  [--random-state S] [--repeat R] [--jobs J] [--summary FILE.csv]\n"
-           "\n"
-           "Runs a scenario file without a screen, tick by tick exactly as the program's run\n"
-           "loop does (fire, act, post_process, cycle, learn, and the wind turn of each drawn\n"
-           "frame), from the same start of the random sequence, so two runs of the same file\n"
-           "give the same results. Recording, frames and many runs never change what a run\n"
-           "computes: its trace is the same with them and without.\n"
-           "\n"
-           "  FILE.SCN         the scenario file. Board-object and beast files it names are\n"
-           "                   found as the program finds them: relative names from the\n"
-           "                   current directory, drive letters through VORLAN_DRIVE_X.\n"
-           "                   Several files make several runs (see Many runs below)\n"
-           "  --ticks N        number of ticks to run (default 1000, 0 allowed)\n"
-           "  --trace FILE     write a CSV trace: one row per beast every K ticks (and for the\n"
-           "                   state before the first tick) with the columns\n"
-           "                   tick,index,x,y,heading,fat,dammage,jaw_fatigue\n"
-           "                   where index is the beast's place in the scene's beast list\n"
-           "  --every K        trace and record interval in ticks (default 1)\n"
-           "  --threads N      threads for the brain passes (default: the processors the\n"
-           "                   process may use, shared out among the jobs of many runs; 1 runs\n"
-           "                   everything on one thread). The results are the same for every\n"
-           "                   N; a scene with little brain work per tick runs on one thread\n"
-           "                   whatever N says\n"
-           "  --save-at N FILE write the scene as it stands after tick N (0: before the\n"
-           "                   first) to FILE, with every beast's brain state, the particles,\n"
-           "                   the wind and the random state; may be given again. Running FILE\n"
-           "                   goes on exactly as this run went on from N: its ticks (in the\n"
-           "                   trace, --every, --frame-every and --save-at) count on from N,\n"
-           "                   and --ticks M runs M more. Many runs save to FILE with the\n"
-           "                   run's name, as for --trace\n"
-           "  --help           this text\n"
-           "\n"
-           "Neuron recorder:\n"
-           "  --record SEL     neurons to record (repeatable): B:N, B:FIRST-LAST or B:probes,\n"
-           "                   B being the beast's place in the beast list as the run starts\n"
-           "                   (0 the first) and N the neuron's index in its brain; probes are\n"
-           "                   the beast's probe neurons. A beast that dies gets no more rows\n"
-           "  --record-file FILE  the CSV the recorder writes: every K ticks (--every) and\n"
-           "                   before the first, one row per chosen neuron with the columns\n"
-           "                   tick,beast,neuron,stimin,charge,fired,learn_weight_in\n"
-           "                   (learn_weight_in: the sum of the weights of the learning links\n"
-           "                   that end at the neuron)\n"
-           "\n"
-           "Frames:\n"
-           "  --frames DIR     draw the board every K ticks as the run loop draws it (the\n"
-           "                   display switches stored in the scene; no probe chart, info line\n"
-           "                   or sight lines) and save it as DIR/frame000001.png, ... (frame n\n"
-           "                   shows tick n*K). DIR is made when missing;\n"
-           "                   frames in it from an earlier run are replaced, never removed\n"
-           "  --frame-every K  ticks between frames (default 1)\n"
-           "  --frame-view X0,Y0,SCALE  the world point at the top-left corner of the picture\n"
-           "                   and the pixels per world unit (default: the whole board)\n"
-           "  A film: ffmpeg -framerate 30 -i DIR/frame%06d.png -pix_fmt yuv420p film.mp4\n"
-           "\n"
-           "Variation and many runs:\n"
-           "  --random-state S  start the random source from S (0 to 4294967295) instead of\n"
-           "                   the program's start, which is 1 (a scene saved by a run goes\n"
-           "                   on from the state it was saved with, unless S is given)\n"
-           "  --repeat R       run each scene R times, from the random states S, S+1, ...,\n"
-           "                   S+R-1 (S from --random-state, else 1)\n"
-           "  --jobs J         processes for many runs (default: the processors available)\n"
-           "  --summary FILE   write the summary CSV to FILE, one row per run, columns\n"
-           "                   run,random_state,ticks,seconds,ticks_per_second,beasts_alive,\n"
-           "                   mean_fat,mean_health,smell_particles,fat_particles\n"
-           "  A run is named after its scene file (SEEKER for SEEKER.SCN), with _sS added when\n"
-           "  --random-state or --repeat is given (SEEKER_s3). Many runs (several scene files,\n"
-           "  or --repeat above 1) write their outputs with the run's name: --trace t.csv gives\n"
-           "  t_SEEKER_s3.csv, --record-file likewise, --frames DIR gives DIR/SEEKER_s3/; they\n"
-           "  print the summary CSV instead of the report (to --summary FILE when given).\n"
-           "\n"
-           "At the end a single run prints the ticks per second, the beasts alive, their mean\n"
-           "fat and health (dammage), and the numbers of smell and fat particles. A run that\n"
-           "takes more than two seconds shows a progress line on the error stream while it\n"
-           "runs, when that is a terminal.\n"
-           "\n"
-           "Output files appear under their names only when complete (they are written to a\n"
-           "temporary file beside them and renamed at the end).\n"
-           "\n"
-           "Exit status: 0 done; 1 an output (trace, record, frame, summary, saved scene)\n"
-           "could not be written; 2 bad arguments (such as a bad SEL), a scene file that cannot\n"
-           "be read, a SEL naming a beast or neuron the scene lacks, an output file that is the\n"
-           "scene or a file it names, a --save-at tick outside the run or a --save-at file\n"
-           "whose directory is missing or not writable (nothing is written then). Many runs\n"
-           "give the worst status of their runs.\n";
-}
-
-namespace {
-
-/// A whole non-negative decimal number.
-bool parse_count(const char* s, long& v) {
-    if (s == nullptr || *s == '\0') return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long n = std::strtoll(s, &end, 10);
-    if (*end != '\0' || errno != 0 || n < 0) return false;
-    v = static_cast<long>(n);
-    return true;
-}
-
-}  // namespace
-
-namespace {
-
-/// A whole number from 1 to `most`.
-bool parse_positive(const char* s, long most, long& v) {
-    return parse_count(s, v) && v >= 1 && v <= most;
-}
-
-/// One option of the research runs (recorder, frames, random state, many runs): 1 taken,
-/// 0 not one of them, -1 a mistake (in `error`). `value` fetches the option's value.
-int parse_research_option(const char* a, const std::function<const char*(const char*)>& value,
-                          Options& opts, std::string& error) {
-    const auto is = [a](const char* name) { return std::strcmp(a, name) == 0; };
-    if (!is("--record") && !is("--record-file") && !is("--frames") && !is("--frame-every") &&
-        !is("--frame-view") && !is("--random-state") && !is("--repeat") && !is("--jobs") &&
-        !is("--summary"))
-        return 0;
-    const char* v = value(a);
-    if (v == nullptr) return -1;
-    const std::string name = a;
-    long n = 0;
-    if (is("--record")) {
-        RecordSel sel;
-        if (!parse_record_sel(v, sel, error)) return -1;
-        opts.record.push_back(sel);
-    } else if (is("--record-file")) {
-        opts.record_file = v;
-    } else if (is("--frames")) {
-        opts.frames = v;
-    } else if (is("--frame-every")) {
-        if (!parse_positive(v, 1L << 40, opts.frame_every)) {
-            error = name + ": not a whole number above 0: " + v;
-            return -1;
-        }
-    } else if (is("--frame-view")) {
-        FrameView view;
-        if (!parse_frame_view(v, view, error)) return -1;
-        opts.frame_view = view;
-    } else if (is("--random-state")) {
-        if (!parse_count(v, n) || n > 4294967295L) {
-            error = name + ": not a whole number from 0 to 4294967295: " + v;
-            return -1;
-        }
-        opts.random_state = static_cast<std::uint32_t>(n);
-    } else if (is("--repeat")) {
-        if (!parse_positive(v, 1000000, opts.repeat)) {
-            error = name + ": not a whole number from 1 to 1000000: " + v;
-            return -1;
-        }
-    } else if (is("--jobs")) {
-        if (!parse_positive(v, 1024, opts.jobs)) {
-            error = name + ": not a whole number from 1 to 1024: " + v;
-            return -1;
-        }
-    } else {
-        opts.summary = v;
-    }
-    return 1;
-}
-
-/// Options of the research runs that only make sense together.
-bool check_research_options(const Options& opts, std::string& error) {
-    if (!opts.record.empty() && opts.record_file.empty()) {
-        error = "--record needs --record-file FILE.csv";
-        return false;
-    }
-    if (opts.record.empty() && !opts.record_file.empty()) {
-        error = "--record-file needs at least one --record SEL";
-        return false;
-    }
-    if (opts.frames.empty() && (opts.frame_every != 1 || opts.frame_view)) {
-        error = "--frame-every and --frame-view need --frames DIR";
-        return false;
-    }
-    if (!opts.trace.empty() && opts.trace == opts.record_file) {
-        error = "--trace and --record-file name the same file " + opts.trace;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool parse_args(int argc, const char* const* argv, Options& opts, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                error = std::string(name) + " needs a value";
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            opts.help = true;
-            return true;
-        }
-        const int research = parse_research_option(a, value, opts, error);
-        if (research < 0) return false;
-        if (research > 0) continue;
-        if (std::strcmp(a, "--ticks") == 0) {
-            const char* v = value("--ticks");
-            if (v == nullptr) return false;
-            if (!parse_count(v, opts.ticks)) {
-                error = std::string("--ticks: not a whole number of ticks: ") + v;
-                return false;
-            }
-        } else if (std::strcmp(a, "--every") == 0) {
-            const char* v = value("--every");
-            if (v == nullptr) return false;
-            if (!parse_count(v, opts.every) || opts.every < 1) {
-                error = std::string("--every: not a whole number above 0: ") + v;
-                return false;
-            }
-        } else if (std::strcmp(a, "--threads") == 0) {
-            const char* v = value("--threads");
-            if (v == nullptr) return false;
-            if (!parse_count(v, opts.threads) || opts.threads < 1 || opts.threads > 1024) {
-                error = std::string("--threads: not a whole number from 1 to 1024: ") + v;
-                return false;
-            }
-        } else if (std::strcmp(a, "--trace") == 0) {
-            const char* v = value("--trace");
-            if (v == nullptr) return false;
-            opts.trace = v;
-        } else if (std::strcmp(a, "--save-at") == 0) {
-            if (!parse_save_at(argc, argv, i, opts.saves, error)) return false;
-        } else if (a[0] == '-' && a[1] != '\0') {
-            error = std::string("unknown option ") + a;
-            return false;
-        } else {
-            if (opts.scene.empty()) opts.scene = a;
-            opts.scenes.emplace_back(a);
-        }
-    }
-    if (opts.scene.empty()) {
-        error = "no scene file given";
-        return false;
-    }
-    return check_research_options(opts, error);
-}
 
 namespace {
 
@@ -381,111 +134,119 @@ bool commit_output(const char* what, OutputFile& file, const std::string& path, 
     return false;
 }
 
-/// One run of one scene: 0 done, 1 an output could not be written, 2 bad input.
-int run_one(const Options& opts, const RunPlan& plan, const RunOutputs& to, FILE* out, FILE* err,
-            Summary& summary, bool show_progress) {
-    // The scene reader draws the wind from the random source: the state is set first.
+/// Makes and reads the run's scene, the random state set first (a new scene draws its wind
+/// from the random source): the scene, or null after a message (status 2).
+std::unique_ptr<Scenario> load_scene(const RunPlan& plan, FILE* err) {
     set_random_state(plan.random_state);
     auto sc = std::make_unique<Scenario>();
     const int r = sc->read_file(plan.scene.c_str());
-    if (r == 1) {
+    if (r == 0) return sc;
+    if (r == 1)
         std::fprintf(err, "vorlan-sim: cannot open the scene file %s\n", plan.scene.c_str());
-        return 2;
-    }
-    if (r != 0) {
+    else
         std::fprintf(err, "vorlan-sim: %s is not a readable scenario file\n", plan.scene.c_str());
-        return 2;
-    }
-    // The sight lines are drawn while the beasts look, not as part of a frame. Saved scenes
-    // keep the scene's own switch.
-    const int show_sight = sc->dispflags.show_sight;
-    sc->dispflags.show_sight = 0;
-    sc->set_threads(static_cast<int>(opts.threads));
+    return nullptr;
+}
 
-    if (!output_spares_inputs("trace", to.trace, plan.scene, *sc, err) ||
-        !output_spares_inputs("record", to.record, plan.scene, *sc, err) ||
-        !output_spares_inputs("summary", opts.summary, plan.scene, *sc, err))
-        return 2;
-    // A scene saved by a run goes on from where it was saved, with the random state it was
-    // saved with, unless the command line chose the random states.
+/// Turns off what a run does not draw and returns the scene's own sight-lines switch, which
+/// saved scenes keep: the sight lines are drawn while the beasts look, not as part of a frame.
+int prepare_for_running(Scenario& sc) {
+    const int show_sight = sc.dispflags.show_sight;
+    sc.dispflags.show_sight = 0;
+    return show_sight;
+}
+
+/// The ticks a run covers: after `first` up to and including `last`.
+struct TickSpan {
+    long first = 0;
+    long last = 0;
+};
+
+/// Where the run starts and ends. A scene saved by a run goes on from where it was saved,
+/// with the random state it was saved with, unless the command line chose the random states.
+TickSpan tick_span(const Options& opts, const RunPlan& plan, const Scenario& sc) {
     if (!opts.random_state && opts.repeat <= 1)
-        resume_random(*sc);
-    else if (sc->saved_run.random)
+        resume_random(sc);
+    else if (sc.saved_run.random)
         set_random_state(plan.random_state);
-    const long first = first_tick(*sc);
-    const long last = first + std::min(opts.ticks, LONG_MAX - first);
+    const long first = first_tick(sc);
+    return TickSpan{first, first + std::min(opts.ticks, LONG_MAX - first)};
+}
+
+/// The outputs of one run, checked against its inputs and its ticks: 0, or 2 after a message.
+int make_outputs(const Options& opts, const RunPlan& plan, const RunOutputs& to,
+                 const TickSpan& span, int show_sight, const Scenario& sc, TickOutputs& outputs,
+                 FILE* err) {
+    if (!output_spares_inputs("trace", to.trace, plan.scene, sc, err) ||
+        !output_spares_inputs("record", to.record, plan.scene, sc, err) ||
+        !output_spares_inputs("summary", opts.summary, plan.scene, sc, err))
+        return 2;
     std::string error;
     if (!check_saves(
-            to.saves, first, last, to.trace,
-            [&](const std::string& path) { return trace_overwrites(path, plan.scene, *sc); },
+            to.saves, span.first, span.last, to.trace,
+            [&](const std::string& path) { return trace_overwrites(path, plan.scene, sc); },
             error)) {
         std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
         return 2;
     }
     Recorder recorder;
-    if (!opts.record.empty() && !recorder.bind(opts.record, *sc, error)) {
+    if (!opts.record.empty() && !recorder.bind(opts.record, sc, error)) {
         std::fprintf(err, "vorlan-sim: %s: %s\n", plan.scene.c_str(), error.c_str());
         return 2;
     }
-    OutputFile trace, record;
-    FrameWriter frames;
-    if (!open_output("trace", trace, to.trace, err) ||
-        !open_output("record", record, to.record, err))
-        return 1;
-    if (!to.frames.empty() && !frames.open(to.frames, error)) {
-        std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
-        return 1;
-    }
+    // The frame is drawn first after a tick: drawing turns the wind, which the saves keep.
+    if (!to.frames.empty())
+        outputs.add(frame_output(to.frames, opts.frame_every, opts.frame_view, sc));
+    if (!to.trace.empty()) outputs.add(trace_output(to.trace, opts.every));
+    if (!to.record.empty()) outputs.add(record_output(to.record, opts.every, std::move(recorder)));
+    if (!to.saves.empty()) outputs.add(save_output(to.saves, show_sight));
+    return 0;
+}
 
-    bool trace_ok = true, record_ok = true;
+/// Ticks the scene through `span`, the outputs written as it goes. False when an output
+/// stopped the run.
+bool run_ticks(Scenario& sc, const TickSpan& span, TickOutputs& outputs, Progress& progress,
+               FILE* err) {
     Canvas can = run_canvas();
-    Canvas frame_can = frame_canvas(*sc, opts.frame_view);
-    sc->check_all_beasts_in_bounds();  // as a run starts
-    if (trace.get())
-        trace_ok = write_trace_header(trace.get()) && write_trace_rows(trace.get(), first, *sc);
-    if (record.get())
-        record_ok =
-            recorder.write_header(record.get()) && recorder.write_rows(record.get(), first, *sc);
-    bool saves_ok = write_due_saves(to.saves, first, *sc, show_sight, err);
-
-    Progress progress(show_progress ? err : nullptr, last - first, "tick");
-    const auto start = std::chrono::steady_clock::now();
-    for (long t = first + 1; t <= last; ++t) {
-        if (!to.frames.empty() && t % opts.frame_every == 0) {
-            // Drawing the frame turns the wind, as step() does for an undrawn tick.
-            tick(*sc, can);
-            if (!frames.write(*sc, frame_can, error)) {
-                progress.finish();
-                std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
-                return 1;
-            }
-        } else {
-            step(*sc, can);
-        }
-        if (t % opts.every == 0) {
-            if (trace.get() && trace_ok) trace_ok = write_trace_rows(trace.get(), t, *sc);
-            if (record.get() && record_ok) record_ok = recorder.write_rows(record.get(), t, *sc);
-        }
-        if (!to.saves.empty() && !write_due_saves(to.saves, t, *sc, show_sight, err))
-            saves_ok = false;
-        progress.update(t - first);
+    for (long t = span.first + 1; t <= span.last; ++t) {
+        // A drawn frame turns the wind, as step() does for an undrawn tick.
+        if (outputs.draws_at(t))
+            tick(sc, can);
+        else
+            step(sc, can);
+        if (!outputs.after_tick(t, sc, err)) return false;
+        progress.update(t - span.first);
     }
+    return true;
+}
+
+/// One run of one scene: 0 done, 1 an output could not be written, 2 bad input.
+int run_one(const Options& opts, const RunPlan& plan, const RunOutputs& to, FILE* out, FILE* err,
+            Summary& summary, bool show_progress) {
+    const std::unique_ptr<Scenario> sc = load_scene(plan, err);
+    if (!sc) return 2;
+    const int show_sight = prepare_for_running(*sc);
+    sc->set_threads(static_cast<int>(opts.threads));
+    const TickSpan span = tick_span(opts, plan, *sc);
+    TickOutputs outputs;
+    if (const int status = make_outputs(opts, plan, to, span, show_sight, *sc, outputs, err))
+        return status;
+    if (!outputs.open(err)) return 1;
+
+    sc->check_all_beasts_in_bounds();  // as a run starts
+    outputs.start(span.first, *sc, err);
+    Progress progress(show_progress ? err : nullptr, span.last - span.first, "tick");
+    const auto start = std::chrono::steady_clock::now();
+    const bool ran = run_ticks(*sc, span, outputs, progress, err);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     progress.finish();
+    if (!ran) return 1;
 
-    summary = summarize(*sc, last - first, took.count());
+    summary = summarize(*sc, span.last - span.first, took.count());
     summary.run = plan.name;
     summary.random_state = plan.random_state;
     if (out != nullptr) print_summary(out, summary);
-    if (!trace_ok) trace.discard();
-    if (!record_ok) record.discard();
-    bool ok = trace_ok && commit_output("trace", trace, to.trace, err);
-    if (!trace_ok)
-        std::fprintf(err, "vorlan-sim: writing the trace file %s failed\n", to.trace.c_str());
-    if (!record_ok)
-        std::fprintf(err, "vorlan-sim: writing the record file %s failed\n", to.record.c_str());
-    ok = record_ok && commit_output("record", record, to.record, err) && ok;
-    return ok && saves_ok ? 0 : 1;
+    return outputs.finish(err) ? 0 : 1;
 }
 
 /// Writes the summary CSV of `rows` to `path` (through a temporary), or to `out` when no
@@ -544,15 +305,10 @@ int run_many(const Options& opts, const std::vector<RunPlan>& runs, FILE* out, F
     const std::vector<RunResult> results =
         run_in_processes(runs, jobs, one, err, [&progress](long done) { progress.update(done); });
     progress.finish();
-    int status = 0;
+    int status = worst_status(runs, results, err);
     std::vector<std::string> rows;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        status = std::max(status, results[i].status);
-        if (results[i].status != 0)
-            std::fprintf(err, "vorlan-sim: run %s ended with status %d\n", runs[i].name.c_str(),
-                         results[i].status);
-        if (!results[i].row.empty()) rows.push_back(results[i].row);
-    }
+    for (const RunResult& result : results)
+        if (!result.row.empty()) rows.push_back(result.row);
     if (!write_summary(opts.summary, rows, out, err)) status = std::max(status, 1);
     return status;
 }

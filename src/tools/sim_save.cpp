@@ -14,22 +14,16 @@
 
 namespace sim {
 
-bool parse_save_at(int argc, const char* const* argv, int& i, std::vector<SaveAt>& saves,
+bool parse_save_at(const char* tick_text, const char* file, std::vector<SaveAt>& saves,
                    std::string& error) {
-    if (i + 2 >= argc) {
-        error = "--save-at needs a tick and a file";
-        return false;
-    }
-    const char* n = argv[i + 1];
     char* end = nullptr;
     errno = 0;
-    const long long tick = std::strtoll(n, &end, 10);
-    if (*n == '\0' || *end != '\0' || errno != 0 || tick < 0) {
-        error = std::string("--save-at: not a whole number of ticks: ") + n;
+    const long long tick = std::strtoll(tick_text, &end, 10);
+    if (*tick_text == '\0' || *end != '\0' || errno != 0 || tick < 0) {
+        error = std::string("--save-at: not a whole number of ticks: ") + tick_text;
         return false;
     }
-    saves.push_back(SaveAt{static_cast<long>(tick), argv[i + 2]});
-    i += 2;
+    saves.push_back(SaveAt{static_cast<long>(tick), file});
     return true;
 }
 

@@ -17,9 +17,9 @@ struct SaveAt {
     std::string file;
 };
 
-/// Parses "--save-at N FILE" at argv[i] (the option itself) and moves `i` to its last value.
-/// False with a message in `error` when a value is missing or N is not a whole number.
-bool parse_save_at(int argc, const char* const* argv, int& i, std::vector<SaveAt>& saves,
+/// Takes the values of "--save-at N FILE". False with a message in `error` when N is not a
+/// whole number.
+bool parse_save_at(const char* tick_text, const char* file, std::vector<SaveAt>& saves,
                    std::string& error);
 
 /// The tick a scene's run starts from: the ticks a saved run had run, else 0.

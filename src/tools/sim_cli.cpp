@@ -20,6 +20,7 @@
 #include "platform/paths.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
+#include "tools/output_checks.h"
 #include "tools/output_file.h"
 #include "tools/progress.h"
 #include "tools/runs.h"
@@ -29,54 +30,6 @@
 namespace sim {
 
 namespace {
-
-/// Device and inode of an existing file named as the program names files, or nothing.
-std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& name) {
-    const std::optional<std::string> host = paths::resolve_existing(name);
-    struct stat st;
-    if (!host || stat(host->c_str(), &st) != 0) return std::nullopt;
-    return std::make_pair(st.st_dev, st.st_ino);
-}
-
-/// The names that follow "boardofile", "beastfile" and "glyphfile" in the scene file itself,
-/// read as the readers read them (a name holding spaces is quoted).
-void add_named_in_file(const std::string& scene, std::vector<std::string>& names) {
-    const paths::FilePtr fp(paths::open_for_reading(scene));
-    if (!fp) return;
-    char word[HOST_PATH_MAX];
-    while (kw::read_word(fp.get(), word, sizeof word)) {
-        if (!kw::is_word(word, "boardofile") && !kw::is_word(word, "beastfile") &&
-            !kw::is_word(word, "glyphfile"))
-            continue;
-        if (!kw::read_name(fp.get(), word, sizeof word, "vorlan-sim")) return;
-        names.emplace_back(word);
-    }
-}
-
-/// Every file the loaded scene came from, as far as it can be known: the scene, the files it
-/// names, and the board-object and drawing files its objects and beasts were read from.
-std::vector<std::string> scene_files(const std::string& scene, const Scenario& sc) {
-    std::vector<std::string> names{scene};
-    add_named_in_file(scene, names);
-    auto add_object = [&names](const BoardO& o) {
-        if (o.from_file[0] != '\0') names.emplace_back(o.from_file);
-        if (o.glyph.from_file[0] != '\0') names.emplace_back(o.glyph.from_file);
-    };
-    for (const BoardO* o = sc.boardos; o != nullptr; o = o->next) add_object(*o);
-    for (const BoardO* b = sc.beasts; b != nullptr; b = b->next) add_object(*b);
-    return names;
-}
-
-/// The scene file or one it names that `trace` would overwrite (the same file by device and
-/// inode, however it is spelt), or nothing.
-std::optional<std::string> trace_overwrites(const std::string& trace, const std::string& scene,
-                                            const Scenario& sc) {
-    const auto target = file_identity(trace);
-    if (!target) return std::nullopt;
-    for (const std::string& name : scene_files(scene, sc))
-        if (file_identity(name) == target) return name;
-    return std::nullopt;
-}
 
 void print_summary(FILE* out, const Summary& s) {
     std::fprintf(out, "ticks: %ld\n", s.ticks);
@@ -90,13 +43,6 @@ void print_summary(FILE* out, const Summary& s) {
 }
 
 /// Where one run writes: the names given, or with the run's name in them.
-struct RunOutputs {
-    std::string trace;
-    std::string record;
-    std::string frames;
-    std::vector<SaveAt> saves;
-};
-
 RunOutputs outputs_for(const Options& opts, const RunPlan& plan, bool many) {
     if (!many) return RunOutputs{opts.trace, opts.record_file, opts.frames, opts.saves};
     RunOutputs o;
@@ -106,18 +52,6 @@ RunOutputs outputs_for(const Options& opts, const RunPlan& plan, bool many) {
     if (!opts.record_file.empty()) o.record = run_file_name(opts.record_file, plan.name);
     if (!opts.frames.empty()) o.frames = opts.frames + "/" + plan.name;
     return o;
-}
-
-/// Refuses an output that is the scene or a file it names: true when `path` is safe.
-bool output_spares_inputs(const char* what, const std::string& path, const std::string& scene,
-                          const Scenario& sc, FILE* err) {
-    if (path.empty()) return true;
-    const auto input = trace_overwrites(path, scene, sc);
-    if (!input) return true;
-    std::fprintf(err,
-                 "vorlan-sim: the %s file %s would overwrite %s, which the scene is read from\n",
-                 what, path.c_str(), input->c_str());
-    return false;
 }
 
 bool open_output(const char* what, OutputFile& file, const std::string& path, FILE* err) {
@@ -173,19 +107,12 @@ TickSpan tick_span(const Options& opts, const RunPlan& plan, const Scenario& sc)
     return TickSpan{first, first + std::min(opts.ticks, LONG_MAX - first)};
 }
 
-/// The outputs of one run, checked against its inputs and its ticks: 0, or 2 after a message.
+/// The outputs of one run, its saves checked against its ticks: 0, or 2 after a message.
 int make_outputs(const Options& opts, const RunPlan& plan, const RunOutputs& to,
                  const TickSpan& span, int show_sight, const Scenario& sc, TickOutputs& outputs,
                  FILE* err) {
-    if (!output_spares_inputs("trace", to.trace, plan.scene, sc, err) ||
-        !output_spares_inputs("record", to.record, plan.scene, sc, err) ||
-        !output_spares_inputs("summary", opts.summary, plan.scene, sc, err))
-        return 2;
     std::string error;
-    if (!check_saves(
-            to.saves, span.first, span.last, to.trace,
-            [&](const std::string& path) { return trace_overwrites(path, plan.scene, sc); },
-            error)) {
+    if (!check_saves(to.saves, span.first, span.last, error)) {
         std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
         return 2;
     }
@@ -269,29 +196,8 @@ bool write_summary(const std::string& path, const std::vector<std::string>& rows
     return commit_output("summary", file, path, err);
 }
 
-/// True when the summary file given would overwrite one of the scene files or a file one
-/// names (a scene's own check covers the rest when its run starts).
-bool summary_spares_scenes(const Options& opts, FILE* err) {
-    const auto target = file_identity(opts.summary);
-    if (opts.summary.empty() || !target) return true;
-    for (const std::string& scene : opts.scenes) {
-        std::vector<std::string> names{scene};
-        add_named_in_file(scene, names);
-        for (const std::string& name : names) {
-            if (file_identity(name) != target) continue;
-            std::fprintf(err,
-                         "vorlan-sim: the summary file %s would overwrite %s, which a scene is "
-                         "read from\n",
-                         opts.summary.c_str(), name.c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
 /// Every run on processes of their own, then the summary of those that ran.
 int run_many(const Options& opts, const std::vector<RunPlan>& runs, FILE* out, FILE* err) {
-    if (!summary_spares_scenes(opts, err)) return 2;
     const int cores = usable_cores();
     const long wanted = opts.jobs > 0 ? opts.jobs : cores;
     const int jobs = static_cast<int>(std::min<long>(wanted, static_cast<long>(runs.size())));
@@ -333,7 +239,12 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fprintf(err, "vorlan-sim: %s\n%s", error.c_str(), usage_text());
         return 2;
     }
-    if (runs.size() > 1) return run_many(opts, runs, out, err);
+    const bool many = runs.size() > 1;
+    std::vector<RunFiles> files;
+    for (const RunPlan& plan : runs)
+        files.push_back(RunFiles{plan.name, plan.scene, outputs_for(opts, plan, many)});
+    if (!check_outputs(files, opts.summary, err)) return 2;
+    if (many) return run_many(opts, runs, out, err);
 
     if (opts.threads == 0) opts.threads = usable_cores();
     Summary summary;

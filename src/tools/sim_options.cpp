@@ -290,8 +290,6 @@ bool check_together(const Options& opts, std::string& error) {
         return fail(error, "--record-file needs at least one --record SEL");
     if (opts.frames.empty() && (opts.frame_every != 1 || opts.frame_view))
         return fail(error, "--frame-every and --frame-view need --frames DIR");
-    if (!opts.trace.empty() && opts.trace == opts.record_file)
-        return fail(error, "--trace and --record-file name the same file " + opts.trace);
     return true;
 }
 

@@ -51,34 +51,14 @@ std::optional<std::string> unwritable(const std::string& file) {
     return std::nullopt;
 }
 
-/// The same file for two names, as far as can be told before either is written.
-bool same_name(const std::string& a, const std::string& b) {
-    return paths::to_host(a).value_or(a) == paths::to_host(b).value_or(b);
-}
-
 }  // namespace
 
-bool check_saves(const std::vector<SaveAt>& saves, long first, long last, const std::string& trace,
-                 const InputCheck& input, std::string& error) {
-    for (std::size_t k = 0; k < saves.size(); ++k) {
-        const SaveAt& s = saves[k];
+bool check_saves(const std::vector<SaveAt>& saves, long first, long last, std::string& error) {
+    for (const SaveAt& s : saves) {
         const std::string what = "--save-at " + std::to_string(s.tick) + " " + s.file;
         if (s.tick < first || s.tick > last) {
             error = what + ": the run covers ticks " + std::to_string(first) + " to " +
                     std::to_string(last) + " (see --ticks)";
-            return false;
-        }
-        if (const auto in = input(s.file)) {
-            error = what + ": would overwrite " + *in + ", which the scene is read from";
-            return false;
-        }
-        if (!trace.empty() && same_name(s.file, trace)) {
-            error = what + ": the trace file has the same name";
-            return false;
-        }
-        for (std::size_t j = 0; j < k; ++j) {
-            if (!same_name(s.file, saves[j].file)) continue;
-            error = what + ": the file is named by an earlier --save-at too";
             return false;
         }
         if (const auto why = unwritable(s.file)) {

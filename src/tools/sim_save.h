@@ -29,14 +29,10 @@ long first_tick(const Scenario& sc);
 /// without a saved random state).
 void resume_random(const Scenario& sc);
 
-/// The file that would be overwritten, which the scene is read from, or nothing.
-using InputCheck = std::function<std::optional<std::string>(const std::string& path)>;
-
 /// Checks the saves of a run over ticks `first` to `last` before it starts: each tick within
-/// them, no file the scene is read from (`input`), not the trace file, no file named twice, and
-/// an existing writable directory for each. False with a message in `error` naming the problem.
-bool check_saves(const std::vector<SaveAt>& saves, long first, long last, const std::string& trace,
-                 const InputCheck& input, std::string& error);
+/// them and an existing writable directory for each. False with a message in `error` naming
+/// the problem.
+bool check_saves(const std::vector<SaveAt>& saves, long first, long last, std::string& error);
 
 /// Writes every save due at `tick`, with the scene's own sight-lines switch `show_sight` (the
 /// run turns it off). False after a message on `err` for each one that could not be written (no

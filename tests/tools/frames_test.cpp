@@ -192,7 +192,8 @@ TEST(Frames, BadFrameOptions) {
         const char* message;
     } cases[] = {
         {{"--frames", dir + "/plain.txt/sub"}, 1, "cannot make the frame directory"},
-        {{"--frames", dir + "/plain.txt"}, 1, "cannot make the frame directory"},
+        // A file where the directory would be is refused before the run.
+        {{"--frames", dir + "/plain.txt"}, 2, "cannot be written: it is not a directory"},
         {{"--frames", dir + "/f", "--frame-every", "0"}, 2, "--frame-every: not a whole number"},
         {{"--frames", dir + "/f", "--frame-view", "1,2"}, 2, "--frame-view: not x0,y0,scale"},
         {{"--frames", dir + "/f", "--frame-view", "1,2,0"}, 2, "--frame-view"},

@@ -20,6 +20,9 @@ else
 fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
+# The address sanitizer keeps freed memory aside to catch its later use; a smaller store than
+# its default 256 MB leaves the memory limit to what the targets themselves take.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=64}"
 failed=0
 for t in "${targets[@]}"; do
   # Absolute paths: a target may change its current directory (fuzz_sim_scene does).

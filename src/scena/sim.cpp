@@ -85,7 +85,7 @@ bool write_trace_header(FILE* fp) {
     return std::fputs("tick,index,x,y,heading,fat,dammage,jaw_fatigue\n", fp) >= 0;
 }
 
-bool write_trace_rows(FILE* fp, long tick, const Scenario& sc) {
+bool write_trace_rows(FILE* fp, Tick tick, const Scenario& sc) {
     long index = 0;
     for (const Beast* b = sc.beasts; b != nullptr; b = static_cast<const Beast*>(b->next)) {
         // Nine significant digits give every float back exactly, seventeen every double.

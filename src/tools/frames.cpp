@@ -75,7 +75,7 @@ Canvas frame_canvas(const Scenario& sc, const std::optional<FrameView>& view) {
     return can;
 }
 
-std::string frame_name(long n) {
+std::string frame_name(Tick n) {
     char name[32];
     std::snprintf(name, sizeof name, "frame%06ld.png", n);
     return name;

@@ -115,7 +115,7 @@ std::string run_file_name(const std::string& path, const std::string& run) {
     return path.substr(0, dot) + "_" + run + path.substr(dot);
 }
 
-Summary summarize(const Scenario& sc, long ticks, double seconds) {
+Summary summarize(const Scenario& sc, Tick ticks, double seconds) {
     Summary s;
     s.ticks = ticks;
     s.seconds = seconds;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "scena/tick_count.h"
+
 class Scenario;
 
 namespace sim {
@@ -34,7 +36,7 @@ std::string run_file_name(const std::string& path, const std::string& run);
 struct Summary {
     std::string run;
     std::uint32_t random_state = 0;
-    long ticks = 0;
+    Tick ticks = 0;
     double seconds = 0.0;
     int alive = 0;
     double mean_fat = 0.0;
@@ -46,7 +48,7 @@ struct Summary {
 };
 
 /// The summary of a scene after `ticks` ticks in `seconds`.
-Summary summarize(const Scenario& sc, long ticks, double seconds);
+Summary summarize(const Scenario& sc, Tick ticks, double seconds);
 
 /// Column names of the summary CSV.
 inline constexpr const char* summary_header =

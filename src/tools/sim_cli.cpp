@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -92,8 +92,8 @@ int prepare_for_running(Scenario& sc) {
 
 /// The ticks a run covers: after `first` up to and including `last`.
 struct TickSpan {
-    long first = 0;
-    long last = 0;
+    Tick first = 0;
+    Tick last = 0;
 };
 
 /// Where the run starts and ends. A scene saved by a run goes on from where it was saved,
@@ -103,8 +103,8 @@ TickSpan tick_span(const Options& opts, const RunPlan& plan, const Scenario& sc)
         resume_random(sc);
     else if (sc.saved_run.random)
         set_random_state(plan.random_state);
-    const long first = first_tick(sc);
-    return TickSpan{first, first + std::min(opts.ticks, LONG_MAX - first)};
+    const Tick first = first_tick(sc);
+    return TickSpan{first, first + std::min(opts.ticks, std::numeric_limits<Tick>::max() - first)};
 }
 
 /// The outputs of one run, its saves checked against its ticks: 0, or 2 after a message.
@@ -135,7 +135,7 @@ int make_outputs(const Options& opts, const RunPlan& plan, const RunOutputs& to,
 bool run_ticks(Scenario& sc, const TickSpan& span, TickOutputs& outputs, Progress& progress,
                FILE* err) {
     Canvas can = run_canvas();
-    for (long t = span.first + 1; t <= span.last; ++t) {
+    for (Tick t = span.first + 1; t <= span.last; ++t) {
         // A drawn frame turns the wind, as step() does for an undrawn tick.
         if (outputs.draws_at(t))
             tick(sc, can);

@@ -16,9 +16,9 @@ namespace sim {
 
 /// Command line of vorlan-sim.
 struct Options {
-    long ticks = 1000;
+    Tick ticks = 1000;
     std::string trace;
-    long every = 1;
+    Tick every = 1;
     long threads = 0;  ///< threads for the brain passes; 0: the cores the process may use
     bool help = false;
     std::vector<SaveAt> saves;  ///< --save-at, in the order given
@@ -28,7 +28,7 @@ struct Options {
     std::vector<RecordSel> record;              ///< --record, repeatable
     std::string record_file;                    ///< --record-file
     std::string frames;                         ///< --frames DIR
-    long frame_every = 1;                       ///< --frame-every
+    Tick frame_every = 1;                       ///< --frame-every
     std::optional<FrameView> frame_view;        ///< --frame-view; none: the whole board
     std::optional<std::uint32_t> random_state;  ///< --random-state; none: the program's start
     long repeat = 1;                            ///< --repeat

@@ -11,20 +11,25 @@ namespace sim {
 namespace {
 
 /// A whole non-negative decimal number.
-bool parse_count(const char* s, long& v) {
+template <class Number>
+bool parse_count(const char* s, Number& v) {
     if (s == nullptr || *s == '\0') return false;
     char* end = nullptr;
     errno = 0;
     const long long n = std::strtoll(s, &end, 10);
     if (*end != '\0' || errno != 0 || n < 0) return false;
-    v = static_cast<long>(n);
+    v = static_cast<Number>(n);
     return true;
 }
 
 /// A whole number from 1 to `most`.
-bool parse_positive(const char* s, long most, long& v) {
+template <class Number>
+bool parse_positive(const char* s, Number most, Number& v) {
     return parse_count(s, v) && v >= 1 && v <= most;
 }
+
+/// The longest interval between frames.
+constexpr Tick MOST_FRAME_EVERY = Tick{1} << 40;
 
 /// Takes an option's values (`v[0]`, `v[1]`, ...) into the options; false with a message.
 using Take = bool (*)(const char* const* v, Options& o, std::string& error);
@@ -91,7 +96,7 @@ constexpr OptionSpec option_table[] = {
      "N; a scene with little brain work per tick runs on one thread\n"
      "whatever N says\n",
      [](const char* const* v, Options& o, std::string& error) {
-         return parse_positive(v[0], 1024, o.threads) ||
+         return parse_positive(v[0], 1024L, o.threads) ||
                 fail(error, std::string("--threads: not a whole number from 1 to 1024: ") + v[0]);
      }},
     {"--save-at", "N FILE", 2, "a tick and a file", 0, true,
@@ -143,8 +148,9 @@ constexpr OptionSpec option_table[] = {
      }},
     {"--frame-every", "K", 1, "a value", 2, false, "ticks between frames (default 1)\n",
      [](const char* const* v, Options& o, std::string& error) {
-         return parse_positive(v[0], 1L << 40, o.frame_every) ||
-                fail(error, std::string("--frame-every: not a whole number above 0: ") + v[0]);
+         return parse_positive(v[0], MOST_FRAME_EVERY, o.frame_every) ||
+                fail(error, "--frame-every: not a whole number from 1 to " +
+                                std::to_string(MOST_FRAME_EVERY) + ": " + v[0]);
      }},
     {"--frame-view", "X0,Y0,SCALE", 1, "a value", 2, false,
      "the world point at the top-left corner of the picture\n"
@@ -172,13 +178,13 @@ constexpr OptionSpec option_table[] = {
      "run each scene R times, from the random states S, S+1, ...,\n"
      "S+R-1 (S from --random-state, else 1)\n",
      [](const char* const* v, Options& o, std::string& error) {
-         return parse_positive(v[0], 1000000, o.repeat) ||
+         return parse_positive(v[0], 1000000L, o.repeat) ||
                 fail(error, std::string("--repeat: not a whole number from 1 to 1000000: ") + v[0]);
      }},
     {"--jobs", "J", 1, "a value", 3, false,
      "processes for many runs (default: the processors available)\n",
      [](const char* const* v, Options& o, std::string& error) {
-         return parse_positive(v[0], 1024, o.jobs) ||
+         return parse_positive(v[0], 1024L, o.jobs) ||
                 fail(error, std::string("--jobs: not a whole number from 1 to 1024: ") + v[0]);
      }},
     {"--summary", "FILE", 1, "a value", 3, false,

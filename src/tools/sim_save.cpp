@@ -23,11 +23,11 @@ bool parse_save_at(const char* tick_text, const char* file, std::vector<SaveAt>&
         error = std::string("--save-at: not a whole number of ticks: ") + tick_text;
         return false;
     }
-    saves.push_back(SaveAt{static_cast<long>(tick), file});
+    saves.push_back(SaveAt{static_cast<Tick>(tick), file});
     return true;
 }
 
-long first_tick(const Scenario& sc) {
+Tick first_tick(const Scenario& sc) {
     return sc.saved_run.tick.value_or(0);
 }
 
@@ -53,7 +53,7 @@ std::optional<std::string> unwritable(const std::string& file) {
 
 }  // namespace
 
-bool check_saves(const std::vector<SaveAt>& saves, long first, long last, std::string& error) {
+bool check_saves(const std::vector<SaveAt>& saves, Tick first, Tick last, std::string& error) {
     for (const SaveAt& s : saves) {
         const std::string what = "--save-at " + std::to_string(s.tick) + " " + s.file;
         if (s.tick < first || s.tick > last) {
@@ -69,7 +69,7 @@ bool check_saves(const std::vector<SaveAt>& saves, long first, long last, std::s
     return true;
 }
 
-bool write_due_saves(const std::vector<SaveAt>& saves, long tick, Scenario& sc, int show_sight,
+bool write_due_saves(const std::vector<SaveAt>& saves, Tick tick, Scenario& sc, int show_sight,
                      FILE* err) {
     bool ok = true;
     for (const SaveAt& s : saves) {

@@ -11,17 +11,17 @@ bool TickOutputs::open(FILE* err) {
     return true;
 }
 
-bool TickOutputs::draws_at(long tick) const {
+bool TickOutputs::draws_at(Tick tick) const {
     for (const auto& o : outputs_)
         if (o->draws_at(tick)) return true;
     return false;
 }
 
-void TickOutputs::start(long tick, Scenario& sc, FILE* err) {
+void TickOutputs::start(Tick tick, Scenario& sc, FILE* err) {
     for (const auto& o : outputs_) o->start(tick, sc, err);
 }
 
-bool TickOutputs::after_tick(long tick, Scenario& sc, FILE* err) {
+bool TickOutputs::after_tick(Tick tick, Scenario& sc, FILE* err) {
     for (const auto& o : outputs_)
         if (!o->after_tick(tick, sc, err)) return false;
     return true;
@@ -39,7 +39,7 @@ namespace {
 /// the file is dropped at the end.
 class CsvOutput : public TickOutput {
   public:
-    CsvOutput(const char* what, std::string path, long every)
+    CsvOutput(const char* what, std::string path, Tick every)
         : what_(what), path_(std::move(path)), every_(every) {}
 
     bool open(FILE* err) override {
@@ -48,10 +48,10 @@ class CsvOutput : public TickOutput {
                      file_.error().c_str());
         return false;
     }
-    void start(long tick, Scenario& sc, FILE*) override {
+    void start(Tick tick, Scenario& sc, FILE*) override {
         ok_ = header(file_.get()) && rows(file_.get(), tick, sc);
     }
-    bool after_tick(long tick, Scenario& sc, FILE*) override {
+    bool after_tick(Tick tick, Scenario& sc, FILE*) override {
         if (ok_ && tick % every_ == 0) ok_ = rows(file_.get(), tick, sc);
         return true;
     }
@@ -69,35 +69,35 @@ class CsvOutput : public TickOutput {
 
   protected:
     virtual bool header(FILE* fp) const = 0;
-    virtual bool rows(FILE* fp, long tick, const Scenario& sc) const = 0;
+    virtual bool rows(FILE* fp, Tick tick, const Scenario& sc) const = 0;
 
   private:
     const char* what_;
     std::string path_;
-    long every_;
+    Tick every_;
     OutputFile file_;
     bool ok_ = true;
 };
 
 class TraceOutput : public CsvOutput {
   public:
-    TraceOutput(const std::string& path, long every) : CsvOutput("trace", path, every) {}
+    TraceOutput(const std::string& path, Tick every) : CsvOutput("trace", path, every) {}
 
   protected:
     bool header(FILE* fp) const override { return write_trace_header(fp); }
-    bool rows(FILE* fp, long tick, const Scenario& sc) const override {
+    bool rows(FILE* fp, Tick tick, const Scenario& sc) const override {
         return write_trace_rows(fp, tick, sc);
     }
 };
 
 class RecordOutput : public CsvOutput {
   public:
-    RecordOutput(const std::string& path, long every, Recorder recorder)
+    RecordOutput(const std::string& path, Tick every, Recorder recorder)
         : CsvOutput("record", path, every), recorder_(std::move(recorder)) {}
 
   protected:
     bool header(FILE* fp) const override { return recorder_.write_header(fp); }
-    bool rows(FILE* fp, long tick, const Scenario& sc) const override {
+    bool rows(FILE* fp, Tick tick, const Scenario& sc) const override {
         return recorder_.write_rows(fp, tick, sc);
     }
 
@@ -108,7 +108,7 @@ class RecordOutput : public CsvOutput {
 /// A frame after every `every` ticks; a frame that cannot be written ends the run.
 class FrameOutput : public TickOutput {
   public:
-    FrameOutput(std::string dir, long every, Canvas can)
+    FrameOutput(std::string dir, Tick every, Canvas can)
         : dir_(std::move(dir)), every_(every), can_(can) {}
 
     bool open(FILE* err) override {
@@ -117,9 +117,9 @@ class FrameOutput : public TickOutput {
         std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
         return false;
     }
-    bool draws_at(long tick) const override { return tick % every_ == 0; }
-    void start(long, Scenario&, FILE*) override {}
-    bool after_tick(long tick, Scenario& sc, FILE* err) override {
+    bool draws_at(Tick tick) const override { return tick % every_ == 0; }
+    void start(Tick, Scenario&, FILE*) override {}
+    bool after_tick(Tick tick, Scenario& sc, FILE* err) override {
         if (!draws_at(tick)) return true;
         std::string error;
         if (writer_.write(sc, can_, error)) return true;
@@ -130,7 +130,7 @@ class FrameOutput : public TickOutput {
 
   private:
     std::string dir_;
-    long every_;
+    Tick every_;
     Canvas can_;
     FrameWriter writer_;
 };
@@ -143,15 +143,15 @@ class SaveOutput : public TickOutput {
         : saves_(std::move(saves)), show_sight_(show_sight) {}
 
     bool open(FILE*) override { return true; }
-    void start(long tick, Scenario& sc, FILE* err) override { save(tick, sc, err); }
-    bool after_tick(long tick, Scenario& sc, FILE* err) override {
+    void start(Tick tick, Scenario& sc, FILE* err) override { save(tick, sc, err); }
+    bool after_tick(Tick tick, Scenario& sc, FILE* err) override {
         save(tick, sc, err);
         return true;
     }
     bool finish(FILE*) override { return ok_; }
 
   private:
-    void save(long tick, Scenario& sc, FILE* err) {
+    void save(Tick tick, Scenario& sc, FILE* err) {
         if (!write_due_saves(saves_, tick, sc, show_sight_, err)) ok_ = false;
     }
 
@@ -162,15 +162,15 @@ class SaveOutput : public TickOutput {
 
 }  // namespace
 
-std::unique_ptr<TickOutput> trace_output(const std::string& path, long every) {
+std::unique_ptr<TickOutput> trace_output(const std::string& path, Tick every) {
     return std::make_unique<TraceOutput>(path, every);
 }
 
-std::unique_ptr<TickOutput> record_output(const std::string& path, long every, Recorder recorder) {
+std::unique_ptr<TickOutput> record_output(const std::string& path, Tick every, Recorder recorder) {
     return std::make_unique<RecordOutput>(path, every, std::move(recorder));
 }
 
-std::unique_ptr<TickOutput> frame_output(const std::string& dir, long every,
+std::unique_ptr<TickOutput> frame_output(const std::string& dir, Tick every,
                                          const std::optional<FrameView>& view, const Scenario& sc) {
     return std::make_unique<FrameOutput>(dir, every, frame_canvas(sc, view));
 }

@@ -27,11 +27,11 @@ class TickOutput {
     virtual bool open(FILE* err) = 0;
     /// True when this output draws the board after tick `tick`. Drawing turns the wind, so the
     /// run leaves the wind turn of that tick to the drawing.
-    virtual bool draws_at(long /*tick*/) const { return false; }
+    virtual bool draws_at(Tick /*tick*/) const { return false; }
     /// The state before the first tick; `tick` is the tick the run starts from.
-    virtual void start(long tick, Scenario& sc, FILE* err) = 0;
+    virtual void start(Tick tick, Scenario& sc, FILE* err) = 0;
     /// The state after tick `tick`. False when the run cannot go on (after a message).
-    virtual bool after_tick(long tick, Scenario& sc, FILE* err) = 0;
+    virtual bool after_tick(Tick tick, Scenario& sc, FILE* err) = 0;
     /// The run has ended: the output is completed under its name. False after a message when
     /// it could not be (nothing partial is left under its name).
     virtual bool finish(FILE* err) = 0;
@@ -42,9 +42,9 @@ class TickOutputs {
   public:
     void add(std::unique_ptr<TickOutput> output) { outputs_.push_back(std::move(output)); }
     bool open(FILE* err);
-    bool draws_at(long tick) const;
-    void start(long tick, Scenario& sc, FILE* err);
-    bool after_tick(long tick, Scenario& sc, FILE* err);
+    bool draws_at(Tick tick) const;
+    void start(Tick tick, Scenario& sc, FILE* err);
+    bool after_tick(Tick tick, Scenario& sc, FILE* err);
     /// Finishes every output, also after one has failed. False when any failed.
     bool finish(FILE* err);
 
@@ -53,11 +53,11 @@ class TickOutputs {
 };
 
 /// The per-beast CSV trace every `every` ticks.
-std::unique_ptr<TickOutput> trace_output(const std::string& path, long every);
+std::unique_ptr<TickOutput> trace_output(const std::string& path, Tick every);
 /// The neuron recorder's CSV every `every` ticks, of the neurons `recorder` has bound.
-std::unique_ptr<TickOutput> record_output(const std::string& path, long every, Recorder recorder);
+std::unique_ptr<TickOutput> record_output(const std::string& path, Tick every, Recorder recorder);
 /// Frames every `every` ticks into `dir`, seen through `view` (none: the whole board of `sc`).
-std::unique_ptr<TickOutput> frame_output(const std::string& dir, long every,
+std::unique_ptr<TickOutput> frame_output(const std::string& dir, Tick every,
                                          const std::optional<FrameView>& view, const Scenario& sc);
 /// The scenes saved at the ticks of `saves`, with the scene's own sight-lines switch.
 std::unique_ptr<TickOutput> save_output(std::vector<SaveAt> saves, int show_sight);

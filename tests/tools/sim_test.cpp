@@ -426,3 +426,32 @@ TEST(SimSaveAt, SavedSceneKeepsTheSightLinesSwitchTheRunTurnsOff) {
     ASSERT_EQ(run_sim({learn, "--ticks", "5", "--save-at", "5", dir + "/L.SCN"}).status, 0);
     EXPECT_NE(vtest::read_text(dir + "/L.SCN").find("\nshow_sight 1\n"), std::string::npos);
 }
+
+TEST(SimSaveAt, RunsGoOnAndResumePastTwoToTheThirtyOneTicks) {
+    const std::string dir = vtest::temp_dir();
+    const std::string learn = std::string(VORLAN_DIST_DIR) + "/LEARN.SCN";
+    ASSERT_EQ(run_sim({learn, "--ticks", "0", "--save-at", "0", dir + "/AT0.SCN"}).status, 0);
+    // The same run as if it had reached tick 2^31 - 2.
+    std::string text = vtest::read_text(dir + "/AT0.SCN");
+    const std::size_t at = text.find("\nrun_tick 0\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 12, "\nrun_tick 2147483646\n");
+    vtest::write_text(dir + "/NEAR.SCN", text);
+
+    const Result r =
+        run_sim({dir + "/NEAR.SCN", "--ticks", "4", "--trace", dir + "/t.csv", "--record", "0:0",
+                 "--record-file", dir + "/r.csv", "--save-at", "2147483648", dir + "/PAST.SCN"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string trace = vtest::read_text(dir + "/t.csv");
+    EXPECT_NE(trace.find("\n2147483650,0,"), std::string::npos) << trace;
+    EXPECT_NE(vtest::read_text(dir + "/r.csv").find("\n2147483650,0,0,"), std::string::npos);
+    EXPECT_NE(vtest::read_text(dir + "/PAST.SCN").find("\nrun_tick 2147483648\n"),
+              std::string::npos);
+
+    // The save past 2^31 resumes and goes on as the run went on.
+    const Result resumed = run_sim({dir + "/PAST.SCN", "--ticks", "2", "--trace", dir + "/u.csv"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    const std::string rows = vtest::read_text(dir + "/u.csv");
+    EXPECT_EQ(rows.find("2147483648,0,"), rows.find('\n') + 1);
+    EXPECT_EQ(rows_from(rows, 2147483649), rows_from(trace, 2147483649));
+}

@@ -65,7 +65,8 @@ inline constexpr int RUN_NOT_RUN = -1;
 
 /// Outcome of one of many runs.
 struct RunResult {
-    int status = RUN_NOT_RUN;  ///< its exit status once it has ended
+    int status = RUN_NOT_RUN;  ///< its exit status once it has ended (128 + N: by signal N)
+    int signal = 0;            ///< the signal that ended its process, or 0
     std::string row;           ///< the run's summary row; empty when it did not run to its end
 };
 
@@ -77,7 +78,8 @@ int worst_status(const std::vector<RunPlan>& runs, const std::vector<RunResult>&
 /// Does every run on at most `jobs` child processes at a time (each run in a process of its
 /// own, so every one starts from a fresh program state), in order of `runs`. `done` is told
 /// how many runs have ended after each one. `err` is flushed before the children start.
-/// A child that ends by a signal counts as status 1.
+/// A child ends when this process ends. A child that a signal ends has status 128 + its
+/// number. An interrupt (see interrupt.h) stops every child and starts no more runs.
 std::vector<RunResult> run_in_processes(const std::vector<RunPlan>& runs, int jobs,
                                         const RunOne& one, FILE* err,
                                         const std::function<void(long)>& done);

@@ -20,6 +20,7 @@
 #include "platform/paths.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
+#include "tools/interrupt.h"
 #include "tools/output_checks.h"
 #include "tools/output_file.h"
 #include "tools/progress.h"
@@ -31,7 +32,8 @@ namespace sim {
 
 namespace {
 
-void print_summary(FILE* out, const Summary& s) {
+/// The report of a single run; false after a message when it could not be written.
+bool print_summary(FILE* out, const Summary& s, FILE* err) {
     std::fprintf(out, "ticks: %ld\n", s.ticks);
     std::fprintf(out, "seconds: %.3f\n", s.seconds);
     std::fprintf(out, "ticks per second: %.1f\n", s.ticks_per_second());
@@ -40,6 +42,9 @@ void print_summary(FILE* out, const Summary& s) {
     std::fprintf(out, "mean health: %.6f\n", s.mean_health);
     std::fprintf(out, "smell particles: %d\n", s.smells);
     std::fprintf(out, "fat particles: %d\n", s.fat);
+    if (std::fflush(out) == 0 && !std::ferror(out)) return true;
+    std::fprintf(err, "vorlan-sim: writing the report failed: %s\n", std::strerror(errno));
+    return false;
 }
 
 /// Where one run writes: the names given, or with the run's name in them.
@@ -130,24 +135,42 @@ int make_outputs(const Options& opts, const RunPlan& plan, const RunOutputs& to,
     return 0;
 }
 
-/// Ticks the scene through `span`, the outputs written as it goes. False when an output
-/// stopped the run.
-bool run_ticks(Scenario& sc, const TickSpan& span, TickOutputs& outputs, Progress& progress,
-               FILE* err) {
+/// How the ticks of a run ended.
+enum class RunEnd { done, output_failed, interrupted };
+
+/// Ticks the scene through `span`, the outputs written as it goes, until an output or an
+/// interrupt stops it. `last` is the last tick run.
+RunEnd run_ticks(Scenario& sc, const TickSpan& span, TickOutputs& outputs, Progress& progress,
+                 Tick& last, FILE* err) {
     Canvas can = run_canvas();
+    last = span.first;
     for (Tick t = span.first + 1; t <= span.last; ++t) {
+        if (interrupted()) return RunEnd::interrupted;
         // A drawn frame turns the wind, as step() does for an undrawn tick.
         if (outputs.draws_at(t))
             tick(sc, can);
         else
             step(sc, can);
-        if (!outputs.after_tick(t, sc, err)) return false;
+        last = t;
+        if (!outputs.after_tick(t, sc, err)) return RunEnd::output_failed;
         progress.update(t - span.first);
     }
-    return true;
+    return interrupted() ? RunEnd::interrupted : RunEnd::done;
 }
 
-/// One run of one scene: 0 done, 1 an output could not be written, 2 bad input.
+/// The status of a run an interrupt stopped, after a line on `err`. Its outputs still being
+/// written are dropped with their temporaries.
+int stopped(const RunPlan& plan, Tick last, FILE* err) {
+    const int signal = interrupted();
+    std::fprintf(err,
+                 "vorlan-sim: run %s stopped by signal %d (%s) after tick %lld; the outputs "
+                 "still being written were removed\n",
+                 plan.name.c_str(), signal, strsignal(signal), static_cast<long long>(last));
+    return interrupted_status(signal);
+}
+
+/// One run of one scene: 0 done, 1 an output could not be written, 2 bad input, 128 + N
+/// stopped by signal N.
 int run_one(const Options& opts, const RunPlan& plan, const RunOutputs& to, FILE* out, FILE* err,
             Summary& summary, bool show_progress) {
     const std::unique_ptr<Scenario> sc = load_scene(plan, err);
@@ -164,16 +187,18 @@ int run_one(const Options& opts, const RunPlan& plan, const RunOutputs& to, FILE
     outputs.start(span.first, *sc, err);
     Progress progress(show_progress ? err : nullptr, span.last - span.first, "tick");
     const auto start = std::chrono::steady_clock::now();
-    const bool ran = run_ticks(*sc, span, outputs, progress, err);
+    Tick last = span.first;
+    const RunEnd end = run_ticks(*sc, span, outputs, progress, last, err);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     progress.finish();
-    if (!ran) return 1;
+    if (end == RunEnd::interrupted) return stopped(plan, last, err);
+    if (end == RunEnd::output_failed) return 1;
 
     summary = summarize(*sc, span.last - span.first, took.count());
     summary.run = plan.name;
     summary.random_state = plan.random_state;
-    if (out != nullptr) print_summary(out, summary);
-    return outputs.finish(err) ? 0 : 1;
+    const bool reported = out == nullptr || print_summary(out, summary, err);
+    return outputs.finish(err) && reported ? 0 : 1;
 }
 
 /// Writes the summary CSV of `rows` to `path` (through a temporary), or to `out` when no
@@ -211,12 +236,32 @@ int run_many(const Options& opts, const std::vector<RunPlan>& runs, FILE* out, F
     const std::vector<RunResult> results =
         run_in_processes(runs, jobs, one, err, [&progress](long done) { progress.update(done); });
     progress.finish();
+    if (const int signal = interrupted()) {
+        std::fprintf(err, "vorlan-sim: stopped by signal %d (%s); no summary was written\n", signal,
+                     strsignal(signal));
+        return interrupted_status(signal);
+    }
     int status = worst_status(runs, results, err);
     std::vector<std::string> rows;
     for (const RunResult& result : results)
         if (!result.row.empty()) rows.push_back(result.row);
-    if (!write_summary(opts.summary, rows, out, err)) status = std::max(status, 1);
+    if (!write_summary(opts.summary, rows, out, err)) {
+        std::fprintf(err, "vorlan-sim: writing the summary failed\n");
+        status = std::max(status, 1);
+    }
     return status;
+}
+
+/// More threads than the process may use only slow the brains down: they are capped, with a
+/// note.
+void cap_threads(Options& opts, FILE* err) {
+    const int cores = usable_cores();
+    if (opts.threads <= cores) return;
+    std::fprintf(err,
+                 "vorlan-sim: --threads %ld: the process may use %d processors, so the brains "
+                 "think on %d threads\n",
+                 opts.threads, cores, cores);
+    opts.threads = cores;
 }
 
 }  // namespace
@@ -239,11 +284,13 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fprintf(err, "vorlan-sim: %s\n%s", error.c_str(), usage_text());
         return 2;
     }
+    cap_threads(opts, err);
     const bool many = runs.size() > 1;
     std::vector<RunFiles> files;
     for (const RunPlan& plan : runs)
         files.push_back(RunFiles{plan.name, plan.scene, outputs_for(opts, plan, many)});
     if (!check_outputs(files, opts.summary, err)) return 2;
+    const InterruptGuard guard;
     if (many) return run_many(opts, runs, out, err);
 
     if (opts.threads == 0) opts.threads = usable_cores();
@@ -251,6 +298,7 @@ int run(int argc, const char* const* argv, FILE* out, FILE* err) {
     const int status =
         run_one(opts, runs[0], outputs_for(opts, runs[0], false), out, err, summary, true);
     if (status != 0 || opts.summary.empty()) return status;
+    if (interrupted()) return stopped(runs[0], summary.ticks, err);
     return write_summary(opts.summary, {summary_row(summary)}, out, err) ? 0 : 1;
 }
 

@@ -279,12 +279,22 @@ std::string build_usage() {
         "Output files appear under their names only when complete (they are written to a\n"
         "temporary file beside them and renamed at the end).\n"
         "\n"
-        "Exit status: 0 done; 1 an output (trace, record, frame, summary, saved scene)\n"
-        "could not be written; 2 bad arguments (such as a bad SEL), a scene file that cannot\n"
-        "be read, a SEL naming a beast or neuron the scene lacks, an output file that is the\n"
-        "scene or a file it names, a --save-at tick outside the run or a --save-at file\n"
-        "whose directory is missing or not writable (nothing is written then). Many runs\n"
-        "give the worst status of their runs.\n";
+        "Before anything runs, every output of every run is compared with every other and\n"
+        "with every file any run reads (the scenes and the files they name), however the\n"
+        "names are spelt; an output over a file you may not write, a saved scene onto\n"
+        "something that cannot be a regular file and frames into something that is not a\n"
+        "directory are refused too. --threads above the processors the process may use is\n"
+        "capped, with a note. SIGINT, SIGTERM and SIGHUP stop the runs at the next tick,\n"
+        "remove every temporary and put no output under its name; the runs of many end\n"
+        "with the process that started them.\n"
+        "\n"
+        "Exit status: 0 done; 1 an output (trace, record, frame, summary, saved scene, the\n"
+        "report) could not be written; 2 bad arguments (such as a bad SEL), a scene file that\n"
+        "cannot be read, a SEL naming a beast or neuron the scene lacks, an output refused\n"
+        "as above, a --save-at tick outside the run or a --save-at file whose directory is\n"
+        "missing or not writable (nothing is written then); 128 + N stopped by signal N\n"
+        "(130 SIGINT, 143 SIGTERM, 129 SIGHUP). Many runs give the worst status of their\n"
+        "runs; a run whose process a signal ended counts as 128 + N.\n";
     return text;
 }
 

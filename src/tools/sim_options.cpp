@@ -218,10 +218,13 @@ std::string usage_lines() {
     std::string text = lead, line = lead;
     int section = 0;
     for (const OptionSpec& spec : option_table) {
-        const std::string item = "[" + with_values(spec) + "]" + (spec.repeatable ? "..." : "");
+        std::string item = "[";
+        item += with_values(spec);
+        item += spec.repeatable ? "]..." : "]";
         // Each group of options starts a line of its own.
         if (spec.section != section || line.size() + 1 + item.size() > 90) {
-            text += "\n" + indent;
+            text += '\n';
+            text += indent;
             line = indent;
         } else {
             text += " ";

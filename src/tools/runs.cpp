@@ -177,9 +177,9 @@ Summary summarize(const Scenario& sc, Tick ticks, double seconds) {
 
 std::string summary_row(const Summary& s) {
     char text[512];
-    std::snprintf(text, sizeof text, "%s,%u,%ld,%.3f,%.1f,%d,%.6f,%.6f,%d,%d\n", s.run.c_str(),
-                  s.random_state, s.ticks, s.seconds, s.ticks_per_second(), s.alive, s.mean_fat,
-                  s.mean_health, s.smells, s.fat);
+    std::snprintf(text, sizeof text, "%s,%u,%lld,%.3f,%.1f,%d,%.6f,%.6f,%d,%d\n", s.run.c_str(),
+                  s.random_state, static_cast<long long>(s.ticks), s.seconds, s.ticks_per_second(),
+                  s.alive, s.mean_fat, s.mean_health, s.smells, s.fat);
     return text;
 }
 

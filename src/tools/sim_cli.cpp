@@ -1,23 +1,16 @@
 // vorlan-sim's runs: loading a scene, checking its outputs, ticking it and finishing.
 #include "tools/sim_cli.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "beast/beast.h"
 #include "boardo/vector.h"
-#include "kwfile/kwfile.h"
-#include "platform/paths.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
 #include "tools/interrupt.h"
@@ -26,7 +19,6 @@
 #include "tools/progress.h"
 #include "tools/runs.h"
 #include "tools/tick_output.h"
-#include "window/global.h"
 
 namespace sim {
 
@@ -34,7 +26,7 @@ namespace {
 
 /// The report of a single run; false after a message when it could not be written.
 bool print_summary(FILE* out, const Summary& s, FILE* err) {
-    std::fprintf(out, "ticks: %ld\n", s.ticks);
+    std::fprintf(out, "ticks: %lld\n", static_cast<long long>(s.ticks));
     std::fprintf(out, "seconds: %.3f\n", s.seconds);
     std::fprintf(out, "ticks per second: %.1f\n", s.ticks_per_second());
     std::fprintf(out, "beasts alive: %d\n", s.alive);
@@ -198,7 +190,7 @@ int run_one(const Options& opts, const RunPlan& plan, const RunOutputs& to, FILE
     summary.run = plan.name;
     summary.random_state = plan.random_state;
     const bool reported = out == nullptr || print_summary(out, summary, err);
-    return outputs.finish(err) && reported ? 0 : 1;
+    return outputs.finish(last, *sc, err) && reported ? 0 : 1;
 }
 
 /// Writes the summary CSV of `rows` to `path` (through a temporary), or to `out` when no

@@ -79,8 +79,9 @@ bool write_due_saves(const std::vector<SaveAt>& saves, Tick tick, Scenario& sc, 
         const int r = sc.write_run_file(s.file.c_str(), tick);
         sc.dispflags.show_sight = running_sight;
         if (r == FILE_OK) continue;
-        std::fprintf(err, "vorlan-sim: writing the scene at tick %ld to %s failed: %s\n", tick,
-                     s.file.c_str(), paths::last_save_error().c_str());
+        std::fprintf(err, "vorlan-sim: writing the scene at tick %lld to %s failed: %s\n",
+                     static_cast<long long>(tick), s.file.c_str(),
+                     paths::last_save_error().c_str());
         ok = false;
     }
     return ok;

@@ -27,9 +27,9 @@ bool TickOutputs::after_tick(Tick tick, Scenario& sc, FILE* err) {
     return true;
 }
 
-bool TickOutputs::finish(FILE* err) {
+bool TickOutputs::finish(Tick last, Scenario& sc, FILE* err) {
     bool ok = true;
-    for (const auto& o : outputs_) ok = o->finish(err) && ok;
+    for (const auto& o : outputs_) ok = o->finish(last, sc, err) && ok;
     return ok;
 }
 
@@ -55,7 +55,7 @@ class CsvOutput : public TickOutput {
         if (ok_ && tick % every_ == 0) ok_ = rows(file_.get(), tick, sc);
         return true;
     }
-    bool finish(FILE* err) override {
+    bool finish(Tick, Scenario&, FILE* err) override {
         if (!ok_) {
             file_.discard();
             std::fprintf(err, "vorlan-sim: writing the %s file %s failed\n", what_, path_.c_str());
@@ -126,7 +126,7 @@ class FrameOutput : public TickOutput {
         std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
         return false;
     }
-    bool finish(FILE*) override { return true; }
+    bool finish(Tick, Scenario&, FILE*) override { return true; }
 
   private:
     std::string dir_;
@@ -148,7 +148,7 @@ class SaveOutput : public TickOutput {
         save(tick, sc, err);
         return true;
     }
-    bool finish(FILE*) override { return ok_; }
+    bool finish(Tick, Scenario&, FILE*) override { return ok_; }
 
   private:
     void save(Tick tick, Scenario& sc, FILE* err) {

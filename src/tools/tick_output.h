@@ -32,9 +32,10 @@ class TickOutput {
     virtual void start(Tick tick, Scenario& sc, FILE* err) = 0;
     /// The state after tick `tick`. False when the run cannot go on (after a message).
     virtual bool after_tick(Tick tick, Scenario& sc, FILE* err) = 0;
-    /// The run has ended: the output is completed under its name. False after a message when
-    /// it could not be (nothing partial is left under its name).
-    virtual bool finish(FILE* err) = 0;
+    /// The run has ended after tick `last` with the scene as `sc` holds it: the output is
+    /// completed under its name. False after a message when it could not be (nothing partial
+    /// is left under its name).
+    virtual bool finish(Tick last, Scenario& sc, FILE* err) = 0;
 };
 
 /// Every output of one run, in the order they are written after a tick.
@@ -46,7 +47,7 @@ class TickOutputs {
     void start(Tick tick, Scenario& sc, FILE* err);
     bool after_tick(Tick tick, Scenario& sc, FILE* err);
     /// Finishes every output, also after one has failed. False when any failed.
-    bool finish(FILE* err);
+    bool finish(Tick last, Scenario& sc, FILE* err);
 
   private:
     std::vector<std::unique_ptr<TickOutput>> outputs_;

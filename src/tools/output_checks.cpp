@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 
 #include "kwfile/kwfile.h"
 #include "platform/paths.h"
+#include "tools/frames.h"
 #include "window/global.h"
 
 namespace sim {
@@ -159,6 +162,23 @@ bool check_outputs(const std::vector<RunFiles>& runs, const std::string& summary
         }
     }
     return true;
+}
+
+std::optional<std::string> protected_frame(const std::string& dir, Tick count) {
+    std::error_code ec;
+    std::optional<std::string> first;
+    Tick first_number = 0;
+    // The directory may hold many frames of earlier runs: its entries are looked at once each.
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("frame", 0) != 0) continue;
+        const Tick n = std::strtoll(name.c_str() + 5, nullptr, 10);
+        if (n < 1 || n > count || frame_name(n) != name) continue;
+        if (paths::may_write(entry.path().string()) || (first && first_number < n)) continue;
+        first = entry.path().string();
+        first_number = n;
+    }
+    return first;
 }
 
 }  // namespace sim

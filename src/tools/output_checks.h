@@ -51,4 +51,8 @@ std::vector<std::string> scene_inputs(const std::string& scene);
 /// on `err` naming the output and the file it clashes with.
 bool check_outputs(const std::vector<RunFiles>& runs, const std::string& summary, FILE* err);
 
+/// The first of the frames 1 to `count` in `dir` that stands there and that the user may not
+/// write (a run would replace it), or nothing.
+std::optional<std::string> protected_frame(const std::string& dir, Tick count);
+
 }  // namespace sim

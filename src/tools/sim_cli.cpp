@@ -104,7 +104,8 @@ TickSpan tick_span(const Options& opts, const RunPlan& plan, const Scenario& sc)
     return TickSpan{first, first + std::min(opts.ticks, std::numeric_limits<Tick>::max() - first)};
 }
 
-/// The outputs of one run, its saves checked against its ticks: 0, or 2 after a message.
+/// The outputs of one run, its saves checked against its ticks and its frames against those
+/// it would replace: 0, or 2 after a message.
 int make_outputs(const Options& opts, const RunPlan& plan, const RunOutputs& to,
                  const TickSpan& span, int show_sight, const Scenario& sc, TickOutputs& outputs,
                  FILE* err) {
@@ -112,6 +113,14 @@ int make_outputs(const Options& opts, const RunPlan& plan, const RunOutputs& to,
     if (!check_saves(to.saves, span.first, span.last, error)) {
         std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
         return 2;
+    }
+    if (!to.frames.empty()) {
+        const Tick frames = span.last / opts.frame_every - span.first / opts.frame_every;
+        if (const auto frame = protected_frame(to.frames, frames)) {
+            std::fprintf(err, "vorlan-sim: the frame %s cannot be written: it is write-protected\n",
+                         frame->c_str());
+            return 2;
+        }
     }
     Recorder recorder;
     if (!opts.record.empty() && !recorder.bind(opts.record, sc, error)) {

@@ -141,6 +141,34 @@ TEST(OutputChecks, WriteProtectedTargetsAreRefusedForAnOrdinaryUser) {
         EXPECT_EQ(st.st_uid, geteuid());  // never replaced by a file of the child's
         std::filesystem::remove(prot);
     }
+
+    // A frame of an earlier run that this run would replace; one past its frames is no bar.
+    const std::string film = dir + "/film";
+    std::filesystem::create_directory(film);
+    ASSERT_EQ(chmod(film.c_str(), 0777), 0);
+    for (const char* name : {"frame000002.png", "frame000009.png"}) {
+        vtest::write_text(film + "/" + name, "protected\n");
+        ASSERT_EQ(chmod((film + "/" + name).c_str(), 0444), 0);
+    }
+    const auto run_frames = [&](const char* ticks) {
+        return vtest::as_ordinary_user(60, [&] {
+            const auto r = run_sim({scene, "--ticks", ticks, "--frames", film});
+            vtest::write_text(report, r.err);
+            return r.status;
+        });
+    };
+    EXPECT_EQ(run_frames("3"), 2);
+    EXPECT_NE(vtest::read_text(report).find("the frame " + film +
+                                            "/frame000002.png cannot be written: it is "
+                                            "write-protected"),
+              std::string::npos)
+        << vtest::read_text(report);
+    EXPECT_EQ(vtest::read_text(film + "/frame000002.png"), "protected\n");
+    EXPECT_FALSE(std::filesystem::exists(film + "/frame000001.png"));
+    std::filesystem::remove(film + "/frame000002.png");
+    EXPECT_EQ(run_frames("3"), 0) << vtest::read_text(report);
+    EXPECT_TRUE(std::filesystem::exists(film + "/frame000003.png"));
+    EXPECT_EQ(vtest::read_text(film + "/frame000009.png"), "protected\n");
 }
 
 }  // namespace

@@ -46,6 +46,13 @@ struct StopSignalsHeld {
         pthread_sigmask(SIG_BLOCK, &stopping, &waiting);
     }
     ~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &waiting, nullptr); }
+    /// Lets a signal that came while they were held be noted now (a Ctrl-C reaches the runs
+    /// too, which may all have ended before the next wait).
+    void take_pending() const {
+        sigset_t held;
+        pthread_sigmask(SIG_SETMASK, &waiting, &held);
+        pthread_sigmask(SIG_SETMASK, &held, nullptr);
+    }
     StopSignalsHeld(const StopSignalsHeld&) = delete;
     StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
     sigset_t waiting;  ///< the mask there was before, which a run has too
@@ -193,6 +200,7 @@ std::vector<RunResult> run_in_processes(const std::vector<RunPlan>& runs, int jo
     long finished = 0;
     const std::size_t limit = static_cast<std::size_t>(std::max(jobs, 1));
     while (next < runs.size() || !children.empty()) {
+        held.take_pending();
         if (interrupted()) {
             stop_children(children, results);
             break;

@@ -47,6 +47,7 @@ pid_t start_sim(const std::vector<std::string>& args, const std::string& report)
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);  // a group of its own, as a shell gives a command
         const auto r = run_sim(args);
         vtest::write_text(report, r.err);
         std::_Exit(r.status);
@@ -61,10 +62,13 @@ TEST(Interrupt, SignalsRemoveEveryTemporaryAndTouchNoFinalName) {
     const struct {
         int signal;
         bool many;
-    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false},
-                 {SIGINT, true},  {SIGTERM, true},  {SIGHUP, true}};
+        bool group;  // to every process of the call, as Ctrl-C on a terminal sends it
+    } cases[] = {{SIGINT, false, false}, {SIGTERM, false, false}, {SIGHUP, false, false},
+                 {SIGINT, true, false},  {SIGTERM, true, false},  {SIGHUP, true, false},
+                 {SIGINT, true, true},   {SIGHUP, true, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.many ? ", many runs" : ""));
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.many ? ", many runs" : "") +
+                     (c.group ? ", to the group" : ""));
         const std::string dir = vtest::temp_dir();
         const std::string out = vtest::temp_dir();
         const std::string scene = simtest::scene_file(out);
@@ -73,11 +77,12 @@ TEST(Interrupt, SignalsRemoveEveryTemporaryAndTouchNoFinalName) {
         std::vector<std::string> args{scene,          "--ticks",   endless,       "--trace",
                                       dir + "/t.csv", "--record",  "0:0",         "--record-file",
                                       dir + "/r.csv", "--summary", dir + "/s.csv"};
-        if (c.many) args.insert(args.end(), {"--repeat", "2", "--jobs", "2"});
+        // Three runs on two processes: the third is never started.
+        if (c.many) args.insert(args.end(), {"--repeat", "3", "--jobs", "2"});
         const pid_t pid = start_sim(args, report);
         ASSERT_GT(pid, 0);
         const bool writing = wait_for_temporaries(dir, c.many ? 4 : 2);
-        kill(pid, c.signal);
+        kill(c.group ? -pid : pid, c.signal);
         int st = 0;
         ASSERT_EQ(waitpid(pid, &st, 0), pid);
         ASSERT_TRUE(writing);
@@ -85,9 +90,10 @@ TEST(Interrupt, SignalsRemoveEveryTemporaryAndTouchNoFinalName) {
         EXPECT_EQ(WEXITSTATUS(st), 128 + c.signal);
         EXPECT_EQ(vtest::names_in(dir), std::vector<std::string>{"t.csv"});
         EXPECT_EQ(vtest::read_text(dir + "/t.csv"), "an older trace\n");
-        EXPECT_NE(vtest::read_text(report).find("stopped by signal " + std::to_string(c.signal)),
-                  std::string::npos)
-            << vtest::read_text(report);
+        const std::string said = vtest::read_text(report);
+        EXPECT_NE(said.find("stopped by signal " + std::to_string(c.signal)), std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("SMALL_s3"), std::string::npos) << said;
     }
 }
 

@@ -414,7 +414,8 @@ TEST(RunFile, DamagedRunLinesFailTheRead) {
         {"run_board 1 2\n", "three finite numbers"},
         {"run_random 4294967296\n", "from 0 to 4294967295"},
         {"run_random -1\n", "from 0 to 4294967295"},
-        {"run_tick -3\n", "from 0 to 2147483647"},
+        {"run_tick -3\n", "from 0 to 9223372036854775807"},
+        {"run_tick 9223372036854775808\n", "from 0 to 9223372036854775807"},
     };
     const std::string path = vtest::temp_dir() + "/BAD.SCN";
     for (const auto& c : cases) {

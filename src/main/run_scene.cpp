@@ -3,13 +3,16 @@
 // pauses, paces the run and opens help.
 #include "main/run_scene.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "main/run_pace.h"
 #include "main/run_scene_draw.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "scena/brain_workers.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
@@ -20,6 +23,16 @@
 namespace {
 
 RunStatus current_status;
+
+/// Zooming in stops before a world unit grows wider than this many pixels.
+constexpr float kMaxScale = 1000.0f;
+/// Zooming out stops before a world unit shrinks below this many pixels: far below it the
+/// view's world coordinates would overflow, and Page Down would never bring the scene back.
+constexpr float kMinScale = 1.0e-4f;
+/// Ticks one pass may run at the unlimited pace (about half a millisecond of the fastest).
+constexpr long kMaxBatch = 4096;
+/// "A" leaves this share of the drawing area free around the whole board.
+constexpr double kBoardMargin = 0.05;
 
 /// True when `bo` is still one of the scene's objects.
 bool in_scene(const Scenario& sc, const BoardO* bo) {
@@ -42,6 +55,9 @@ class SceneRun {
     void start();
     /// One pass of the loop; false once the user pressed Q.
     bool frame();
+    /// Ticks run flat out (unlimited pace, not paused) and the milliseconds they took.
+    long unlimited_ticks() const { return unlimited_ticks_; }
+    std::uint64_t unlimited_ms() const { return unlimited_ms_; }
 
   private:
     void read_input();
@@ -53,7 +69,15 @@ class SceneRun {
     void pan(double dx_pixels, double dy_pixels);
     void zoom(bool in);
     void centre_on_origin();
+    void show_whole_board();
+    /// The ticks of one pass: one, or at the unlimited pace on a real screen as many as take
+    /// about a millisecond, so that reading the input and the clock once a pass costs little
+    /// beside them. Each tick but the last is followed by the wind turn of its undrawn frame.
+    void run_ticks();
     void run_tick();
+    /// Adds the `ticks` of this pass to the figures of running flat out (unlimited pace, not
+    /// paused).
+    void count_unlimited_rate(long ticks);
     void draw();
     void publish();
 
@@ -72,6 +96,11 @@ class SceneRun {
     int old_mx_ = 0, old_my_ = 0, old_mb_ = 0;
     float mxw_ = 0.0f, myw_ = 0.0f;
     int key_ = NO_KEY;
+    long batch_ = 1;  ///< ticks a pass runs flat out
+    bool last_pass_unlimited_ = false;
+    std::uint64_t last_pass_ms_ = 0;
+    long unlimited_ticks_ = 0;
+    std::uint64_t unlimited_ms_ = 0;
 };
 
 void SceneRun::start() {
@@ -90,7 +119,12 @@ bool SceneRun::frame() {
     follow_by_mouse();
     if (tracko_ != nullptr) can_.center_at(tracko_->x, tracko_->y);
     if (!handle_key()) return false;
-    if (!paused_) run_tick();
+    const long ticks_before = ticks_;
+    if (!paused_) {
+        run_ticks();
+        host::note_busy_round();  // a run that is not paused never rests in its polls
+    }
+    count_unlimited_rate(ticks_ - ticks_before);
     if (pace_.frame_due()) {
         draw();
         ++frames_;
@@ -165,6 +199,9 @@ bool SceneRun::handle_plain_key(int c) {
         case '-':
             pace_.slower();
             break;
+        case 'A':
+            show_whole_board();
+            break;
         default:
             break;
     }
@@ -217,13 +254,43 @@ void SceneRun::zoom(bool in) {
     can_.pix_to_world(can_.x + can_.w / 2, can_.y + can_.h / 2, cx, cy);
     const double scale = in ? static_cast<double>(can_.scale) * zoom_fact
                             : static_cast<double>(can_.scale) / zoom_fact;
+    if (scale > kMaxScale || scale < kMinScale) return;
     can_.scale = static_cast<float>(scale);
     can_.center_at(cx, cy);
+}
+
+void SceneRun::show_whole_board() {
+    tracko_ = nullptr;
+    if (!(sc_.xmax > 0.0) || !(sc_.ymax > 0.0)) return;
+    const double free = 1.0 - 2.0 * kBoardMargin;
+    const double sx = can_.w6 * free / sc_.xmax;
+    const double sy = can_.h6 * free / sc_.ymax;
+    const double scale = std::clamp(sx < sy ? sx : sy, static_cast<double>(kMinScale),
+                                    static_cast<double>(kMaxScale));
+    can_.scale = static_cast<float>(scale);
+    can_.center_at(static_cast<float>(sc_.xmax / 2.0), static_cast<float>(sc_.ymax / 2.0));
 }
 
 void SceneRun::centre_on_origin() {
     can_.center_at(0.0f, 0.0f);
     tracko_ = nullptr;
+}
+
+void SceneRun::run_ticks() {
+    host::Backend& b = host::backend();
+    if (pace_.frames_per_second() != 0 || !b.real_time()) {
+        batch_ = 1;
+        run_tick();
+        return;
+    }
+    const std::uint64_t start = b.millis();
+    for (long i = 0; i < batch_; ++i) {
+        if (i > 0) sc_.do_wind(0);
+        run_tick();
+    }
+    const std::uint64_t took = b.millis() - start;
+    if (took < 1 && batch_ < kMaxBatch) batch_ *= 2;
+    if (took > 2 && batch_ > 1) batch_ /= 2;
 }
 
 void SceneRun::run_tick() {
@@ -233,9 +300,21 @@ void SceneRun::run_tick() {
     if (tracko_ != nullptr && !in_scene(sc_, tracko_)) tracko_ = nullptr;
 }
 
+void SceneRun::count_unlimited_rate(long ticks) {
+    const bool unlimited = !paused_ && pace_.frames_per_second() == 0;
+    const std::uint64_t now = host::backend().millis();
+    if (unlimited && last_pass_unlimited_) {
+        unlimited_ticks_ += ticks;
+        unlimited_ms_ += now - last_pass_ms_;
+    }
+    last_pass_unlimited_ = unlimited;
+    last_pass_ms_ = now;
+}
+
 void SceneRun::draw() {
     mouse_off();
     draw_scene_frame(sc_, can_, drawpage_);
+    if (sc_.dispflags.show_sight) sc_.draw_sight_rays(can_);
     if (sc_.dispflags.show_probes) draw_probe_chart(tracko_);
     if (info_shown_) draw_info_line(ticks_, count_alive(sc_), pace_.describe(), sc_.back_color);
     draw_mouse_cross(mx_, my_, sc_.back_color);
@@ -252,6 +331,16 @@ void SceneRun::publish() {
     current_status.info_shown = info_shown_;
     current_status.running = true;
     current_status.followed = tracko_ != nullptr ? tracko_->identity : 0;
+}
+
+/// With VORLAN_RUN_RATE set, the rate of the ticks run flat out goes to the standard error
+/// when the run ends: a figure for measuring the window against vorlan-sim.
+void report_rate(const SceneRun& run) {
+    if (std::getenv("VORLAN_RUN_RATE") == nullptr) return;
+    const double seconds = static_cast<double>(run.unlimited_ms()) / 1000.0;
+    std::fprintf(stderr, "vorlan: %ld ticks at the unlimited pace in %.3f s: %.0f ticks/s\n",
+                 run.unlimited_ticks(), seconds,
+                 seconds > 0.0 ? static_cast<double>(run.unlimited_ticks()) / seconds : 0.0);
 }
 
 }  // namespace
@@ -288,4 +377,5 @@ void run_scene(Scenario& sc, Canvas& can) {
     run.start();
     while (run.frame()) {
     }
+    report_rate(run);
 }

@@ -81,6 +81,13 @@ LinkFloat* ParticleStore::erase_if(Pred gone) {
     return head();
 }
 
+/// One sight ray as an act pass cast it while `show_sight` was set: its world end points and
+/// the colour of its band.
+struct SightRay {
+    float x1, y1, x2, y2;
+    int color;
+};
+
 /// The world a scene runs in.
 /// What one scene may hold in all its objects together. A scene names its objects by file,
 /// and one big drawing or beast named many times would otherwise multiply into gigabytes.
@@ -183,6 +190,12 @@ class Scenario final : public World {
     /// calling each object's solve (the plain form of what sight does during an act pass).
     void look_all(const BoardO* bop, const Vector& ray, float& dist, float& red, float& green,
                   float& blue);
+    /// The rays of the last act pass, when `show_sight` was set during it (else none). They are
+    /// kept rather than drawn while the beasts look, so that the frame showing the tick can
+    /// draw them over the scene.
+    const std::vector<SightRay>& sight_rays() const { return sight_rays_; }
+    /// Draws the kept rays through `can` in the current viewport.
+    void draw_sight_rays(const Canvas& can) const;
     /// Draws the whole scene; drawing is also the tick of the wind.
     void draw(Canvas& can);
     /// Draws the scene without `blink_bo` and without turning the wind.
@@ -283,6 +296,7 @@ class Scenario final : public World {
 
     /// Placed drawings for the sight rays of one act pass.
     SightCache sight_;
+    std::vector<SightRay> sight_rays_;  ///< the rays of the last act pass, when shown
     /// Where the objects are during one act pass, for movement checks and whiskers.
     NearIndex near_;
     std::vector<std::uint32_t> near_move_;  ///< scratch: candidates of one movement check

@@ -396,8 +396,8 @@ int run_one(const Options& opts, const RunPlan& plan, const RunOutputs& to, FILE
         std::fprintf(err, "vorlan-sim: %s is not a readable scenario file\n", plan.scene.c_str());
         return 2;
     }
-    // The sight lines are drawn while the beasts look, not as part of a frame. Saved scenes
-    // keep the scene's own switch.
+    // The sight rays are kept only in the ticks of frames (tick_for_frame). Saved scenes keep
+    // the scene's own switch.
     const int show_sight = sc->dispflags.show_sight;
     sc->dispflags.show_sight = 0;
     sc->set_threads(static_cast<int>(opts.threads));
@@ -453,7 +453,7 @@ int run_one(const Options& opts, const RunPlan& plan, const RunOutputs& to, FILE
     for (long t = first + 1; t <= last; ++t) {
         if (!to.frames.empty() && t % opts.frame_every == 0) {
             // Drawing the frame turns the wind, as step() does for an undrawn tick.
-            tick(*sc, can);
+            tick_for_frame(*sc, can, show_sight);
             if (!frames.write(*sc, frame_can, error)) {
                 progress.finish();
                 std::fprintf(err, "vorlan-sim: %s\n", error.c_str());

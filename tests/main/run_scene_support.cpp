@@ -33,6 +33,41 @@ void RunDriver::release(int button) {
     buttons_ &= ~button;
 }
 
+void RunDriver::click_widget(const std::string& caption, Action found) {
+    click_ = Click::Find;
+    click_caption_ = caption;
+    click_found_ = std::move(found);
+    click_tries_ = 0;
+}
+
+bool RunDriver::widget_click_step() {
+    switch (click_) {
+        case Click::None:
+            return false;
+        case Click::Find: {
+            const host::WidgetLocator locate = host::widget_locator();
+            int wx = 0, wy = 0;
+            if (locate != nullptr && locate(click_caption_, wx, wy)) {
+                move(wx, wy);
+                if (click_found_) click_found_(*this);
+                click_ = Click::Press;
+            } else if (++click_tries_ > 1000) {
+                throw host::ScriptEnded();  // the widget never came
+            }
+            return true;
+        }
+        case Click::Press:
+            press(1);
+            click_ = Click::Release;
+            return true;
+        case Click::Release:
+            release(1);
+            click_ = Click::None;
+            return true;
+    }
+    return false;
+}
+
 bool RunDriver::close_start_box() {
     switch (phase_) {
         case Phase::FindGo: {
@@ -60,7 +95,7 @@ bool RunDriver::close_start_box() {
 }
 
 void RunDriver::read_mouse(int& x, int& y, int& buttons) {
-    if (close_start_box()) {
+    if (close_start_box() && !widget_click_step()) {
         const long frame = run_status().passes + 1;
         if (frame > max_frames) throw host::ScriptEnded();
         const auto [first, last] = actions_.equal_range(frame);

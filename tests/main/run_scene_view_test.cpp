@@ -1,0 +1,307 @@
+// The run loop as a user sees it: the sight rays on the frame of their tick, the window's
+// close box in the middle of a run, the scale bounds and the whole-board key, and the
+// unlimited pace running several ticks a pass with the same results.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench_scene.h"
+#include "boardo/vector.h"
+#include "main/app.h"
+#include "main/run_scene.h"
+#include "main/run_scene_draw.h"
+#include "menu_support.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "run_scene_support.h"
+#include "scena/scena.h"
+#include "scena/sim.h"
+#include "window/global.h"
+#include "window/mouse.h"
+#include "window/window.h"
+
+namespace {
+
+using runtest::RunDriver;
+using Page = std::vector<std::uint8_t>;
+
+std::unique_ptr<Scenario> sample(const char* name) {
+    set_random_state(1);
+    auto sc = std::make_unique<Scenario>();
+    const std::string path = std::string(VORLAN_DIST_DIR) + "/" + name;
+    EXPECT_EQ(sc->read_file(path.c_str()), 0) << path;
+    return sc;
+}
+
+std::unique_ptr<Scenario> small_scene() {
+    set_random_state(1);
+    auto sc = std::make_unique<Scenario>();
+    bench_scene::Layout layout;
+    layout.beasts = 5;
+    layout.objects = 4;
+    layout.neurons = 30;
+    layout.links = 8;
+    layout.seed = 5;
+    bench_scene::fill(*sc, layout);
+    return sc;
+}
+
+void run(Scenario& sc, Canvas& can) {
+    ASSERT_NO_THROW(run_scene(sc, can));
+}
+
+// -------------------------------------------------------------------------------------------
+// Sight rays
+
+/// One run of SEEKER at 10 pixels a unit, the pointer parked in a corner; `keys` typed in the
+/// first frame. Keeps the page shown after `frames` frames and ends the run there.
+struct SeekerRun {
+    std::unique_ptr<Scenario> sc;
+    Canvas can;
+    Page shown;
+};
+
+SeekerRun run_seeker(const std::string& keys, long frames) {
+    SeekerRun r{sample("SEEKER.SCN"), Canvas{}, {}};
+    r.can.scale = 10.0f;
+    RunDriver& d = runtest::start_driver();
+    d.at(1, [&](RunDriver& dr) {
+        dr.move(600, 340);
+        dr.key(keys);
+    });
+    d.at(frames + 1, [&](RunDriver& dr) {
+        r.shown = runtest::visible_page();
+        dr.key("q");
+    });
+    run_scene(*r.sc, r.can);
+    return r;
+}
+
+TEST(RunSceneSight, RaysOfATickAreOnTheFrameThatShowsItAndChangeNothing) {
+    // SEEKER has its sight lines on; E turns them off from the first tick.
+    ASSERT_EQ(sample("SEEKER.SCN")->dispflags.show_sight, 1);
+    for (long frames : {1L, 7L, 40L}) {
+        SCOPED_TRACE("after " + std::to_string(frames) + " frames");
+        SeekerRun with = run_seeker("", frames);
+        SeekerRun without = run_seeker("e", frames);
+        ASSERT_EQ(run_status().ticks, frames);
+        EXPECT_EQ(sim::state_hash(*with.sc), sim::state_hash(*without.sc));
+        ASSERT_FALSE(with.sc->sight_rays().empty());
+        EXPECT_TRUE(without.sc->sight_rays().empty());
+
+        // The pictures differ, and only in pixels of the rays' colours.
+        std::set<int> ray_colors;
+        for (const SightRay& r : with.sc->sight_rays()) ray_colors.insert(r.color);
+        long differ = 0;
+        for (std::size_t i = 0; i < with.shown.size(); ++i) {
+            if (with.shown[i] == without.shown[i]) continue;
+            ++differ;
+            EXPECT_EQ(ray_colors.count(with.shown[i]), 1u) << "pixel " << i;
+        }
+        EXPECT_GT(differ, 50);
+
+        // Exactly the rays of the last tick: drawn over the picture without them (with what
+        // the frame draws after them: the probe chart, which SEEKER shows, and the pointer's
+        // cross), they give the picture with them.
+        ASSERT_EQ(with.sc->dispflags.show_probes, 1);
+        std::copy(without.shown.begin(), without.shown.end(), gfx::page_data_mut(0));
+        setactivepage(0);
+        with.can.clip();
+        with.sc->draw_sight_rays(with.can);
+        draw_probe_chart(nullptr);
+        draw_mouse_cross(600, 340, with.sc->back_color);
+        const std::uint8_t* redrawn = gfx::page_data(0);
+        EXPECT_TRUE(std::equal(with.shown.begin(), with.shown.end(), redrawn));
+    }
+}
+
+TEST(RunSceneSight, PausedFramesKeepTheRaysOfTheLastTick) {
+    SeekerRun r{sample("SEEKER.SCN"), Canvas{}, {}};
+    r.can.scale = 10.0f;
+    RunDriver& d = runtest::start_driver();
+    Page ticked, paused;
+    d.at(3, [](RunDriver& dr) { dr.key("p"); });
+    d.at(4, [&](RunDriver&) { ticked = runtest::visible_page(); });
+    d.at(6, [&](RunDriver& dr) {
+        paused = runtest::visible_page();
+        dr.key("e");  // off while paused: the next frame has no rays
+    });
+    Page switched_off;
+    d.at(8, [&](RunDriver& dr) {
+        switched_off = runtest::visible_page();
+        dr.key("q");
+    });
+    run(*r.sc, r.can);
+    EXPECT_EQ(paused, ticked);
+    EXPECT_NE(switched_off, paused);
+    EXPECT_EQ(run_status().ticks, 2);
+}
+
+// -------------------------------------------------------------------------------------------
+// The window's close box during a run
+
+/// What the close question looked like and what was shown after it.
+struct CloseSeen {
+    Page before, asked, after;
+    int page_before = -1, page_asked = -1, page_after = -1;
+    long ticks_asked = -1, ticks_later = -1;
+};
+
+/// A paused run (so its frames stay the same) whose window is closed with unsaved work while
+/// page 1 is shown; the question is answered with `answer`, then the run is resumed.
+CloseSeen close_during_run(const char* answer) {
+    CloseSeen seen;
+    auto sc = small_scene();
+    unsaved_work = 1;
+    RunDriver& d = runtest::start_driver();
+    host::set_close_handler([&seen] {
+        const bool quit = confirm_close();
+        seen.after = runtest::visible_page();
+        seen.page_after = getvisualpage();
+        return quit;
+    });
+    d.at(2, [](RunDriver& dr) { dr.key("p"); });
+    d.at(3, [&](RunDriver& dr) {  // frame 1 drew and showed page 0, frame 2 page 1
+        seen.before = runtest::visible_page();
+        seen.page_before = getvisualpage();
+        dr.close_pending = true;
+        dr.click_widget(answer, [&seen](RunDriver&) {
+            seen.asked = runtest::visible_page();
+            seen.page_asked = getvisualpage();
+            seen.ticks_asked = run_status().ticks;
+        });
+    });
+    d.at(5, [](RunDriver& dr) { dr.key("p"); });
+    d.at(12, [&](RunDriver& dr) {
+        seen.ticks_later = run_status().ticks;
+        dr.key("q");
+    });
+    Canvas can;
+    run_scene(*sc, can);
+    host::set_close_handler(nullptr);
+    unsaved_work = 0;
+    return seen;
+}
+
+TEST(RunSceneClose, QuestionIsOnTheShownPageAndCancelPutsThePictureBack) {
+    const CloseSeen seen = close_during_run("Cancel");
+    ASSERT_EQ(seen.page_before, 1);
+    EXPECT_EQ(seen.page_asked, 0);  // the page the question is drawn on, shown...
+    // ...showing the question over the picture of the run.
+    EXPECT_TRUE(menutest::text_at(seen.asked, 179, 159, "Unsaved work will be lost.", BLACK));
+    EXPECT_TRUE(menutest::text_at(seen.asked, 179, 174, "Quit Vorlan?", BLACK));
+    EXPECT_EQ(seen.asked[10 * SCREEN_W + 10], seen.before[10 * SCREEN_W + 10]);
+    EXPECT_EQ(seen.page_after, 1);
+    EXPECT_EQ(seen.after, seen.before);
+    EXPECT_EQ(seen.ticks_asked, 1);
+    EXPECT_GT(seen.ticks_later, seen.ticks_asked);  // the run went on
+}
+
+TEST(RunSceneCloseDeathTest, QuitEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(close_during_run("Quit"), ::testing::ExitedWithCode(0), "");
+}
+
+// -------------------------------------------------------------------------------------------
+// The view: scale bounds and the whole board
+
+/// The run's scale after typing the extended key `scan` `n` times (one key per two frames).
+float scale_after(Canvas& can, Scenario& sc, char scan, int n, char then_scan = 0, int then = 0) {
+    RunDriver& d = runtest::start_driver();
+    d.max_frames = 4 * (n + then) + 20;
+    d.at(1, [&](RunDriver& dr) {
+        dr.key("p");
+        for (int i = 0; i < n; ++i) dr.ext(scan);
+        for (int i = 0; i < then; ++i) dr.ext(then_scan);
+    });
+    d.at(2 * (n + then) + 3, [](RunDriver& dr) { dr.key("q"); });
+    run_scene(sc, can);
+    return can.scale;
+}
+
+TEST(RunSceneView, ScaleStaysWithinBoundsAndZoomingBackRecovers) {
+    auto sc = small_scene();
+    const struct {
+        char scan;
+        int presses;
+    } cases[] = {{KEY_PGUP, 300}, {KEY_PGDN, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scan == KEY_PGUP ? "Page Up" : "Page Down");
+        Canvas can;
+        const float far = scale_after(can, *sc, c.scan, c.presses);
+        EXPECT_TRUE(std::isfinite(far));
+        EXPECT_GT(far, 0.0f);
+        EXPECT_LE(far, 1000.0f);
+        EXPECT_GE(far, 1.0e-4f);
+        EXPECT_TRUE(std::isfinite(can.wx) && std::isfinite(can.wy));
+        // The way back takes as many presses as the scale moved, not the 300 pressed.
+        const int back = static_cast<int>(std::lround(std::log(far) / std::log(zoom_fact)));
+        Canvas again;
+        const char other = c.scan == KEY_PGUP ? KEY_PGDN : KEY_PGUP;
+        const float home = scale_after(again, *sc, c.scan, c.presses, other, std::abs(back));
+        EXPECT_NEAR(home, 1.0f, 1.0e-3f);
+    }
+}
+
+TEST(RunSceneView, AShowsTheWholeBoardWithAMarginAndStopsFollowing) {
+    auto sc = small_scene();
+    RunDriver& d = runtest::start_driver();
+    Canvas can;
+    bool followed_before = false;
+    std::uint64_t followed_after = 1;
+    d.at(1, [](RunDriver& dr) { dr.key("p"); });
+    d.at(2, [&](RunDriver& dr) {
+        int mx, my;
+        can.world_to_mouse(sc->beasts->x, sc->beasts->y, mx, my);
+        dr.move(mx, my);
+        dr.press(1);
+    });
+    d.at(3, [](RunDriver& dr) { dr.release(1); });
+    d.at(4, [&](RunDriver& dr) {
+        followed_before = run_status().followed != 0;
+        dr.key("a");
+    });
+    d.at(5, [&](RunDriver&) { followed_after = run_status().followed; });
+    d.at(6, [](RunDriver& dr) { dr.key("q"); });
+    run(*sc, can);
+    EXPECT_TRUE(followed_before);
+    EXPECT_EQ(followed_after, 0u);
+    // Both corners of the board inside the drawing area, with a few pixels to spare, and
+    // the board filling most of it one way.
+    int x0, y0, x1, y1;
+    can.world_to_pix(0.0f, 0.0f, x0, y0);
+    can.world_to_pix(static_cast<float>(sc->xmax), static_cast<float>(sc->ymax), x1, y1);
+    EXPECT_GE(x0, 5);
+    EXPECT_GE(y0, 5);
+    EXPECT_LE(x1, can.w6 - 5);
+    EXPECT_LE(y1, can.h6 - 5);
+    EXPECT_TRUE(x1 - x0 > can.w6 * 0.85 || y1 - y0 > can.h6 * 0.85);
+}
+
+// -------------------------------------------------------------------------------------------
+// Flat out
+
+TEST(RunSceneFlatOut, SeveralTicksAPassGiveTheStateOfAsManySteps) {
+    auto sc = small_scene();
+    RunDriver& d = runtest::start_driver();
+    d.real_time_clock = true;  // a clock that does not move: every pass looks quick
+    d.at(1, [](RunDriver& dr) { dr.key("++++"); });
+    d.at(14, [](RunDriver& dr) { dr.key("q"); });
+    Canvas can;
+    run(*sc, can);
+    const long ticks = run_status().ticks;
+    EXPECT_GT(ticks, run_status().passes);  // passes ran more than one tick
+    EXPECT_LT(run_status().frames, run_status().passes);
+
+    auto stepped = small_scene();
+    stepped->check_all_beasts_in_bounds();
+    Canvas sim_can = sim::run_canvas();
+    for (long t = 0; t < ticks; ++t) sim::step(*stepped, sim_can);
+    EXPECT_EQ(sim::state_hash(*stepped), sim::state_hash(*sc));
+}
+
+}  // namespace

@@ -210,6 +210,8 @@ void print_usage() {
         "  VORLAN_SCRIPT    the input script of the headless mode\n"
         "  VORLAN_THREADS   threads for the beasts' brains while a scene runs (default: the\n"
         "                   processors the program may use; 1 runs them on one thread)\n"
+        "  VORLAN_HISTORY_MB  megabytes for the copies of a run that going back in time\n"
+        "                   restores (default 256)\n"
         "  SDL_VIDEODRIVER  offscreen or dummy: run the window system without a display\n");
 }
 

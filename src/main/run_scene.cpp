@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "scena/brain_workers.h"
+#include "scena/run_history.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
 #include "window/global.h"
@@ -29,6 +30,8 @@ constexpr float kMaxScale = 1000.0f;
 /// Zooming out stops before a world unit shrinks below this many pixels: far below it the
 /// view's world coordinates would overflow, and Page Down would never bring the scene back.
 constexpr float kMinScale = 1.0e-4f;
+/// The largest history bound VORLAN_HISTORY_MB may set (a terabyte).
+constexpr long kMaxHistoryMb = 1L << 20;
 /// Ticks one pass may run at the unlimited pace (about half a millisecond of the fastest).
 constexpr long kMaxBatch = 4096;
 /// "A" leaves this share of the drawing area free around the whole board.
@@ -50,7 +53,9 @@ void shift(float& coord, double delta) {
 
 class SceneRun {
   public:
-    SceneRun(Scenario& sc, Canvas& can) : sc_(sc), can_(can) {}
+    /// `history_bound`: bytes for the copies that going back in time restores.
+    SceneRun(Scenario& sc, Canvas& can, std::size_t history_bound)
+        : sc_(sc), can_(can), history_(history_bound) {}
 
     void start();
     /// One pass of the loop; false once the user pressed Q.
@@ -70,6 +75,10 @@ class SceneRun {
     void zoom(bool in);
     void centre_on_origin();
     void show_whole_board();
+    /// The step keys pause the run and show the info line with the tick.
+    void pause_to_step();
+    /// Puts the scene back `ticks` ticks (as far as the history reaches).
+    void go_back(long ticks);
     /// The ticks of one pass: one, or at the unlimited pace on a real screen as many as take
     /// about a millisecond, so that reading the input and the clock once a pass costs little
     /// beside them. Each tick but the last is followed by the wind turn of its undrawn frame.
@@ -96,6 +105,8 @@ class SceneRun {
     int old_mx_ = 0, old_my_ = 0, old_mb_ = 0;
     float mxw_ = 0.0f, myw_ = 0.0f;
     int key_ = NO_KEY;
+    bool ticked_ = false;  ///< this pass ran a tick forward
+    RunHistory history_;
     long batch_ = 1;  ///< ticks a pass runs flat out
     bool last_pass_unlimited_ = false;
     std::uint64_t last_pass_ms_ = 0;
@@ -110,11 +121,16 @@ void SceneRun::start() {
     restrict_mouse(0, getmaxx(), 0, getmaxy());
     can_.clip();
     sc_.check_all_beasts_in_bounds();
+    if (!history_.record(sc_, ticks_)) {
+        warnpop.popup("One copy of this scene needs more than",
+                      "VORLAN_HISTORY_MB megabytes:", "this run cannot go back in time.", "OK");
+    }
     mouse_off();  // the run draws its own cross instead
     publish();
 }
 
 bool SceneRun::frame() {
+    ticked_ = false;
     read_input();
     follow_by_mouse();
     if (tracko_ != nullptr) can_.center_at(tracko_->x, tracko_->y);
@@ -125,12 +141,17 @@ bool SceneRun::frame() {
         host::note_busy_round();  // a run that is not paused never rests in its polls
     }
     count_unlimited_rate(ticks_ - ticks_before);
+    // Drawing the scene turns the wind, as the tick's own last step. A pass without a tick
+    // (paused, or gone back in time) leaves the wind alone, so that the state of a run depends
+    // only on its ticks, and going back and forth in time replays it exactly.
     if (pace_.frame_due()) {
         draw();
         ++frames_;
-    } else {
-        sc_.do_wind(0);  // the turn drawing the scene gives the wind, as every frame does
+    } else if (ticked_) {
+        sc_.do_wind(0);
     }
+    // The copies of the history hold whole ticks: the wind turned.
+    if (ticked_) history_.record(sc_, ticks_);
     ++passes_;
     publish();
     pace_.end_frame();
@@ -202,6 +223,18 @@ bool SceneRun::handle_plain_key(int c) {
         case 'A':
             show_whole_board();
             break;
+        case '.':
+            pause_to_step();
+            run_tick();
+            break;
+        case ',':
+            pause_to_step();
+            go_back(1);
+            break;
+        case '<':
+            pause_to_step();
+            go_back(100);
+            break;
         default:
             break;
     }
@@ -259,6 +292,16 @@ void SceneRun::zoom(bool in) {
     can_.center_at(cx, cy);
 }
 
+void SceneRun::pause_to_step() {
+    paused_ = true;
+    info_shown_ = true;
+}
+
+void SceneRun::go_back(long ticks) {
+    ticks_ = history_.go_back(sc_, can_, ticks_, ticks_ - ticks, tracko_);
+    ticked_ = false;
+}
+
 void SceneRun::show_whole_board() {
     tracko_ = nullptr;
     if (!(sc_.xmax > 0.0) || !(sc_.ymax > 0.0)) return;
@@ -285,7 +328,10 @@ void SceneRun::run_ticks() {
     }
     const std::uint64_t start = b.millis();
     for (long i = 0; i < batch_; ++i) {
-        if (i > 0) sc_.do_wind(0);
+        if (i > 0) {
+            sc_.do_wind(0);
+            history_.record(sc_, ticks_);
+        }
         run_tick();
     }
     const std::uint64_t took = b.millis() - start;
@@ -296,6 +342,7 @@ void SceneRun::run_ticks() {
 void SceneRun::run_tick() {
     sim::tick(sc_, can_);
     ++ticks_;
+    ticked_ = true;
     // A followed beast that died this tick is gone: the view stops following it.
     if (tracko_ != nullptr && !in_scene(sc_, tracko_)) tracko_ = nullptr;
 }
@@ -313,7 +360,7 @@ void SceneRun::count_unlimited_rate(long ticks) {
 
 void SceneRun::draw() {
     mouse_off();
-    draw_scene_frame(sc_, can_, drawpage_);
+    draw_scene_frame(sc_, can_, drawpage_, ticked_);
     if (sc_.dispflags.show_sight) sc_.draw_sight_rays(can_);
     if (sc_.dispflags.show_probes) draw_probe_chart(tracko_);
     if (info_shown_) draw_info_line(ticks_, count_alive(sc_), pace_.describe(), sc_.back_color);
@@ -331,6 +378,22 @@ void SceneRun::publish() {
     current_status.info_shown = info_shown_;
     current_status.running = true;
     current_status.followed = tracko_ != nullptr ? tracko_->identity : 0;
+}
+
+/// Bytes for a run's history: VORLAN_HISTORY_MB megabytes when it holds a whole number from 1
+/// to kMaxHistoryMb, else the default (after a warning when it holds something else).
+std::size_t history_bound() {
+    const char* text = std::getenv("VORLAN_HISTORY_MB");
+    if (text == nullptr || *text == '\0') return RunHistory::default_bound;
+    char* end = nullptr;
+    errno = 0;
+    const long mb = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || mb < 1 || mb > kMaxHistoryMb) {
+        warnpop.popup("VORLAN_HISTORY_MB is not a whole number",
+                      "of megabytes from 1 to 1048576:", "the run keeps 256 MB of history.", "OK");
+        return RunHistory::default_bound;
+    }
+    return static_cast<std::size_t>(mb) << 20;
 }
 
 /// With VORLAN_RUN_RATE set, the rate of the ticks run flat out goes to the standard error
@@ -373,7 +436,8 @@ void run_scene(Scenario& sc, Canvas& can) {
         }
     } after_the_run{sc};
     sc.set_threads(run_threads());
-    SceneRun run(sc, can);
+    const std::size_t bound = history_bound();
+    SceneRun run(sc, can, bound);
     run.start();
     while (run.frame()) {
     }

@@ -26,10 +26,14 @@ void draw_probe_bars(Beast& b) {
 
 }  // namespace
 
-void draw_scene_frame(Scenario& sc, Canvas& can, int page) {
+void draw_scene_frame(Scenario& sc, Canvas& can, int page, bool turn_wind) {
     setactivepage(page);
     can.filltrim(sc.back_color, ~sc.back_color & 15);
-    sc.draw(can);
+    if (turn_wind) {
+        sc.draw(can);
+    } else {
+        sc.draw2(can, nullptr);
+    }
 }
 
 ProbeBar probe_bar(float charge, bool fired) {

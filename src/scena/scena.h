@@ -137,6 +137,9 @@ class Scenario final : public World {
     /// the particles, the wind, the random state and the tick (the "run_" lines of
     /// run_state.h). 0, 1 cannot create, 3 a write failed.
     int write_run_file(const char* fname, long tick);
+    /// The body of such a file (what follows "scenariofile") to an open stream, for a copy of
+    /// the whole running state kept in memory: 0, or 3 when a write failed.
+    int write_run_body(FILE* fp, long tick);
 
     // Dialogs ----------------------------------------------------------------------------------
 

@@ -378,6 +378,10 @@ int Scenario::write_run_file(const char* fname, long tick) {
                          [&](FILE* fp) { return write_body(fp, 1, tick); });
 }
 
+int Scenario::write_run_body(FILE* fp, long tick) {
+    return write_body(fp, 1, tick);
+}
+
 int Scenario::write_file(const char* fname, int dumpit) {
     return kw::save_file(fname, "scenariofile\n", [&](FILE* fp) { return write_file(fp, dumpit); });
 }

@@ -3,6 +3,7 @@
 // unlimited pace running several ticks a pass with the same results.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -302,6 +303,111 @@ TEST(RunSceneFlatOut, SeveralTicksAPassGiveTheStateOfAsManySteps) {
     Canvas sim_can = sim::run_canvas();
     for (long t = 0; t < ticks; ++t) sim::step(*stepped, sim_can);
     EXPECT_EQ(sim::state_hash(*stepped), sim::state_hash(*sc));
+}
+
+// -------------------------------------------------------------------------------------------
+// Stepping and going back in time
+
+/// Hashes after each tick of the small scene, stepped as vorlan-sim steps it.
+std::vector<std::uint64_t> stepped_hashes(long ticks) {
+    auto sc = small_scene();
+    sc->check_all_beasts_in_bounds();
+    Canvas can = sim::run_canvas();
+    std::vector<std::uint64_t> out{sim::state_hash(*sc)};
+    for (long t = 0; t < ticks; ++t) {
+        sim::step(*sc, can);
+        out.push_back(sim::state_hash(*sc));
+    }
+    return out;
+}
+
+struct TimeTravelCase {
+    const char* name;
+    long run_to;       ///< ticks before pausing
+    std::string keys;  ///< typed while paused, one a frame
+    long expect_tick;  ///< the tick reached
+};
+
+class RunSceneTimeTravel : public ::testing::TestWithParam<TimeTravelCase> {};
+
+TEST_P(RunSceneTimeTravel, StepsAndGoesBackToTheRunsOwnStates) {
+    const TimeTravelCase c = GetParam();
+    const std::vector<std::uint64_t> expected = stepped_hashes(c.run_to + 50);
+    auto sc = small_scene();
+    RunDriver& d = runtest::start_driver();
+    d.at(c.run_to + 1, [](RunDriver& dr) { dr.key("p"); });
+    // Some frames paused before anything is typed: they change nothing.
+    const long typed = c.run_to + 6;
+    d.at(typed, [&](RunDriver& dr) { dr.key(c.keys); });
+    std::uint64_t hash = 0;
+    long tick = -1;
+    Page shown;
+    const long done = typed + static_cast<long>(c.keys.size()) + 1;
+    d.at(done, [&](RunDriver& dr) {
+        hash = sim::state_hash(*sc);
+        tick = run_status().ticks;
+        shown = runtest::visible_page();
+        dr.key("q");
+    });
+    Canvas can;
+    run(*sc, can);
+    EXPECT_EQ(tick, c.expect_tick);
+    ASSERT_GE(tick, 0);
+    EXPECT_EQ(hash, expected[tick]);
+    EXPECT_TRUE(run_status().paused);
+    // The info line came on with the tick.
+    EXPECT_TRUE(run_status().info_shown);
+    const std::string label = "tick " + std::to_string(tick) + " ";
+    EXPECT_TRUE(menutest::text_at(shown, 6, 6, label.c_str(), ~sc->back_color & 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RunSceneTimeTravel,
+    ::testing::Values(TimeTravelCase{"one step", 20, ".", 21},
+                      TimeTravelCase{"one back", 20, ",", 19},
+                      TimeTravelCase{"back and forth", 150, ",,,...", 150},
+                      TimeTravelCase{"back past copies", 300, std::string(70, ','), 230},
+                      TimeTravelCase{"hundred back", 300, "<", 200},
+                      TimeTravelCase{"hundred back then on", 300, "<" + std::string(30, '.'), 230},
+                      TimeTravelCase{"not before the start", 40, "<,", 0},
+                      TimeTravelCase{"back then forward past the end", 120,
+                                     ",," + std::string(9, '.'), 127}),
+    [](const auto& param_info) {
+        std::string n = param_info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST(RunSceneTimeTravel, PausingChangesNothingAndAFollowedBeastStaysFollowed) {
+    const std::vector<std::uint64_t> expected = stepped_hashes(120);
+    auto sc = small_scene();
+    RunDriver& d = runtest::start_driver();
+    Canvas can;
+    d.at(10, [&](RunDriver& dr) {
+        int mx, my;
+        can.world_to_mouse(sc->beasts->x, sc->beasts->y, mx, my);
+        dr.move(mx, my);
+        dr.press(1);
+    });
+    d.at(11, [](RunDriver& dr) { dr.release(1); });
+    d.at(30, [](RunDriver& dr) { dr.key("p"); });  // paused from frame 30 to 60
+    d.at(60, [](RunDriver& dr) { dr.key("p"); });
+    std::uint64_t followed_before = 0, followed_after = 0;
+    d.at(80, [&](RunDriver& dr) {
+        followed_before = run_status().followed;
+        dr.key("<");  // pauses and goes back from tick 78 to 0... the start at most
+    });
+    d.at(82, [&](RunDriver& dr) {
+        followed_after = run_status().followed;
+        dr.key("q");
+    });
+    run(*sc, can);
+    EXPECT_EQ(run_status().ticks, 0);
+    EXPECT_EQ(sim::state_hash(*sc), expected[0]);
+    EXPECT_NE(followed_before, 0u);
+    // Going back to before the click still follows the same beast (made anew).
+    EXPECT_NE(followed_after, 0u);
 }
 
 }  // namespace

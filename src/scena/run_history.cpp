@@ -14,7 +14,7 @@ namespace {
 /// The widest spacing of copies (a few seconds of the quickest scenes).
 constexpr long kMaxInterval = long{1} << 24;
 /// Copies may take this share of the run's time before their spacing grows.
-constexpr double kCopyShare = 1.0 / 50.0;
+constexpr double kCopyShare = 1.0 / 20.0;
 
 double now_seconds() {
     using clock = std::chrono::steady_clock;
@@ -46,7 +46,8 @@ void each_object(Scenario& sc, F&& f) {
 RunHistory::RunHistory(std::size_t bound, long fixed_interval)
     : bound_(bound),
       fixed_(fixed_interval > 0),
-      interval_(fixed_interval > 0 ? fixed_interval : first_interval) {}
+      interval_(fixed_interval > 0 ? fixed_interval : first_interval),
+      closest_(interval_) {}
 
 std::uint64_t RunHistory::lineage(const BoardO* bo) const {
     const auto it = lineage_.find(bo->identity);
@@ -69,11 +70,18 @@ bool RunHistory::record(Scenario& sc, long tick) {
     copies_.emplace(tick, std::move(copy));
     while (bytes_ > bound_ && copies_.size() > 1) thin_out();
 
-    // Copies that take a noticeable share of the run's time come further apart.
+    // Copies that take a noticeable share of the time since the last one come further apart
+    // (a run flat out, or a large scene); copies that cost next to nothing come closer again
+    // (a paced run), but never closer than the bound allows.
     const double finished = now_seconds();
-    if (!fixed_ && last_copy_seconds_ > 0.0 && interval_ < kMaxInterval &&
-        finished - started > kCopyShare * (started - last_copy_seconds_)) {
-        interval_ *= 2;
+    if (!fixed_ && last_copy_seconds_ > 0.0) {
+        const double cost = finished - started;
+        const double between = started - last_copy_seconds_;
+        if (cost > kCopyShare * between && interval_ < kMaxInterval) {
+            interval_ *= 2;
+        } else if (cost < kCopyShare / 4.0 * between && interval_ / 2 >= closest_) {
+            interval_ /= 2;
+        }
     }
     last_copy_seconds_ = finished;
     return true;
@@ -91,6 +99,7 @@ void RunHistory::thin_out() {
         keep = !keep;
     }
     if (interval_ < kMaxInterval) interval_ *= 2;
+    closest_ = interval_;
 }
 
 long RunHistory::go_back(Scenario& sc, Canvas& can, long current, long target, BoardO*& followed) {

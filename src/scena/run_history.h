@@ -23,7 +23,7 @@ class RunHistory {
 
     /// `bound` bytes for the copies together. With `fixed_interval` above 0 a copy is taken
     /// every that many ticks (until the bound makes the spacing wider); otherwise the spacing
-    /// grows while copies would take more than a fiftieth of the run's time.
+    /// follows what copies cost: about a twentieth of the run's time at most.
     explicit RunHistory(std::size_t bound = default_bound, long fixed_interval = 0);
 
     /// Called with the scene as it stands after `tick` ticks (0 before the first): takes a
@@ -67,6 +67,7 @@ class RunHistory {
     std::size_t bound_;
     bool fixed_;
     long interval_;
+    long closest_;  ///< the closest spacing the bound still allows
     std::map<long, Copy> copies_;
     std::size_t bytes_ = 0;
     bool too_small_ = false;

@@ -16,6 +16,7 @@
 #include "main/run_scene.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/screenshot.h"
 #include "platform/sdl/sdl_backend.h"
 #include "scena/scena.h"
 #include "window/window.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     host::set_backend(std::move(window));
+    host::set_screenshot_dir(".");  // F12 writes VORLnnnn.PNG here
     int driver = EGA, mode = EGAHI;
     initgraph(&driver, &mode, "");
     Canvas can;

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
+#include "main/run_breakpoints.h"
 #include "main/run_pace.h"
 #include "main/run_scene_draw.h"
 #include "platform/graphics.h"
@@ -106,6 +109,9 @@ class SceneRun {
     float mxw_ = 0.0f, myw_ = 0.0f;
     int key_ = NO_KEY;
     bool ticked_ = false;  ///< this pass ran a tick forward
+    Breakpoints breakpoints_;
+    BreakWatch watch_;
+    std::string stop_reason_;  ///< why a breakpoint paused the run (empty: none did)
     RunHistory history_;
     long batch_ = 1;  ///< ticks a pass runs flat out
     bool last_pass_unlimited_ = false;
@@ -202,6 +208,11 @@ bool SceneRun::handle_plain_key(int c) {
             break;
         case 'P':
             paused_ = !paused_;
+            stop_reason_.clear();
+            break;
+        case 'B':
+            edit_breakpoints(breakpoints_, tracko_);
+            restrict_mouse(0, getmaxx(), 0, getmaxy());
             break;
         case 'Q':
             return false;
@@ -295,6 +306,7 @@ void SceneRun::zoom(bool in) {
 void SceneRun::pause_to_step() {
     paused_ = true;
     info_shown_ = true;
+    stop_reason_.clear();
 }
 
 void SceneRun::go_back(long ticks) {
@@ -327,7 +339,7 @@ void SceneRun::run_ticks() {
         return;
     }
     const std::uint64_t start = b.millis();
-    for (long i = 0; i < batch_; ++i) {
+    for (long i = 0; i < batch_ && !paused_; ++i) {
         if (i > 0) {
             sc_.do_wind(0);
             history_.record(sc_, ticks_);
@@ -340,9 +352,19 @@ void SceneRun::run_ticks() {
 }
 
 void SceneRun::run_tick() {
+    const bool watching = breakpoints_.any();
+    if (watching) watch_.before(sc_);
     sim::tick(sc_, can_);
     ++ticks_;
     ticked_ = true;
+    if (watching) {
+        std::string why = watch_.after(sc_, breakpoints_, tracko_);
+        if (!why.empty()) {
+            paused_ = true;
+            info_shown_ = true;
+            stop_reason_ = std::move(why);
+        }
+    }
     // A followed beast that died this tick is gone: the view stops following it.
     if (tracko_ != nullptr && !in_scene(sc_, tracko_)) tracko_ = nullptr;
 }
@@ -363,7 +385,9 @@ void SceneRun::draw() {
     draw_scene_frame(sc_, can_, drawpage_, ticked_);
     if (sc_.dispflags.show_sight) sc_.draw_sight_rays(can_);
     if (sc_.dispflags.show_probes) draw_probe_chart(tracko_);
-    if (info_shown_) draw_info_line(ticks_, count_alive(sc_), pace_.describe(), sc_.back_color);
+    if (info_shown_) {
+        draw_info_line(ticks_, count_alive(sc_), pace_.describe(), sc_.back_color, stop_reason_);
+    }
     draw_mouse_cross(mx_, my_, sc_.back_color);
     setvisualpage(drawpage_);
     drawpage_ = 1 - drawpage_;

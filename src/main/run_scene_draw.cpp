@@ -63,13 +63,14 @@ void draw_probe_chart(BoardO* followed) {
     }
 }
 
-void draw_info_line(long ticks, int alive, const std::string& pace, int back_color) {
+void draw_info_line(long ticks, int alive, const std::string& pace, int back_color,
+                    const std::string& stopped) {
     viewporttype saved;
     getviewsettings(&saved);
     setviewport(0, 0, getmaxx(), getmaxy(), 1);
-    char text[160];
-    std::snprintf(text, sizeof text, "tick %ld  beasts alive %d  pace %s", ticks, alive,
-                  pace.c_str());
+    char text[200];
+    std::snprintf(text, sizeof text, "tick %ld  beasts alive %d  pace %s%s%s", ticks, alive,
+                  pace.c_str(), stopped.empty() ? "" : "  stopped: ", stopped.c_str());
     setcolor(~back_color & 15);
     outtextxy(6, 6, text);
     setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);

@@ -23,8 +23,10 @@ struct ProbeBar {
 };
 ProbeBar probe_bar(float charge, bool fired);
 
-/// The info line at the top of the screen; the viewport is kept as it was.
-void draw_info_line(long ticks, int alive, const std::string& pace, int back_color);
+/// The info line at the top of the screen; the viewport is kept as it was. `stopped` (when
+/// not empty) says why a breakpoint paused the run.
+void draw_info_line(long ticks, int alive, const std::string& pace, int back_color,
+                    const std::string& stopped = {});
 
 /// Beasts of the scene that are alive (health above 0).
 int count_alive(const Scenario& sc);

@@ -88,6 +88,12 @@ struct SightRay {
     int color;
 };
 
+/// Where a beast ate during an act pass: the place it ate from (where it stood when it
+/// started to act).
+struct Meal {
+    double x, y;
+};
+
 /// The world a scene runs in.
 /// What one scene may hold in all its objects together. A scene names its objects by file,
 /// and one big drawing or beast named many times would otherwise multiply into gigabytes.
@@ -197,6 +203,8 @@ class Scenario final : public World {
     /// kept rather than drawn while the beasts look, so that the frame showing the tick can
     /// draw them over the scene.
     const std::vector<SightRay>& sight_rays() const { return sight_rays_; }
+    /// The meals of the last act pass, in the order eaten.
+    const std::vector<Meal>& meals() const { return meals_; }
     /// Draws the kept rays through `can` in the current viewport.
     void draw_sight_rays(const Canvas& can) const;
     /// Draws the whole scene; drawing is also the tick of the wind.
@@ -300,6 +308,7 @@ class Scenario final : public World {
     /// Placed drawings for the sight rays of one act pass.
     SightCache sight_;
     std::vector<SightRay> sight_rays_;  ///< the rays of the last act pass, when shown
+    std::vector<Meal> meals_;           ///< the meals of the last act pass
     /// Where the objects are during one act pass, for movement checks and whiskers.
     NearIndex near_;
     std::vector<std::uint32_t> near_move_;  ///< scratch: candidates of one movement check

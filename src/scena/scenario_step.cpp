@@ -58,6 +58,7 @@ void Scenario::fire() {
 
 void Scenario::act(Canvas& can) {
     sight_rays_.clear();
+    meals_.clear();
     // While the objects act no drawing changes and no object comes or goes, so the sight
     // rays of every beast share one placing of each drawing.
     sight_.begin(boardos, beasts);

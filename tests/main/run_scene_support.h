@@ -28,9 +28,11 @@ class RunDriver : public host::Backend {
     void press(int button);
     void release(int button);
     /// Clicks the widget captioned `caption` over the coming readings, in whatever frame they
-    /// fall (a question opened inside a frame polls many times in it). `found` runs once the
-    /// widget is on the screen, before the click. Frame actions wait until the click is done.
-    void click_widget(const std::string& caption, Action found = {});
+    /// fall (a question or dialog opened inside a frame polls many times in it). `found` runs
+    /// once the widget is on the screen, before the click; `then_keys` are typed after it.
+    /// Clicks queue up; frame actions wait until every queued click is done.
+    void click_widget(const std::string& caption, Action found = {},
+                      const std::string& then_keys = "");
 
     /// A press of the window's close box, waiting to be answered.
     bool close_pending = false;
@@ -67,11 +69,17 @@ class RunDriver : public host::Backend {
 
     enum class Phase { FindGo, PressGo, ReleaseGo, Running };
     Phase phase_ = Phase::FindGo;
-    enum class Click { None, Find, Press, Release };
-    Click click_ = Click::None;
-    std::string click_caption_;
-    Action click_found_;
+    enum class Click { Find, Press, Release };
+    struct PendingClick {
+        std::string caption;
+        Action found;
+        std::string then_keys;
+    };
+    std::deque<PendingClick> clicks_;
+    Click click_ = Click::Find;
     int click_tries_ = 0;
+    long last_pass_ = -1;
+    long reads_in_pass_ = 0;
     std::multimap<long, Action> actions_;
     std::deque<int> keys_;
     int x_ = 0, y_ = 0, buttons_ = 0;

@@ -12,8 +12,10 @@
 #include <utility>
 
 #include "main/run_breakpoints.h"
+#include "main/run_inside.h"
 #include "main/run_pace.h"
 #include "main/run_scene_draw.h"
+#include "beast/beast.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "scena/brain_workers.h"
@@ -91,6 +93,7 @@ class SceneRun {
     /// paused).
     void count_unlimited_rate(long ticks);
     void draw();
+    void draw_look_inside();
     void publish();
 
     Scenario& sc_;
@@ -112,6 +115,7 @@ class SceneRun {
     Breakpoints breakpoints_;
     BreakWatch watch_;
     std::string stop_reason_;  ///< why a breakpoint paused the run (empty: none did)
+    bool look_inside_ = false;  ///< the look-inside panel is on
     RunHistory history_;
     long batch_ = 1;  ///< ticks a pass runs flat out
     bool last_pass_unlimited_ = false;
@@ -209,6 +213,9 @@ bool SceneRun::handle_plain_key(int c) {
         case 'P':
             paused_ = !paused_;
             stop_reason_.clear();
+            break;
+        case 'L':
+            look_inside_ = !look_inside_;
             break;
         case 'B':
             edit_breakpoints(breakpoints_, tracko_);
@@ -388,9 +395,18 @@ void SceneRun::draw() {
     if (info_shown_) {
         draw_info_line(ticks_, count_alive(sc_), pace_.describe(), sc_.back_color, stop_reason_);
     }
+    if (look_inside_) draw_look_inside();
     draw_mouse_cross(mx_, my_, sc_.back_color);
     setvisualpage(drawpage_);
     drawpage_ = 1 - drawpage_;
+}
+
+void SceneRun::draw_look_inside() {
+    const int index = beast_index(sc_, tracko_);
+    int pointed = -1;
+    if (index >= 0 && sc_.dispflags.show_probes)
+        pointed = probe_under(*static_cast<const Beast*>(tracko_), mx_, my_);
+    draw_inside_panel(inside_lines(tracko_, index, pointed));
 }
 
 void SceneRun::publish() {

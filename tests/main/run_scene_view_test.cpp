@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +16,7 @@
 #include "boardo/vector.h"
 #include "main/app.h"
 #include "main/run_scene.h"
+#include "main/run_inside.h"
 #include "main/run_scene_draw.h"
 #include "menu_support.h"
 #include "platform/graphics.h"
@@ -408,6 +411,140 @@ TEST(RunSceneTimeTravel, PausingChangesNothingAndAFollowedBeastStaysFollowed) {
     EXPECT_NE(followed_before, 0u);
     // Going back to before the click still follows the same beast (made anew).
     EXPECT_NE(followed_after, 0u);
+}
+
+// -------------------------------------------------------------------------------------------
+// Looking inside the followed beast
+
+namespace {
+
+/// The numbers of a probe row: probe, neuron, input, charge, fired, leak, seek, sustain.
+struct Row {
+    int probe = -1;
+    long neuron = -1;
+    double input = 0, charge = 0, leak = 0, seek = 0, sustain = 0;
+    int fired = -1;
+    char mark = '?';
+};
+
+Row parse_row(const std::string& line) {
+    Row r;
+    r.mark = line.empty() ? '?' : line[0];
+    std::sscanf(line.c_str() + 1, "%d %ld %lf %lf %d %lf %lf %lf", &r.probe, &r.neuron, &r.input,
+                &r.charge, &r.fired, &r.leak, &r.seek, &r.sustain);
+    return r;
+}
+
+/// The neuron numbers and weights of a link line ("neuron 1 from:  n0 0.500  n3 -1.000").
+std::vector<std::pair<long, double>> parse_links(const std::string& line) {
+    std::vector<std::pair<long, double>> out;
+    for (std::size_t at = line.find(" n", line.find(':')); at != std::string::npos;
+         at = line.find(" n", at + 2)) {
+        long n;
+        double w;
+        if (std::sscanf(line.c_str() + at, " n%ld %lf", &n, &w) == 2) out.emplace_back(n, w);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(RunSceneInside, PanelListsTheProbesAndThePointedNeuronsStrongestLinks) {
+    auto sc = sample("SEEKER.SCN");
+    Beast* b = sc->beasts;
+    ASSERT_GE(b->num_probes, 2);
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < 30; ++t) sim::step(*sc, can);
+    for (int pointed : {-1, 1}) {
+        SCOPED_TRACE("pointed " + std::to_string(pointed));
+        const std::vector<std::string> lines = inside_lines(b, 0, pointed);
+        ASSERT_EQ(lines.size(), 1u + b->num_probes + 2u);
+        for (int i = 0; i < b->num_probes; ++i) {
+            const Row r = parse_row(lines[1 + i]);
+            const Neuron& n = *b->probes[i];
+            EXPECT_EQ(r.mark, i == pointed ? '>' : ' ');
+            EXPECT_EQ(r.probe, i);
+            EXPECT_EQ(r.neuron, &n - b->brain.get());
+            EXPECT_NEAR(r.input, n.stimin, 1e-3);
+            EXPECT_NEAR(r.charge, n.charge, 1e-3);
+            EXPECT_EQ(r.fired, n.fired);
+            EXPECT_NEAR(r.leak, n.stimin_leak, 1e-3);
+            EXPECT_NEAR(r.seek, n.stimin_seek, 1e-3);
+            EXPECT_NEAR(r.sustain, n.charge_sustain, 1e-3);
+        }
+        // The links of the pointed probe (the first without one), strongest first.
+        const Neuron* shown = b->probes[pointed >= 0 ? pointed : 0];
+        std::vector<std::pair<long, double>> in, out;
+        for (std::int32_t i = 0; i < b->ncount; ++i)
+            for (std::int32_t k = 0; k < b->brain[i].nstims; ++k)
+                if (b->brain[i].s[k].ptr == shown) in.emplace_back(i, b->brain[i].s[k].w);
+        for (std::int32_t k = 0; k < shown->nstims; ++k)
+            out.emplace_back(shown->s[k].ptr - b->brain.get(), shown->s[k].w);
+        for (auto* links : {&in, &out}) {
+            std::stable_sort(links->begin(), links->end(), [](const auto& x, const auto& y) {
+                return std::fabs(x.second) > std::fabs(y.second);
+            });
+            if (links->size() > 4) links->resize(4);
+        }
+        const auto got_in = parse_links(lines[lines.size() - 2]);
+        const auto got_out = parse_links(lines.back());
+        ASSERT_EQ(got_in.size(), in.size());
+        ASSERT_EQ(got_out.size(), out.size());
+        ASSERT_FALSE(in.empty() && out.empty());
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            EXPECT_EQ(got_in[i].first, in[i].first);
+            EXPECT_NEAR(got_in[i].second, in[i].second, 1e-3);
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(got_out[i].first, out[i].first);
+            EXPECT_NEAR(got_out[i].second, out[i].second, 1e-3);
+        }
+    }
+    EXPECT_EQ(inside_lines(nullptr, -1, -1),
+              std::vector<std::string>{"Click on a beast to look inside it."});
+}
+
+TEST(RunSceneInside, LKeyShowsThePanelOverTheRunAndItFollowsTheSteps) {
+    // In HUNT the hunted beast's senses work from the start.
+    SeekerRun r{sample("HUNT.SCN"), Canvas{}, {}};
+    r.can.scale = 10.0f;
+    Beast* b = r.sc->beasts;
+    RunDriver& d = runtest::start_driver();
+    std::vector<Page> shown;
+    std::vector<std::vector<std::string>> expected;
+    auto keep = [&](RunDriver&) {
+        shown.push_back(runtest::visible_page());
+        expected.push_back(inside_lines(b, 0, 0));
+    };
+    d.at(2, [](RunDriver& dr) { dr.key("p"); });
+    d.at(3, [&](RunDriver& dr) {
+        int mx, my;
+        r.can.world_to_mouse(b->x, b->y, mx, my);
+        dr.move(mx, my);
+        dr.press(1);
+    });
+    d.at(4, [](RunDriver& dr) {
+        dr.release(1);
+        dr.move(4, getmaxy() - 10);  // over the bar of probe 0
+        dr.key("l");
+    });
+    d.at(6, keep);
+    d.at(6, [](RunDriver& dr) { dr.key("...."); });
+    d.at(11, keep);
+    d.at(11, [](RunDriver& dr) { dr.key("q"); });
+    ASSERT_NO_THROW(run_scene(*r.sc, r.can));
+    ASSERT_EQ(shown.size(), 2u);
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        SCOPED_TRACE("picture " + std::to_string(k));
+        ASSERT_GE(expected[k].size(), 3u);
+        EXPECT_EQ(parse_row(expected[k][1]).mark, '>');
+        for (std::size_t i = 0; i < expected[k].size(); ++i) {
+            EXPECT_TRUE(menutest::text_at(shown[k], 6, 19 + 10 * static_cast<int>(i),
+                                          expected[k][i].c_str(), i == 0 ? WHITE : YELLOW))
+                << expected[k][i];
+        }
+    }
+    EXPECT_NE(expected[0], expected[1]);  // four steps later the levels moved
 }
 
 }  // namespace

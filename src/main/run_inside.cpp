@@ -81,8 +81,8 @@ std::vector<std::string> inside_lines(const BoardO* followed, int index, int poi
         return lines;
     }
     const auto& b = *static_cast<const Beast*>(followed);
-    lines.push_back(format("beast %d: probe neuron    input   charge fired    leak    seek sustain",
-                           index));
+    lines.push_back(
+        format("beast %d: probe neuron    input   charge fired    leak    seek sustain", index));
     int shown = 0, first = -1;
     for (int i = 0; i < b.num_probes; ++i) {
         const Neuron* n = b.probes[i];
@@ -90,12 +90,11 @@ std::vector<std::string> inside_lines(const BoardO* followed, int index, int poi
         if (first < 0) first = i;
         if (shown == kMaxProbeRows && i != pointed) continue;
         ++shown;
-        lines.push_back(format("%c%13d %6ld %8.3f %8.3f %5d %7.3f %7.3f %7.3f",
-                               i == pointed ? '>' : ' ', i, index_of(b, n),
-                               static_cast<double>(n->stimin), static_cast<double>(n->charge),
-                               n->fired, static_cast<double>(n->stimin_leak),
-                               static_cast<double>(n->stimin_seek),
-                               static_cast<double>(n->charge_sustain)));
+        lines.push_back(
+            format("%c%13d %6ld %8.3f %8.3f %5d %7.3f %7.3f %7.3f", i == pointed ? '>' : ' ', i,
+                   index_of(b, n), static_cast<double>(n->stimin), static_cast<double>(n->charge),
+                   n->fired, static_cast<double>(n->stimin_leak),
+                   static_cast<double>(n->stimin_seek), static_cast<double>(n->charge_sustain)));
     }
     if (first < 0) {
         lines.push_back("This beast has no probe neurons.");

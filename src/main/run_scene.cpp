@@ -11,11 +11,12 @@
 #include <string>
 #include <utility>
 
+#include "beast/beast.h"
+#include "boardo/vector.h"
 #include "main/run_breakpoints.h"
 #include "main/run_inside.h"
 #include "main/run_pace.h"
 #include "main/run_scene_draw.h"
-#include "beast/beast.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "scena/brain_workers.h"
@@ -59,8 +60,10 @@ void shift(float& coord, double delta) {
 class SceneRun {
   public:
     /// `history_bound`: bytes for the copies that going back in time restores.
-    SceneRun(Scenario& sc, Canvas& can, std::size_t history_bound)
-        : sc_(sc), can_(can), history_(history_bound) {}
+    /// The run goes on from tick `first_tick` (a scene saved by a run).
+    SceneRun(Scenario& sc, Canvas& can, std::size_t history_bound, long first_tick)
+        : sc_(sc), can_(can), ticks_(first_tick), history_(history_bound) {}
+    long ticks() const { return ticks_; }
 
     void start();
     /// One pass of the loop; false once the user pressed Q.
@@ -114,7 +117,7 @@ class SceneRun {
     bool ticked_ = false;  ///< this pass ran a tick forward
     Breakpoints breakpoints_;
     BreakWatch watch_;
-    std::string stop_reason_;  ///< why a breakpoint paused the run (empty: none did)
+    std::string stop_reason_;   ///< why a breakpoint paused the run (empty: none did)
     bool look_inside_ = false;  ///< the look-inside panel is on
     RunHistory history_;
     long batch_ = 1;  ///< ticks a pass runs flat out
@@ -477,9 +480,14 @@ void run_scene(Scenario& sc, Canvas& can) {
     } after_the_run{sc};
     sc.set_threads(run_threads());
     const std::size_t bound = history_bound();
-    SceneRun run(sc, can, bound);
+    // A scene saved by a run (or left by the last one) goes on with its random state and
+    // counts on from its tick; the scene remembers where this run leaves it.
+    if (sc.saved_run.random) set_random_state(*sc.saved_run.random);
+    SceneRun run(sc, can, bound, sc.saved_run.tick.value_or(0));
     run.start();
     while (run.frame()) {
     }
+    sc.saved_run.tick = run.ticks();
+    sc.saved_run.random = random_state();
     report_rate(run);
 }

@@ -153,6 +153,9 @@ class Scenario final : public World {
     int win_load();
     /// File chooser, then save: 0 saved, 2 cancelled.
     int win_save(int dumpit);
+    /// File chooser, then save the scene with its running state after `tick` ticks (as a run
+    /// saves it, write_run_file): 0 saved, 2 cancelled.
+    int win_save_run(long tick);
     /// The scene-properties dialog.
     void win_props();
     /// File chooser, then add a board object (`do_beast` 0) or a beast at (px, py):

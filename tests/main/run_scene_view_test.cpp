@@ -3,8 +3,8 @@
 // unlimited pace running several ticks a pass with the same results.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -15,8 +15,8 @@
 #include "bench_scene.h"
 #include "boardo/vector.h"
 #include "main/app.h"
-#include "main/run_scene.h"
 #include "main/run_inside.h"
+#include "main/run_scene.h"
 #include "main/run_scene_draw.h"
 #include "menu_support.h"
 #include "platform/graphics.h"

@@ -76,6 +76,8 @@ char extended_scan(SDL_Keycode key, bool num_lock) {
     switch (key) {
         case SDLK_F1:
             return ';';
+        case SDLK_F2:
+            return '<';
         case SDLK_HOME:
             return 'G';
         case SDLK_UP:

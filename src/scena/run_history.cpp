@@ -55,8 +55,11 @@ std::uint64_t RunHistory::lineage(const BoardO* bo) const {
 }
 
 bool RunHistory::record(Scenario& sc, long tick) {
-    if (copies_.count(tick) != 0) return true;
+    // Called after every tick of a run flat out: most calls end at the first test.
+    if (!copies_.empty() && tick < next_due_) return true;
+    next_due_ = (tick / interval_ + 1) * interval_;
     if (!copies_.empty() && tick % interval_ != 0) return true;
+    if (copies_.count(tick) != 0) return true;
     const double started = now_seconds();
     Copy copy;
     copy.text = running_state(sc, tick);
@@ -133,6 +136,7 @@ long RunHistory::go_back(Scenario& sc, Canvas& can, long current, long target, B
         ++k;
     });
     for (long t = it->first; t < target; ++t) sim::step(sc, can);
+    next_due_ = 0;
 
     followed = nullptr;
     if (followed_name != 0) {

@@ -67,7 +67,8 @@ class RunHistory {
     std::size_t bound_;
     bool fixed_;
     long interval_;
-    long closest_;  ///< the closest spacing the bound still allows
+    long closest_;       ///< the closest spacing the bound still allows
+    long next_due_ = 0;  ///< no copy is due before this tick
     std::map<long, Copy> copies_;
     std::size_t bytes_ = 0;
     bool too_small_ = false;

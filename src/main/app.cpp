@@ -121,6 +121,14 @@ bool confirm_close() {
     int xmin, xmax, ymin, ymax;
     get_mouse_range(&xmin, &xmax, &ymin, &ymax);
 
+    // The question is drawn on page 0. A screen that flips pages (the run loop) may be showing
+    // page 1: the question then goes over a copy of the picture shown, on page 0, shown
+    // while it is asked. The snapshot puts both pages and the page shown back after Cancel.
+    const int shown = getvisualpage();
+    if (shown != 0) {
+        std::memcpy(gfx::page_data_mut(0), gfx::page_data(shown), SCREEN_W * SCREEN_H);
+        setvisualpage(0);
+    }
     const int answer =
         warnpop.popup("Unsaved work will be lost.", "Quit Vorlan?", nullptr, "Quit", "Cancel");
     if (answer == 1) return true;
@@ -202,6 +210,8 @@ void print_usage() {
         "  VORLAN_SCRIPT    the input script of the headless mode\n"
         "  VORLAN_THREADS   threads for the beasts' brains while a scene runs (default: the\n"
         "                   processors the program may use; 1 runs them on one thread)\n"
+        "  VORLAN_HISTORY_MB  megabytes for the copies of a run that going back in time\n"
+        "                   restores (default 256)\n"
         "  SDL_VIDEODRIVER  offscreen or dummy: run the window system without a display\n");
 }
 

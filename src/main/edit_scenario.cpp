@@ -420,6 +420,9 @@ void ScenarioEditor::act_on_key(unsigned char c) {
         case KEY_END:
             changing([&] { rotate(c); });
             return;
+        case KEY_F2:
+            save_run();
+            break;
         case KEY_F1:
             help("escene");
             redraw_all();
@@ -544,6 +547,8 @@ void ScenarioEditor::undo_or_redo(unsigned char c) {
 void ScenarioEditor::set_edited(int e) {
     edited = e;
     unsaved_work = e;
+    // An edit changes what a run would do: the next Run... starts afresh.
+    if (e) sc.saved_run = {};
 }
 
 void ScenarioEditor::redraw_all() {

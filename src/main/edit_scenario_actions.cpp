@@ -68,6 +68,12 @@ void ScenarioEditor::save(int dumpit) {
     redraw_all();
 }
 
+void ScenarioEditor::save_run() {
+    // Save run... (F2): the scene with its running state, to open again or run on.
+    if (sc.win_save_run(sc.saved_run.tick.value_or(0)) != 2) set_edited(0);
+    redraw_all();
+}
+
 void ScenarioEditor::choose_default_color() {
     default_color = colorpop.choose_color(default_color);
     if (BoardO* bo = picked()) bo->default_color = default_color;

@@ -93,7 +93,9 @@ void ScenarioEditor::run_scene_here() {
     run_scene(sc, can);
     // The run used the whole screen; the view keeps its last scale and position.
     can.set(0, 0, butx - 4, maxy);
+    const Scenario::SavedRun left_at = sc.saved_run;  // the next Run... goes on from here
     set_edited(1);
+    sc.saved_run = left_at;
     redraw_all();
     // A beast that died in the run is gone from the scene.
     forget_vanished();

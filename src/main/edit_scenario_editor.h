@@ -91,6 +91,8 @@ class ScenarioEditor {
     bool quit();
     void load();
     void save(int dumpit);
+    /// Save run... (F2): the scene with its running state (write_run_file).
+    void save_run();
     void choose_default_color();
     void choose_back_color();
     void snap_changed();

@@ -21,7 +21,7 @@ constexpr int kMaxRunThreads = 256;
 struct RunStatus {
     long passes = 0;            ///< passes of the loop since the run started
     long frames = 0;            ///< frames drawn since the run started
-    long ticks = 0;             ///< ticks run since the run started
+    long ticks = 0;             ///< the scene's tick (a saved run counts on from its own)
     int frames_per_second = 0;  ///< the pace; 0 is unlimited
     bool paused = false;
     bool info_shown = false;     ///< the info line is on

@@ -26,10 +26,14 @@ void draw_probe_bars(Beast& b) {
 
 }  // namespace
 
-void draw_scene_frame(Scenario& sc, Canvas& can, int page) {
+void draw_scene_frame(Scenario& sc, Canvas& can, int page, bool turn_wind) {
     setactivepage(page);
     can.filltrim(sc.back_color, ~sc.back_color & 15);
-    sc.draw(can);
+    if (turn_wind) {
+        sc.draw(can);
+    } else {
+        sc.draw2(can, nullptr);
+    }
 }
 
 ProbeBar probe_bar(float charge, bool fired) {
@@ -59,13 +63,14 @@ void draw_probe_chart(BoardO* followed) {
     }
 }
 
-void draw_info_line(long ticks, int alive, const std::string& pace, int back_color) {
+void draw_info_line(long ticks, int alive, const std::string& pace, int back_color,
+                    const std::string& stopped) {
     viewporttype saved;
     getviewsettings(&saved);
     setviewport(0, 0, getmaxx(), getmaxy(), 1);
-    char text[160];
-    std::snprintf(text, sizeof text, "tick %ld  beasts alive %d  pace %s", ticks, alive,
-                  pace.c_str());
+    char text[200];
+    std::snprintf(text, sizeof text, "tick %ld  beasts alive %d  pace %s%s%s", ticks, alive,
+                  pace.c_str(), stopped.empty() ? "" : "  stopped: ", stopped.c_str());
     setcolor(~back_color & 15);
     outtextxy(6, 6, text);
     setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);

@@ -8,8 +8,9 @@ class Canvas;
 class Scenario;
 
 /// The scene part of a frame on page `page`: the canvas filled with the background colour
-/// and framed in its complement, then the scene (drawing it also turns the wind).
-void draw_scene_frame(Scenario& sc, Canvas& can, int page);
+/// and framed in its complement, then the scene. Drawing it also turns the wind, unless
+/// `turn_wind` is false (a frame of a paused run, whose state stands still).
+void draw_scene_frame(Scenario& sc, Canvas& can, int page, bool turn_wind = true);
 
 /// The probe chart over the bottom of the screen: the probe neurons of `followed` when it is
 /// a beast, else a hint to click on one. Leaves the viewport on the whole screen.
@@ -22,8 +23,10 @@ struct ProbeBar {
 };
 ProbeBar probe_bar(float charge, bool fired);
 
-/// The info line at the top of the screen; the viewport is kept as it was.
-void draw_info_line(long ticks, int alive, const std::string& pace, int back_color);
+/// The info line at the top of the screen; the viewport is kept as it was. `stopped` (when
+/// not empty) says why a breakpoint paused the run.
+void draw_info_line(long ticks, int alive, const std::string& pace, int back_color,
+                    const std::string& stopped = {});
 
 /// Beasts of the scene that are alive (health above 0).
 int count_alive(const Scenario& sc);

@@ -218,7 +218,7 @@ std::string scene_snapshot(Scenario& sc, int marked) {
         put_name(names, b->from_file);
         put_name(names, b->glyph.from_file);
     }
-    const std::string text = write_to_text([&](std::FILE* fp) { return sc.write_run_file(fp, 0); });
+    const std::string text = write_to_text([&](std::FILE* fp) { return sc.write_run_body(fp, 0); });
     return with_names(names, without_lines(text, "run_random"), marked);
 }
 

@@ -105,19 +105,13 @@ std::string unescape_keys(const std::string& text, const LineContext& at) {
 /// Scan code of an extended key name or number.
 char scan_code(const std::string& name, const LineContext& at) {
     static const std::pair<const char*, char> names[] = {
-        {"f1", ';'},
-        {"home", 'G'},
-        {"up", 'H'},
-        {"pgup", 'I'},
-        {"left", 'K'},
-        {"center", 'L'},
-        {"right", 'M'},
-        {"end", 'O'},
-        {"down", 'P'},
-        {"pgdn", 'Q'},
-        {"ins", 'R'},
-        {"del", 'S'},
-        {"f12", static_cast<char>(SCREENSHOT_SCAN)},
+        {"f1", ';'},     {"f2", '<'},
+        {"home", 'G'},   {"up", 'H'},
+        {"pgup", 'I'},   {"left", 'K'},
+        {"center", 'L'}, {"right", 'M'},
+        {"end", 'O'},    {"down", 'P'},
+        {"pgdn", 'Q'},   {"ins", 'R'},
+        {"del", 'S'},    {"f12", static_cast<char>(SCREENSHOT_SCAN)},
     };
     std::string key = lower(name);
     for (const auto& [n, code] : names) {

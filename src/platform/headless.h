@@ -9,7 +9,7 @@
 //   click X Y [B]     move, press, release (B defaults to 1)
 //   key TEXT          each character typed; \n and \r are Enter (13), \t tab, \\ backslash,
 //                     \xNN any byte. TEXT is trimmed: write \x20 for a leading/trailing space
-//   ext NAME          0 then the scan code: F1 HOME END UP DOWN LEFT RIGHT PGUP PGDN INS DEL
+//   ext NAME          0 then the scan code: F1 F2 HOME END UP DOWN LEFT RIGHT PGUP PGDN INS DEL
 //                     CENTER, or a number (decimal, or 0xNN). F12 is the screenshot key: the
 //                     backend takes it (platform/screenshot.h) and the program never sees it
 //   wait MS           the virtual clock advances

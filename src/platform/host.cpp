@@ -66,7 +66,16 @@ std::unique_ptr<Backend> make_backend_from_env() {
 
 namespace {
 WidgetLocator installed_locator = nullptr;
+std::uint64_t busy_round_count = 0;
 }  // namespace
+
+void note_busy_round() {
+    ++busy_round_count;
+}
+
+std::uint64_t busy_rounds() {
+    return busy_round_count;
+}
 
 void set_widget_locator(WidgetLocator locator) {
     installed_locator = locator;

@@ -72,6 +72,13 @@ using WidgetLocator = bool (*)(const std::string& caption, int& x, int& y);
 void set_widget_locator(WidgetLocator locator);
 WidgetLocator widget_locator();
 
+/// Says that a loop which must never wait (a run that is not paused) has done another round
+/// of work: a windowed backend does not rest in the polls that follow it. Screens that only
+/// wait for input never call it, so they rest when nothing happens.
+void note_busy_round();
+/// How many busy rounds were noted so far.
+std::uint64_t busy_rounds();
+
 /// Called by the toolkit's poll points when the window's close button was pressed.
 /// The handler decides (it may ask the user) and returns true to end the program.
 using CloseHandler = std::function<bool()>;

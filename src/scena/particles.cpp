@@ -232,6 +232,7 @@ float Scenario::compute_fat(double xx, double yy, double rr) {
         if (!(r2 > dx * dx + dy * dy)) continue;
         const float v = nodes[i].v;
         reap_fat(&nodes[i]);
+        meals_.push_back(Meal{xx, yy});
         return v;
     }
     return 0.0f;

@@ -82,6 +82,19 @@ LinkFloat* ParticleStore::erase_if(Pred gone) {
     return head();
 }
 
+/// One sight ray as an act pass cast it while `show_sight` was set: its world end points and
+/// the colour of its band.
+struct SightRay {
+    float x1, y1, x2, y2;
+    int color;
+};
+
+/// Where a beast ate during an act pass: the place it ate from (where it stood when it
+/// started to act).
+struct Meal {
+    double x, y;
+};
+
 /// The world a scene runs in.
 /// What one scene may hold in all its objects together. A scene names its objects by file,
 /// and one big drawing or beast named many times would otherwise multiply into gigabytes.
@@ -131,8 +144,9 @@ class Scenario final : public World {
     /// the particles, the wind, the random state and the tick (the "run_" lines of
     /// run_state.h). 0, 1 cannot create, 3 a write failed.
     int write_run_file(const char* fname, Tick tick);
-    /// The same body (after the magic word) into an open stream: 0 or 3.
-    int write_run_file(FILE* fp, Tick tick);
+    /// The body of such a file (what follows "scenariofile") to an open stream, for a copy of
+    /// the whole running state kept in memory: 0, or 3 when a write failed.
+    int write_run_body(FILE* fp, Tick tick);
 
     // Dialogs ----------------------------------------------------------------------------------
 
@@ -140,6 +154,9 @@ class Scenario final : public World {
     int win_load();
     /// File chooser, then save: 0 saved, 2 cancelled.
     int win_save(int dumpit);
+    /// File chooser, then save the scene with its running state after `tick` ticks (as a run
+    /// saves it, write_run_file): 0 saved, 2 cancelled.
+    int win_save_run(long tick);
     /// The scene-properties dialog.
     void win_props();
     /// File chooser, then add a board object (`do_beast` 0) or a beast at (px, py):
@@ -186,6 +203,14 @@ class Scenario final : public World {
     /// calling each object's solve (the plain form of what sight does during an act pass).
     void look_all(const BoardO* bop, const Vector& ray, float& dist, float& red, float& green,
                   float& blue);
+    /// The rays of the last act pass, when `show_sight` was set during it (else none). They are
+    /// kept rather than drawn while the beasts look, so that the frame showing the tick can
+    /// draw them over the scene.
+    const std::vector<SightRay>& sight_rays() const { return sight_rays_; }
+    /// The meals of the last act pass, in the order eaten.
+    const std::vector<Meal>& meals() const { return meals_; }
+    /// Draws the kept rays through `can` in the current viewport.
+    void draw_sight_rays(const Canvas& can) const;
     /// Draws the whole scene; drawing is also the tick of the wind.
     void draw(Canvas& can);
     /// Draws the scene without `blink_bo` and without turning the wind.
@@ -286,6 +311,8 @@ class Scenario final : public World {
 
     /// Placed drawings for the sight rays of one act pass.
     SightCache sight_;
+    std::vector<SightRay> sight_rays_;  ///< the rays of the last act pass, when shown
+    std::vector<Meal> meals_;           ///< the meals of the last act pass
     /// Where the objects are during one act pass, for movement checks and whiskers.
     NearIndex near_;
     std::vector<std::uint32_t> near_move_;  ///< scratch: candidates of one movement check

@@ -378,7 +378,7 @@ int Scenario::write_run_file(const char* fname, Tick tick) {
                          [&](FILE* fp) { return write_body(fp, 1, tick); });
 }
 
-int Scenario::write_run_file(FILE* fp, Tick tick) {
+int Scenario::write_run_body(FILE* fp, Tick tick) {
     return write_body(fp, 1, tick);
 }
 

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <tuple>
 
+#include "boardo/vector.h"
 #include "kwfile/kwfile.h"
 #include "platform/graphics.h"
 #include "platform/paths.h"
@@ -160,7 +162,11 @@ void Scenario::win_props() {
 
 int Scenario::win_load() {
     return load_with_chooser(
-        "New Scenario", load_filter, "(Not a Scenario file?)", [this] { deallocate(0); },
+        "New Scenario", load_filter, "(Not a Scenario file?)",
+        [this] {
+            deallocate(0);
+            saved_run = {};
+        },
         [this](const char* name) {
             // Read beside the scene, which a file that fails to read leaves as it was.
             Scenario loaded{NoWind{}};
@@ -169,6 +175,17 @@ int Scenario::win_load() {
             if (r == FILE_OK) take_contents(loaded);
             return r;
         });
+}
+
+int Scenario::win_save_run(long tick) {
+    return save_with_chooser(save_filter, [&](const char* name) {
+        // The random state the run goes on with: the one it stopped with, when it is known.
+        const std::uint32_t now = random_state();
+        if (saved_run.random) set_random_state(*saved_run.random);
+        const int r = write_run_file(name, tick);
+        set_random_state(now);
+        return r;
+    });
 }
 
 int Scenario::win_save(int dumpit) {
@@ -191,6 +208,22 @@ void Scenario::take_contents(Scenario& other) {
     other.boardos = nullptr;
     beasts = other.beasts;
     other.beasts = nullptr;
+    // A saved run brings its particles, wind and random state: Run... goes on from there.
+    // A plain scene has no particles and leaves the wind as it was.
+    for (auto [store, head, num, other_store, other_head, other_num] :
+         {std::tuple{&smell_store, &smells, &num_smells, &other.smell_store, &other.smells,
+                     &other.num_smells},
+          std::tuple{&fat_store, &fat, &num_fat, &other.fat_store, &other.fat, &other.num_fat}}) {
+        store->nodes = std::move(other_store->nodes);  // the nodes stay where they are
+        *head = *other_head;
+        *num = *other_num;
+        other_store->nodes.clear();
+        *other_head = nullptr;
+        *other_num = 0;
+    }
+    smells_changed();
+    saved_run = other.saved_run;
+    if (saved_run.random) set_wind(other.wind_dir);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -57,6 +57,8 @@ void Scenario::fire() {
 }
 
 void Scenario::act(Canvas& can) {
+    sight_rays_.clear();
+    meals_.clear();
     // While the objects act no drawing changes and no object comes or goes, so the sight
     // rays of every beast share one placing of each drawing.
     sight_.begin(boardos, beasts);
@@ -207,7 +209,7 @@ void Scenario::look_all(const BoardO* bop, const Vector& ray, float& dist, float
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) look(b);
 }
 
-float Scenario::solve_brightness(BoardO* bop, double oa, int band, Canvas& can) {
+float Scenario::solve_brightness(BoardO* bop, double oa, int band, Canvas& /*can*/) {
     ++rays_cast;
     float dist = 1000000.0f;
     float red = 0.0f, green = 0.0f, blue = 0.0f;
@@ -225,11 +227,8 @@ float Scenario::solve_brightness(BoardO* bop, double oa, int band, Canvas& can) 
 
     if (dispflags.show_sight) {
         const float len = dist < 100.0f ? dist : 100.0f;
-        int x1, y1, x2, y2;
-        can.world_to_pix(ray.x, ray.y, x1, y1);
-        can.world_to_pix(ray.x + len * ray.dx, ray.y + len * ray.dy, x2, y2);
-        setcolor(sight_color(band));
-        line(x1, y1, x2, y2);
+        sight_rays_.push_back(
+            SightRay{ray.x, ray.y, ray.x + len * ray.dx, ray.y + len * ray.dy, sight_color(band)});
     }
 
     switch (band) {
@@ -248,6 +247,18 @@ float Scenario::solve_brightness(BoardO* bop, double oa, int band, Canvas& can) 
 
 // ---------------------------------------------------------------------------------------------
 // Drawing
+
+void Scenario::draw_sight_rays(const Canvas& can) const {
+    setwritemode(COPY_PUT);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    for (const SightRay& r : sight_rays_) {
+        int x1, y1, x2, y2;
+        can.world_to_pix(r.x1, r.y1, x1, y1);
+        can.world_to_pix(r.x2, r.y2, x2, y2);
+        setcolor(r.color);
+        line(x1, y1, x2, y2);
+    }
+}
 
 void Scenario::draw_objects(Canvas& can, BoardO* skip) {
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) {

@@ -100,8 +100,16 @@ bool FrameWriter::open(const std::string& dir, std::string& error) {
     return true;
 }
 
+void tick_for_frame(Scenario& sc, Canvas& can, int show_sight) {
+    const int running_sight = sc.dispflags.show_sight;
+    sc.dispflags.show_sight = show_sight;
+    tick(sc, can);
+    sc.dispflags.show_sight = running_sight;
+}
+
 bool FrameWriter::write(Scenario& sc, Canvas& can, std::string& error) {
     draw_scene_frame(sc, can, 0);
+    sc.draw_sight_rays(can);
     const std::string path = dir_ + "/" + frame_name(written_ + 1);
     if (!paths::may_write(path)) {
         error = "cannot write the frame " + path + ": " + std::strerror(errno);

@@ -30,6 +30,11 @@ Canvas frame_canvas(const Scenario& sc, const std::optional<FrameView>& view);
 /// Name of frame `n` (from 1): "frame000001.png".
 std::string frame_name(Tick n);
 
+/// One tick of a frame to be drawn: with the scene's own sight-lines switch `show_sight`, so
+/// that the frame shows the tick's rays (a run keeps the switch off between frames, where
+/// nobody sees them).
+void tick_for_frame(Scenario& sc, Canvas& can, int show_sight);
+
 /// Writes frame after frame into one directory.
 class FrameWriter {
   public:
@@ -37,8 +42,8 @@ class FrameWriter {
     /// the headless framebuffer. False with a message.
     bool open(const std::string& dir, std::string& error);
     /// Draws the scene on page 0 as the run loop draws it (which turns the wind, as every
-    /// drawn frame does) and saves it as the next frame. False with a message; no file is
-    /// left under the frame's name then.
+    /// drawn frame does), then the sight rays of the last tick, and saves it as the next frame.
+    /// False with a message; no file is left under the frame's name then.
     bool write(Scenario& sc, Canvas& can, std::string& error);
     Tick frames_written() const { return written_; }
 

@@ -80,7 +80,7 @@ std::unique_ptr<Scenario> load_scene(const RunPlan& plan, FILE* err) {
 }
 
 /// Turns off what a run does not draw and returns the scene's own sight-lines switch, which
-/// saved scenes keep: the sight lines are drawn while the beasts look, not as part of a frame.
+/// saved scenes keep: the sight rays are kept only in the ticks of frames (tick_for_frame).
 int prepare_for_running(Scenario& sc) {
     const int show_sight = sc.dispflags.show_sight;
     sc.dispflags.show_sight = 0;
@@ -140,16 +140,18 @@ int make_outputs(const Options& opts, const RunPlan& plan, const RunOutputs& to,
 enum class RunEnd { done, output_failed, interrupted };
 
 /// Ticks the scene through `span`, the outputs written as it goes, until an output or an
-/// interrupt stops it. `last` is the last tick run.
-RunEnd run_ticks(Scenario& sc, const TickSpan& span, TickOutputs& outputs, Progress& progress,
-                 Tick& last, FILE* err) {
+/// interrupt stops it. `last` is the last tick run; `show_sight` is the scene's own sight-lines
+/// switch.
+RunEnd run_ticks(Scenario& sc, const TickSpan& span, int show_sight, TickOutputs& outputs,
+                 Progress& progress, Tick& last, FILE* err) {
     Canvas can = run_canvas();
     last = span.first;
     for (Tick t = span.first + 1; t <= span.last; ++t) {
         if (interrupted()) return RunEnd::interrupted;
-        // A drawn frame turns the wind, as step() does for an undrawn tick.
+        // A drawn frame turns the wind, as step() does for an undrawn tick, and shows the
+        // tick's sight rays when the scene's switch is on.
         if (outputs.draws_at(t))
-            tick(sc, can);
+            tick_for_frame(sc, can, show_sight);
         else
             step(sc, can);
         last = t;
@@ -189,7 +191,7 @@ int run_one(const Options& opts, const RunPlan& plan, const RunOutputs& to, FILE
     Progress progress(show_progress ? err : nullptr, span.last - span.first, "tick");
     const auto start = std::chrono::steady_clock::now();
     Tick last = span.first;
-    const RunEnd end = run_ticks(*sc, span, outputs, progress, last, err);
+    const RunEnd end = run_ticks(*sc, span, show_sight, outputs, progress, last, err);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     progress.finish();
     if (end == RunEnd::interrupted) return stopped(plan, last, err);

@@ -45,6 +45,7 @@ int getch();
 
 /// Scan-code characters that follow a 0 byte.
 inline constexpr char KEY_F1 = ';';
+inline constexpr char KEY_F2 = '<';
 inline constexpr char KEY_HOME = 'G';
 inline constexpr char KEY_UP = 'H';
 inline constexpr char KEY_PGUP = 'I';

@@ -522,9 +522,9 @@ TEST(EditScenarioLoad, SceneSavedByARunLoadsWithItsBeastsAsTheyWere) {
     for (int t = 0; t < 200; ++t) sim::step(run, can);
     ASSERT_GT(run.num_smells, 0);
     ASSERT_EQ(run.write_run_file((ed.dir + "/RUN.SCN").c_str(), 200), 0);
+    const std::uint32_t random_at_save = random_state();
 
     Scenario sc;
-    const double wind_before = sc.wind_dir;
     ASSERT_FALSE(run_editor(ed, sc, choose("RUN")));
     EXPECT_TRUE(ed.warnings.empty());
     // The beasts come as the run left them, in the same order, brains and all ...
@@ -540,12 +540,18 @@ TEST(EditScenarioLoad, SceneSavedByARunLoadsWithItsBeastsAsTheyWere) {
             EXPECT_EQ(a->brain[i].fired, b->brain[i].fired) << i;
         }
     }
-    // ... while the particles, the wind and the random state of the run stay behind: the
-    // editor keeps its own wind, and a run from it draws from the program's sequence.
-    EXPECT_EQ(sc.num_smells, 0);
-    EXPECT_EQ(sc.num_fat, 0);
-    EXPECT_EQ(sc.wind_dir, wind_before);
-    EXPECT_FALSE(sc.saved_run.tick || sc.saved_run.random);
+    // ... and so do the particles, the wind, the random state and the tick, for Run... to go
+    // on from.
+    ASSERT_EQ(sc.num_smells, run.num_smells);
+    ASSERT_EQ(sc.num_fat, run.num_fat);
+    for (const LinkFloat *a = sc.smells, *b = run.smells; a != nullptr; a = a->next, b = b->next) {
+        EXPECT_TRUE(vtest::same_bits(a->x, b->x));
+        EXPECT_TRUE(vtest::same_bits(a->v, b->v));
+    }
+    EXPECT_EQ(sc.wind_dir, run.wind_dir);
+    EXPECT_EQ(sc.smell_cos, run.smell_cos);
+    EXPECT_EQ(sc.saved_run.tick, 200);
+    EXPECT_EQ(sc.saved_run.random, random_at_save);
 }
 
 // ---------------------------------------------------------------------------------------------

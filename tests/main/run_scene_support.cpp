@@ -1,5 +1,7 @@
 #include "run_scene_support.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #include "main/run_scene.h"
@@ -33,6 +35,44 @@ void RunDriver::release(int button) {
     buttons_ &= ~button;
 }
 
+void RunDriver::click_widget(const std::string& caption, Action found,
+                             const std::string& then_keys) {
+    clicks_.push_back(PendingClick{caption, std::move(found), then_keys});
+}
+
+bool RunDriver::widget_click_step() {
+    if (clicks_.empty()) return false;
+    PendingClick& c = clicks_.front();
+    switch (click_) {
+        case Click::Find: {
+            if (!keys_.empty()) return true;  // the keys typed after the last click go first
+            const host::WidgetLocator locate = host::widget_locator();
+            int wx = 0, wy = 0;
+            if (locate != nullptr && locate(c.caption, wx, wy)) {
+                move(wx, wy);
+                if (c.found) c.found(*this);
+                click_ = Click::Press;
+                click_tries_ = 0;
+            } else if (++click_tries_ > 1000) {
+                ADD_FAILURE() << "no widget captioned \"" << c.caption << "\"";
+                throw host::ScriptEnded();  // the widget never came
+            }
+            return true;
+        }
+        case Click::Press:
+            press(1);
+            click_ = Click::Release;
+            return true;
+        case Click::Release:
+            release(1);
+            key(c.then_keys);
+            clicks_.pop_front();
+            click_ = Click::Find;
+            return true;
+    }
+    return false;
+}
+
 bool RunDriver::close_start_box() {
     switch (phase_) {
         case Phase::FindGo: {
@@ -60,7 +100,12 @@ bool RunDriver::close_start_box() {
 }
 
 void RunDriver::read_mouse(int& x, int& y, int& buttons) {
-    if (close_start_box()) {
+    const long pass = run_status().passes;
+    reads_in_pass_ = pass == last_pass_ ? reads_in_pass_ + 1 : 0;
+    last_pass_ = pass;
+    // A screen that polls on and on inside one frame with nothing left to do for it.
+    if (reads_in_pass_ > 100000) throw host::ScriptEnded();
+    if (close_start_box() && !widget_click_step()) {
         const long frame = run_status().passes + 1;
         if (frame > max_frames) throw host::ScriptEnded();
         const auto [first, last] = actions_.equal_range(frame);

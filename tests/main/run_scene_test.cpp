@@ -202,8 +202,10 @@ TEST_P(RunSceneSameAsSim, EndsInTheStateVorlanSimReaches) {
     ASSERT_EQ(in_window.read_file(start.c_str()), 0);
     RunDriver& d = runtest::start_driver();
     if (c.unlimited_on_real_screen) {
-        // The clock only moves while a paced frame waits: once unlimited, it stands still.
+        // A millisecond a clock reading: a pass takes a few, so the frames come at most every
+        // few passes, and each pass runs one tick.
         d.real_time_clock = true;
+        d.ms_per_reading = 1;
         d.at(1, [](RunDriver& dr) { dr.key("++++"); });
     }
     d.at(c.ticks + 1, [](RunDriver& dr) { dr.key("q"); });

@@ -373,33 +373,47 @@ TEST(Sight, BrightnessPerBand) {
     EXPECT_EQ(sc.solve_brightness(b, 0.0, 3, can), bo_bt[1]);
 }
 
-TEST(Sight, LinesAreDrawnWhenAsked) {
+TEST(Sight, RaysAreKeptWhenAskedAndDrawnLater) {
     vtest::headless();
     Canvas can = unit_canvas();
     Scenario sc;
     Beast* b = add_beast(sc, 10, 100);
     setviewport(0, 0, getmaxx(), getmaxy(), 1);
     sc.solve_brightness(b, 0.0, 0, can);
-    EXPECT_EQ(getpixel(60, 100), 0);  // off by default
+    EXPECT_TRUE(sc.sight_rays().empty());  // off by default
 
     sc.dispflags.show_sight = 1;
     sc.solve_brightness(b, 0.0, 2, can);  // nothing hit: 100 units
+    EXPECT_EQ(getpixel(60, 100), 0);      // looking draws nothing: the frame draws the rays
+    sc.draw_sight_rays(can);
     EXPECT_EQ(getpixel(10, 100), GREEN);
     EXPECT_EQ(getpixel(110, 100), GREEN);
     EXPECT_EQ(getpixel(111, 100), 0);
     sc.solve_brightness(b, std::numbers::pi / 2.0, 1, can);  // downwards
+    sc.draw_sight_rays(can);
     EXPECT_EQ(getpixel(10, 150), RED);
     EXPECT_EQ(getpixel(10, 200), RED);
     EXPECT_EQ(getpixel(10, 201), 0);
-    add_wall(sc, 40, 100, 15);  // a hit nearer than 100 ends the line there
+    add_wall(sc, 40, 100, 15);  // a hit nearer than 100 ends the ray there
     sc.solve_brightness(b, 0.0, 1, can);
-    EXPECT_EQ(getpixel(39, 100), RED);
-    EXPECT_EQ(getpixel(45, 100), GREEN);  // left from the earlier line
+    ASSERT_EQ(sc.sight_rays().size(), 3u);
+    EXPECT_LE(sc.sight_rays().back().x2, 40.0f);  // ends at the wall, not 100 units out
+    setfillstyle(SOLID_FILL, BLACK);
+    bar(0, 0, getmaxx(), getmaxy());
+    sc.draw_sight_rays(can);
+    EXPECT_EQ(getpixel(39, 100), RED);    // the last ray, drawn over the first
+    EXPECT_EQ(getpixel(45, 100), GREEN);  // the first ray beyond the wall
     const struct { int band, color; } colors[] = {{0, LIGHTGRAY}, {3, BLUE}, {9, YELLOW}};
     for (const auto& c : colors) {
         sc.solve_brightness(b, std::numbers::pi, c.band, can);
+        sc.draw_sight_rays(can);
         EXPECT_EQ(getpixel(5, 100), c.color);
     }
+
+    // Each act pass starts a new set of rays: without the switch, none.
+    sc.dispflags.show_sight = 0;
+    sc.act(can);
+    EXPECT_TRUE(sc.sight_rays().empty());
 }
 
 TEST(SceneDrawing, DrawTurnsTheWindDrawTwoSkipsAndDoesNot) {

@@ -146,6 +146,43 @@ TEST(Frames, ResearchOptionsLeaveTheTraceAlone) {
     EXPECT_EQ(vtest::names_in(dir + "/f7").size(), 120u / 7u);
 }
 
+TEST(Frames, ShowTheSightRaysWhenTheScenesSwitchIsOn) {
+    const std::string dir = vtest::temp_dir();
+    // SEEKER with its sight lines on, as shipped, and the same scene with them off.
+    std::string text = vtest::read_text(std::string(VORLAN_DIST_DIR) + "/SEEKER.SCN");
+    const std::size_t at = text.find("\nshow_sight 1\n");
+    ASSERT_NE(at, std::string::npos);
+    vtest::write_text(dir + "/ON.SCN", text);
+    text.replace(at, 14, "\nshow_sight 0\n");
+    vtest::write_text(dir + "/OFF.SCN", text);
+    auto frames_of = [&](const std::string& name) {
+        const std::string out = dir + "/" + name;
+        const auto r = run_sim({dir + "/" + name + ".SCN", "--ticks", "150", "--frames", out,
+                                "--frame-every", "50", "--trace", out + ".csv", "--every", "10"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return out;
+    };
+    const std::string on = frames_of("ON"), off = frames_of("OFF");
+    EXPECT_EQ(vtest::read_text(on + ".csv"), vtest::read_text(off + ".csv"));
+    const std::uint32_t ray_colors[] = {gfx::palette_rgb(LIGHTGRAY), gfx::palette_rgb(RED),
+                                        gfx::palette_rgb(GREEN), gfx::palette_rgb(BLUE),
+                                        gfx::palette_rgb(YELLOW)};
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        const vtest::Decoded with = vtest::read_png(on + "/" + sim::frame_name(n));
+        const vtest::Decoded without = vtest::read_png(off + "/" + sim::frame_name(n));
+        ASSERT_TRUE(with.ok && without.ok);
+        long differ = 0;
+        for (std::size_t i = 0; i < with.rgb.size(); ++i) {
+            if (with.rgb[i] == without.rgb[i]) continue;
+            ++differ;
+            EXPECT_NE(std::find(std::begin(ray_colors), std::end(ray_colors), with.rgb[i]),
+                      std::end(ray_colors));
+        }
+        EXPECT_GT(differ, 20);  // the rays are there
+    }
+}
+
 TEST(Frames, NoSpaceLeftStopsTheRunAndLeavesNoPartialFile) {
     const std::string dir = vtest::temp_dir();
     const std::string scene = simtest::scene_file(dir);

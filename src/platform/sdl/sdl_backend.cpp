@@ -23,6 +23,8 @@ constexpr int kDefaultScale = 2;
 constexpr std::uint64_t kPresentIntervalMs = 16;
 /// Longest single wait for host events inside a blocking call, so the picture stays fresh.
 constexpr Uint32 kWaitSliceMs = 16;
+/// While a loop works flat out, the window is shown at most once in this many present times.
+constexpr double kBusyPresentFactor = 20.0;
 
 // The pointer: our own arrow, 'X' black outline, 'o' white, ' ' transparent; tip at (0, 0).
 constexpr int kCursorW = 12;
@@ -74,6 +76,8 @@ char extended_scan(SDL_Keycode key, bool num_lock) {
     switch (key) {
         case SDLK_F1:
             return ';';
+        case SDLK_F2:
+            return '<';
         case SDLK_HOME:
             return 'G';
         case SDLK_UP:
@@ -210,9 +214,13 @@ class SdlBackend : public host::Backend {
     /// Handles every queued host event; true if any of them was input or asks for a redraw.
     bool pump_events();
     bool handle_event(const SDL_Event& e);
+    /// What one kind of poll (mouse reading, keyboard test) saw the previous time.
+    struct PollKind {
+        std::uint64_t serial = ~std::uint64_t{0};  ///< frame serial
+        std::uint64_t busy_rounds = 0;             ///< host::busy_rounds()
+    };
     /// Work every poll does: take events, refresh the window when due, rest when idle.
-    /// `last_serial` is the frame serial this kind of poll saw the previous time.
-    void poll_housekeeping(std::uint64_t& last_serial);
+    void poll_housekeeping(PollKind& kind);
     void present_if_due();
     void present_now();
     void draw_cursor(const Layout& layout);
@@ -245,10 +253,13 @@ class SdlBackend : public host::Backend {
     std::uint64_t start_ms_ = 0;
     std::uint64_t last_present_ms_ = 0;
     std::uint64_t presented_serial_ = ~std::uint64_t{0};
-    // Frame serial at the previous mouse reading and keyboard test: a loop that reads both
-    // and draws once per pass shows a change at each of them.
-    std::uint64_t mouse_poll_serial_ = ~std::uint64_t{0};
-    std::uint64_t key_poll_serial_ = ~std::uint64_t{0};
+    // What the previous mouse reading and keyboard test saw: a loop that reads both and draws
+    // or works once per pass shows a change at each of them.
+    PollKind mouse_poll_;
+    PollKind key_poll_;
+    std::uint64_t last_busy_pump_ms_ = 0;  ///< when a busy poll last took the host's events
+    bool busy_ = false;                    ///< the last poll that took events was a busy one
+    double present_cost_ms_ = 0.0;         ///< how long the last present took
     bool window_dirty_ = true;  // the cursor or the window changed since the last present
     std::pair<int, int> presented_pointer_{-1, -1};
     bool presented_cursor_visible_ = false;
@@ -408,15 +419,25 @@ bool SdlBackend::pump_events() {
     return any;
 }
 
-void SdlBackend::poll_housekeeping(std::uint64_t& last_serial) {
+void SdlBackend::poll_housekeeping(PollKind& kind) {
+    const std::uint64_t rounds = host::busy_rounds();
+    const bool busy = rounds != kind.busy_rounds;
+    kind.busy_rounds = rounds;
+    // A busy loop polls far more often than anyone types or than the window can show: the host
+    // is asked for its events and the window refreshed once a millisecond at most.
+    const std::uint64_t now = SDL_GetTicks64();
+    if (busy && now == last_busy_pump_ms_) return;
+    last_busy_pump_ms_ = now;
+    busy_ = busy;
     bool input = pump_events();
     present_if_due();
     // An idle screen (no input, nothing drawn since this kind of poll came last) rests for a
-    // moment, so a waiting dialog does not keep a core busy; a loop that draws never does.
+    // moment, so a waiting dialog does not keep a core busy; a loop that draws or works never
+    // does.
     std::uint64_t serial = gfx::frame_serial();
-    bool drawn = serial != last_serial;
-    last_serial = serial;
-    if (!input && !drawn && button_changes_.empty()) SDL_Delay(1);
+    bool drawn = serial != kind.serial;
+    kind.serial = serial;
+    if (!busy && !input && !drawn && button_changes_.empty()) SDL_Delay(1);
 }
 
 void SdlBackend::present_if_due() {
@@ -424,11 +445,18 @@ void SdlBackend::present_if_due() {
                            (cursor_visible_ && shown_pointer() != presented_pointer_);
     bool changed = window_dirty_ || pointer_changed || gfx::frame_serial() != presented_serial_;
     if (!changed) return;
-    if (SDL_GetTicks64() - last_present_ms_ < kPresentIntervalMs) return;
+    // While a loop works flat out, showing its pictures takes at most about a twentieth of the
+    // time (a window without a graphics processor takes milliseconds for each).
+    double interval = static_cast<double>(kPresentIntervalMs);
+    if (busy_ && present_cost_ms_ * kBusyPresentFactor > interval) {
+        interval = present_cost_ms_ * kBusyPresentFactor;
+    }
+    if (static_cast<double>(SDL_GetTicks64() - last_present_ms_) < interval) return;
     present_now();
 }
 
 void SdlBackend::present_now() {
+    const std::uint64_t started = SDL_GetPerformanceCounter();
     const std::uint8_t* page = gfx::page_data(getvisualpage());
     void* pixels = nullptr;
     int pitch = 0;
@@ -453,6 +481,8 @@ void SdlBackend::present_now() {
     presented_cursor_visible_ = cursor_visible_;
     window_dirty_ = false;
     last_present_ms_ = SDL_GetTicks64();
+    present_cost_ms_ = static_cast<double>(SDL_GetPerformanceCounter() - started) * 1000.0 /
+                       static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 void SdlBackend::draw_cursor(const Layout& layout) {
@@ -468,7 +498,7 @@ void SdlBackend::draw_cursor(const Layout& layout) {
 }
 
 void SdlBackend::read_mouse(int& x, int& y, int& buttons) {
-    poll_housekeeping(mouse_poll_serial_);
+    poll_housekeeping(mouse_poll_);
     if (!button_changes_.empty()) {
         // One button change per reading, at the place it happened.
         MouseEvent change = button_changes_.front();
@@ -501,7 +531,7 @@ void SdlBackend::restrict_y(int min, int max) {
 }
 
 bool SdlBackend::key_waiting() {
-    poll_housekeeping(key_poll_serial_);
+    poll_housekeeping(key_poll_);
     return !keys_.empty();
 }
 

@@ -1,0 +1,166 @@
+// The run loop's breakpoints: the per-tick check and the dialog.
+#include "main/run_breakpoints.h"
+
+#include <cstdio>
+
+#include "beast/beast.h"
+#include "platform/graphics.h"
+#include "scena/scena.h"
+#include "window/dialog.h"
+#include "window/global.h"
+#include "window/mouse.h"
+#include "window/window.h"
+
+bool Breakpoints::any() const {
+    return death || eat || bite || bitten || fat_below || neuron >= 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The check
+
+void BreakWatch::before(const Scenario& sc) {
+    before_.clear();
+    for (const BoardO* o = sc.beasts; o != nullptr; o = o->next) {
+        const auto* b = static_cast<const Beast*>(o);
+        before_.push_back(Before{b, b->fat, b->dammage, b->x, b->y});
+    }
+}
+
+namespace {
+
+/// The beast `b` as it stands in the scene after the tick, or null when it died.
+const Beast* still_there(const Scenario& sc, const Beast* b) {
+    for (const BoardO* o = sc.beasts; o != nullptr; o = o->next)
+        if (o == b) return b;
+    return nullptr;
+}
+
+std::string said(const char* fmt, long index, double value = 0.0) {
+    char text[96];
+    std::snprintf(text, sizeof text, fmt, index, value);
+    return text;
+}
+
+}  // namespace
+
+std::string BreakWatch::after(const Scenario& sc, const Breakpoints& bp,
+                              const BoardO* followed) const {
+    // The neuron of the followed beast.
+    if (bp.neuron >= 0 && followed != nullptr) {
+        for (const BoardO* o = sc.beasts; o != nullptr; o = o->next) {
+            if (o != followed) continue;
+            const auto* b = static_cast<const Beast*>(o);
+            if (bp.neuron < b->ncount && b->brain[bp.neuron].fired)
+                return said("neuron %ld fired", bp.neuron);
+        }
+    }
+    // Which beasts were bitten: a bite is what lowers health, short of starving.
+    std::vector<bool> was_bitten(before_.size(), false);
+    int bitten_count = 0;
+    for (std::size_t i = 0; i < before_.size(); ++i) {
+        const Beast* b = still_there(sc, before_[i].beast);
+        if (b != nullptr && b->dammage < before_[i].dammage && b->fat > 0.0f) {
+            was_bitten[i] = true;
+            ++bitten_count;
+        }
+    }
+    for (std::size_t i = 0; i < before_.size(); ++i) {
+        const Before& was = before_[i];
+        if (bp.only_followed && was.beast != followed) continue;
+        const long index = static_cast<long>(i);
+        const Beast* b = still_there(sc, was.beast);
+        if (b == nullptr) {
+            if (bp.death) return said("beast %ld died", index);
+            continue;
+        }
+        if (bp.eat) {
+            for (const Meal& m : sc.meals()) {
+                if (static_cast<float>(m.x) == was.x && static_cast<float>(m.y) == was.y)
+                    return said("beast %ld ate", index);
+            }
+        }
+        if (bp.bitten && was_bitten[i]) return said("beast %ld was bitten", index);
+        // A beast bites when its jaws closed in a tick in which another beast was bitten.
+        const bool other_bitten = bitten_count > (was_bitten[i] ? 1 : 0);
+        if (bp.bite && other_bitten && b->jaws != nullptr && b->jaws->charge > 0.0f)
+            return said("beast %ld bit", index);
+        if (bp.fat_below && was.fat >= bp.fat_value && b->fat < bp.fat_value)
+            return said("beast %ld fat below %g", index, bp.fat_value);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialog
+
+namespace {
+
+constexpr int kRowW = 600;
+constexpr int kRowH = 20;
+
+/// Null when `followed` is a beast with neuron `n`; else what is wrong.
+const char* neuron_problem(const BoardO* followed, int n) {
+    if (followed == nullptr) return "Follow a beast first (click on it).";
+    auto* bo = const_cast<BoardO*>(followed);
+    if (bo->class_type() != 1) return "The followed object is not a beast.";
+    if (n >= static_cast<const Beast*>(followed)->ncount)
+        return "The followed beast has no such neuron.";
+    return nullptr;
+}
+
+}  // namespace
+
+void edit_breakpoints(Breakpoints& bp, const BoardO* followed) {
+    GBoxList list;
+    OwnedWidgets owner{list};
+    struct Row {
+        int* flag;
+        const char* label;
+    };
+    const Row rows[] = {
+        {&bp.death, "Stop when a beast dies: "},
+        {&bp.eat, "Stop when a beast eats: "},
+        {&bp.bite, "Stop when a beast bites another: "},
+        {&bp.bitten, "Stop when a beast is bitten: "},
+        {&bp.fat_below, "Stop when a beast's fat falls below the fat value: "},
+    };
+    list.start(bound_check_box(bp.only_followed), 3, 3, kRowW, kRowH, "Only the followed beast: ");
+    for (const Row& r : rows) list.under(bound_check_box(*r.flag), kRowW, kRowH, r.label, 0, 0);
+    list.under(bound_field<FloatI>(bp.fat_value), kRowW, kRowH, "Fat value: %s\xB0", 0, 0);
+    IntI* neuron_field = bound_field<IntI>(bp.neuron);
+    list.under(neuron_field, kRowW, kRowH,
+               "Neuron of the followed beast to stop at (-1 none): %s\xB0", 0, 0);
+    auto* done = new Button;
+    list.add(done, 3, getmaxy() - 23, kRowW, kRowH, "Done");
+
+    draw_dialog(list);
+    int buttons = 0, previous = 0, mx = 0, my = 0;
+    bool extended = false;
+    for (;;) {
+        restrict_mouse(0, getmaxx(), 0, getmaxy());
+        mouse_on();
+        previous = buttons;
+        mouse_pos(&mx, &my, &buttons);
+        const unsigned char key = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
+        const bool f1 = key != NO_KEY && extended && key == static_cast<unsigned char>(KEY_F1);
+        if (key != NO_KEY) extended = key == 0 && !extended;
+        int redraw = 0;
+        GBox* hit = list.process_mouse(mx, my, buttons, key, &redraw);
+        if (f1) {
+            help("rscene");
+            redraw = 1;
+        }
+        if (previous != 0 && buttons == 0 && hit == done) {
+            list.give_all_cr();
+            if (bp.neuron < -1) bp.neuron = -1;
+            const char* problem = bp.neuron >= 0 ? neuron_problem(followed, bp.neuron) : nullptr;
+            if (problem == nullptr) break;
+            warnpop.popup("No such neuron to watch:", problem, nullptr, "OK");
+            bp.neuron = -1;
+            neuron_field->set_value(-1);
+            redraw = 1;
+        }
+        if (redraw) draw_dialog(list);
+    }
+    mouse_off();
+}

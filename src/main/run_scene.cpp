@@ -137,8 +137,9 @@ void SceneRun::start() {
     can_.clip();
     sc_.check_all_beasts_in_bounds();
     if (!history_.record(sc_, ticks_)) {
-        warnpop.popup("One copy of this scene needs more than",
-                      "VORLAN_HISTORY_MB megabytes:", "this run cannot go back in time.", "OK");
+        warnpop.popup("A copy of this scene needs more",
+                      "than VORLAN_HISTORY_MB megabytes:", "this run cannot go back in time.",
+                      "OK");
     }
     mouse_off();  // the run draws its own cross instead
     publish();
@@ -446,8 +447,8 @@ std::size_t history_bound() {
     errno = 0;
     const long mb = std::strtol(text, &end, 10);
     if (errno != 0 || *end != '\0' || mb < 1 || mb > kMaxHistoryMb) {
-        warnpop.popup("VORLAN_HISTORY_MB is not a whole number",
-                      "of megabytes from 1 to 1048576:", "the run keeps 256 MB of history.", "OK");
+        warnpop.popup("VORLAN_HISTORY_MB must be a whole",
+                      "number of megabytes, 1 to 1048576:", "256 MB of history are kept.", "OK");
         return RunHistory::default_bound;
     }
     return static_cast<std::size_t>(mb) << 20;

@@ -5,6 +5,8 @@
 # unlimited, lets it run, presses Q, then runs vorlan-sim for as many ticks.
 # Usage: bench/window_rate.sh BUILD_DIR SCENE.SCN [SECONDS]
 #        bench/window_rate.sh BUILD_DIR --beasts N [SECONDS]
+# VORLAN_THREADS=N (default: the processors) sets the brain threads of both runs; on a busy
+# machine VORLAN_THREADS=1 compares the loops without the noise of waiting for other threads.
 set -euo pipefail
 
 build_dir=$1
@@ -51,7 +53,9 @@ line=$(grep 'ticks at the unlimited pace' "$work/rate") || { cat "$work/rate" >&
 echo "window: $line"
 ticks=$(echo "$line" | awk '{ print $2 }')
 window_rate=$(echo "$line" | awk '{ print $(NF-1) }')
-sim_rate=$("$build_dir/src/vorlan-sim" "$scene" --ticks "$ticks" |
+threads=()
+[ -n "${VORLAN_THREADS:-}" ] && threads=(--threads "$VORLAN_THREADS")
+sim_rate=$("$build_dir/src/vorlan-sim" "$scene" --ticks "$ticks" "${threads[@]}" |
     awk -F': ' '/^ticks per second/ { print $2 }')
 echo "vorlan-sim: $ticks ticks at $sim_rate ticks/s"
 awk -v w="$window_rate" -v s="$sim_rate" 'BEGIN { printf "share: %.3f\n", w / s }'

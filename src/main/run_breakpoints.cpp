@@ -103,8 +103,7 @@ const char* neuron_problem(const BoardO* followed, int n) {
     if (followed == nullptr) return "Follow a beast first (click on it).";
     auto* bo = const_cast<BoardO*>(followed);
     if (bo->class_type() != 1) return "The followed object is not a beast.";
-    if (n >= static_cast<const Beast*>(followed)->ncount)
-        return "The followed beast has no such neuron.";
+    if (n >= static_cast<const Beast*>(followed)->ncount) return "It is not in the followed beast.";
     return nullptr;
 }
 

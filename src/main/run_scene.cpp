@@ -39,7 +39,7 @@ constexpr float kMinScale = 1.0e-4f;
 /// The largest history bound VORLAN_HISTORY_MB may set (a terabyte).
 constexpr long kMaxHistoryMb = 1L << 20;
 /// Ticks one pass may run at the unlimited pace (about half a millisecond of the fastest).
-constexpr long kMaxBatch = 4096;
+constexpr long kMaxBatch = 16384;
 /// "A" leaves this share of the drawing area free around the whole board.
 constexpr double kBoardMargin = 0.05;
 
@@ -92,6 +92,8 @@ class SceneRun {
     /// beside them. Each tick but the last is followed by the wind turn of its undrawn frame.
     void run_ticks();
     void run_tick();
+    /// The wind turn of a tick whose frame is not drawn, then its copy if one is due.
+    void end_undrawn_tick();
     /// Adds the `ticks` of this pass to the figures of running flat out (unlimited pace, not
     /// paused).
     void count_unlimited_rate(long ticks);
@@ -135,8 +137,9 @@ void SceneRun::start() {
     can_.clip();
     sc_.check_all_beasts_in_bounds();
     if (!history_.record(sc_, ticks_)) {
-        warnpop.popup("One copy of this scene needs more than",
-                      "VORLAN_HISTORY_MB megabytes:", "this run cannot go back in time.", "OK");
+        warnpop.popup("A copy of this scene needs more",
+                      "than VORLAN_HISTORY_MB megabytes:", "this run cannot go back in time.",
+                      "OK");
     }
     mouse_off();  // the run draws its own cross instead
     publish();
@@ -349,16 +352,28 @@ void SceneRun::run_ticks() {
         return;
     }
     const std::uint64_t start = b.millis();
-    for (long i = 0; i < batch_ && !paused_; ++i) {
-        if (i > 0) {
-            sc_.do_wind(0);
-            history_.record(sc_, ticks_);
+    if (breakpoints_.any() || tracko_ != nullptr) {
+        for (long i = 0; i < batch_ && !paused_; ++i) {
+            if (i > 0) end_undrawn_tick();
+            run_tick();
         }
-        run_tick();
+    } else {
+        // Nothing to watch: the ticks alone, as a run without a window runs them.
+        for (long i = 0; i < batch_; ++i) {
+            if (i > 0) end_undrawn_tick();
+            sim::tick(sc_, can_);
+            ++ticks_;
+        }
+        ticked_ = true;
     }
     const std::uint64_t took = b.millis() - start;
     if (took < 1 && batch_ < kMaxBatch) batch_ *= 2;
     if (took > 2 && batch_ > 1) batch_ /= 2;
+}
+
+void SceneRun::end_undrawn_tick() {
+    sc_.do_wind(0);
+    if (history_.copy_due(ticks_)) history_.record(sc_, ticks_);
 }
 
 void SceneRun::run_tick() {
@@ -432,8 +447,8 @@ std::size_t history_bound() {
     errno = 0;
     const long mb = std::strtol(text, &end, 10);
     if (errno != 0 || *end != '\0' || mb < 1 || mb > kMaxHistoryMb) {
-        warnpop.popup("VORLAN_HISTORY_MB is not a whole number",
-                      "of megabytes from 1 to 1048576:", "the run keeps 256 MB of history.", "OK");
+        warnpop.popup("VORLAN_HISTORY_MB must be a whole",
+                      "number of megabytes, 1 to 1048576:", "256 MB of history are kept.", "OK");
         return RunHistory::default_bound;
     }
     return static_cast<std::size_t>(mb) << 20;

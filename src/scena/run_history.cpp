@@ -46,8 +46,7 @@ void each_object(Scenario& sc, F&& f) {
 RunHistory::RunHistory(std::size_t bound, long fixed_interval)
     : bound_(bound),
       fixed_(fixed_interval > 0),
-      interval_(fixed_interval > 0 ? fixed_interval : first_interval),
-      closest_(interval_) {}
+      interval_(fixed_interval > 0 ? fixed_interval : first_interval) {}
 
 std::uint64_t RunHistory::lineage(const BoardO* bo) const {
     const auto it = lineage_.find(bo->identity);
@@ -57,8 +56,7 @@ std::uint64_t RunHistory::lineage(const BoardO* bo) const {
 bool RunHistory::record(Scenario& sc, long tick) {
     // Called after every tick of a run flat out: most calls end at the first test.
     if (!copies_.empty() && tick < next_due_) return true;
-    next_due_ = (tick / interval_ + 1) * interval_;
-    if (!copies_.empty() && tick % interval_ != 0) return true;
+    if (!copies_.empty() && !copy_is_due(tick)) return true;
     if (copies_.count(tick) != 0) return true;
     const double started = now_seconds();
     Copy copy;
@@ -73,21 +71,26 @@ bool RunHistory::record(Scenario& sc, long tick) {
     copies_.emplace(tick, std::move(copy));
     while (bytes_ > bound_ && copies_.size() > 1) thin_out();
 
-    // Copies that take a noticeable share of the time since the last one come further apart
-    // (a run flat out, or a large scene); copies that cost next to nothing come closer again
-    // (a paced run), but never closer than the bound allows.
     const double finished = now_seconds();
-    if (!fixed_ && last_copy_seconds_ > 0.0) {
-        const double cost = finished - started;
-        const double between = started - last_copy_seconds_;
-        if (cost > kCopyShare * between && interval_ < kMaxInterval) {
-            interval_ *= 2;
-        } else if (cost < kCopyShare / 4.0 * between && interval_ / 2 >= closest_) {
-            interval_ /= 2;
-        }
-    }
     last_copy_seconds_ = finished;
+    last_copy_cost_ = finished - started;
+    step_ = interval_;
+    next_due_ = fixed_ ? (tick / interval_ + 1) * interval_ : tick + step_;
     return true;
+}
+
+bool RunHistory::copy_is_due(long tick) {
+    if (fixed_) {
+        next_due_ = (tick / interval_ + 1) * interval_;
+        return tick % interval_ == 0;
+    }
+    // A copy comes when the run has spent twenty times what the last copy cost since it, so
+    // that copies take a twentieth of the run's time at most, paced or flat out, small scene
+    // or large. The clock is read at ever wider steps of ticks until then.
+    if (now_seconds() - last_copy_seconds_ >= last_copy_cost_ / kCopyShare) return true;
+    if (step_ < kMaxInterval) step_ *= 2;
+    next_due_ = tick + step_;
+    return false;
 }
 
 void RunHistory::thin_out() {
@@ -102,7 +105,6 @@ void RunHistory::thin_out() {
         keep = !keep;
     }
     if (interval_ < kMaxInterval) interval_ *= 2;
-    closest_ = interval_;
 }
 
 long RunHistory::go_back(Scenario& sc, Canvas& can, long current, long target, BoardO*& followed) {

@@ -18,18 +18,21 @@ class Scenario;
 class RunHistory {
   public:
     static constexpr std::size_t default_bound = std::size_t{256} << 20;
-    /// Ticks between copies at the start, and whenever the copies cost little.
-    static constexpr long first_interval = 64;
+    /// The fewest ticks between copies at the start (the bound may make it more).
+    static constexpr long first_interval = 8;
 
     /// `bound` bytes for the copies together. With `fixed_interval` above 0 a copy is taken
-    /// every that many ticks (until the bound makes the spacing wider); otherwise the spacing
-    /// follows what copies cost: about a twentieth of the run's time at most.
+    /// every that many ticks (until the bound makes the spacing wider); otherwise when the
+    /// run has spent twenty times what the last copy cost since it, and at least `interval()`
+    /// ticks have passed.
     explicit RunHistory(std::size_t bound = default_bound, long fixed_interval = 0);
 
     /// Called with the scene as it stands after `tick` ticks (0 before the first): takes a
     /// copy when one is due. False when the bound cannot hold even one copy (then there is no
     /// history at all).
     bool record(Scenario& sc, long tick);
+    /// False when `record` for `tick` would surely take no copy (a quick test for every tick).
+    bool copy_due(long tick) const { return copies_.empty() || tick >= next_due_; }
 
     /// Puts the scene back to tick `target` (at least the oldest copy's tick, at most
     /// `current`, the tick it is at now) and returns the tick reached. The display switches
@@ -46,7 +49,7 @@ class RunHistory {
     /// Bytes the copies take together.
     std::size_t bytes() const { return bytes_; }
     std::size_t bound() const { return bound_; }
-    /// Ticks between copies now.
+    /// The fewest ticks between copies now (doubled each time the bound thins them out).
     long interval() const { return interval_; }
     /// Whether a copy was refused because it alone is larger than the bound.
     bool too_small() const { return too_small_; }
@@ -63,12 +66,15 @@ class RunHistory {
     };
     /// Drops every other copy (keeping the oldest) and doubles the spacing.
     void thin_out();
+    /// Whether a copy is due after `tick` (next_due_ reached); moves next_due_ on when not.
+    bool copy_is_due(long tick);
 
     std::size_t bound_;
     bool fixed_;
     long interval_;
-    long closest_;       ///< the closest spacing the bound still allows
-    long next_due_ = 0;  ///< no copy is due before this tick
+    long next_due_ = 0;            ///< no copy is due before this tick
+    long step_ = 1;                ///< ticks to the next look at the clock
+    double last_copy_cost_ = 0.0;  ///< seconds the last copy took
     std::map<long, Copy> copies_;
     std::size_t bytes_ = 0;
     bool too_small_ = false;

@@ -74,6 +74,7 @@ bool RunDriver::widget_click_step() {
 }
 
 bool RunDriver::close_start_box() {
+    if (start_box_by_hand) return true;
     switch (phase_) {
         case Phase::FindGo: {
             const host::WidgetLocator locate = host::widget_locator();
@@ -105,7 +106,8 @@ void RunDriver::read_mouse(int& x, int& y, int& buttons) {
     last_pass_ = pass;
     // A screen that polls on and on inside one frame with nothing left to do for it.
     if (reads_in_pass_ > 100000) throw host::ScriptEnded();
-    if (close_start_box() && !widget_click_step()) {
+    // A queued click comes first: a warning may stand before the start box.
+    if (!widget_click_step() && close_start_box()) {
         const long frame = run_status().passes + 1;
         if (frame > max_frames) throw host::ScriptEnded();
         const auto [first, last] = actions_.equal_range(frame);

@@ -34,6 +34,10 @@ class RunDriver : public host::Backend {
     void click_widget(const std::string& caption, Action found = {},
                       const std::string& then_keys = "");
 
+    /// The test clicks "Go" itself (click_widget), as when something comes after it before
+    /// the first frame.
+    bool start_box_by_hand = false;
+
     /// A press of the window's close box, waiting to be answered.
     bool close_pending = false;
     bool close_requested() override { return close_pending; }

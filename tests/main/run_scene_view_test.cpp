@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -545,6 +546,62 @@ TEST(RunSceneInside, LKeyShowsThePanelOverTheRunAndItFollowsTheSteps) {
         }
     }
     EXPECT_NE(expected[0], expected[1]);  // four steps later the levels moved
+}
+
+// -------------------------------------------------------------------------------------------
+// The history's bound
+
+TEST(RunSceneHistoryBound, ABadOrTooSmallBoundIsWarnedOf) {
+    struct Case {
+        const char* value;
+        int beasts;  ///< of 200 neurons: each beast adds about 300 kB to a copy
+        bool warned_before_go;
+        const char* first_line;
+        bool can_go_back;
+    };
+    const Case cases[] = {
+        {"abc", 2, true, "VORLAN_HISTORY_MB must be a whole", true},
+        {"0", 2, true, "VORLAN_HISTORY_MB must be a whole", true},
+        {"1", 8, false, "A copy of this scene needs more", false},
+        {"1", 2, false, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + ", " + std::to_string(c.beasts) + " beasts");
+        setenv("VORLAN_HISTORY_MB", c.value, 1);
+        set_random_state(1);
+        Scenario sc;
+        bench_scene::Layout layout;
+        layout.beasts = c.beasts;
+        bench_scene::fill(sc, layout);
+        RunDriver& d = runtest::start_driver();
+        Page warning;
+        auto keep = [&](RunDriver&) { warning = runtest::visible_page(); };
+        if (c.first_line != nullptr && !c.warned_before_go) {
+            d.start_box_by_hand = true;
+            d.click_widget("Go");
+        }
+        if (c.first_line != nullptr) d.click_widget("OK", keep);
+        if (c.first_line == nullptr) d.start_box_by_hand = false;
+        long before = -1, after = -1;
+        d.at(4, [](RunDriver& dr) { dr.key("p"); });
+        d.at(5, [&](RunDriver& dr) {
+            before = run_status().ticks;
+            dr.key(",");
+        });
+        d.at(7, [&](RunDriver& dr) {
+            after = run_status().ticks;
+            dr.key("q");
+        });
+        Canvas can;
+        run(sc, can);
+        unsetenv("VORLAN_HISTORY_MB");
+        if (c.first_line != nullptr) {
+            ASSERT_FALSE(warning.empty());
+            EXPECT_TRUE(menutest::text_at(warning, 179, 159, c.first_line, BLACK));
+        }
+        EXPECT_EQ(before, 3);
+        EXPECT_EQ(after, c.can_go_back ? 2 : 3);
+    }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr std::uint64_t kPresentIntervalMs = 16;
 /// Longest single wait for host events inside a blocking call, so the picture stays fresh.
 constexpr Uint32 kWaitSliceMs = 16;
 /// While a loop works flat out, the window is shown at most once in this many present times.
-constexpr double kBusyPresentFactor = 20.0;
+constexpr double kBusyPresentFactor = 40.0;
 
 // The pointer: our own arrow, 'X' black outline, 'o' white, ' ' transparent; tip at (0, 0).
 constexpr int kCursorW = 12;
@@ -445,7 +445,7 @@ void SdlBackend::present_if_due() {
                            (cursor_visible_ && shown_pointer() != presented_pointer_);
     bool changed = window_dirty_ || pointer_changed || gfx::frame_serial() != presented_serial_;
     if (!changed) return;
-    // While a loop works flat out, showing its pictures takes at most about a twentieth of the
+    // While a loop works flat out, showing its pictures takes at most about a fortieth of the
     // time (a window without a graphics processor takes milliseconds for each).
     double interval = static_cast<double>(kPresentIntervalMs);
     if (busy_ && present_cost_ms_ * kBusyPresentFactor > interval) {

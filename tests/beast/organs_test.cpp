@@ -53,6 +53,14 @@ const std::vector<OrganCase>& organ_cases() {
     return cases;
 }
 
+/// True when `text` holds `line` (with its line end) as a whole line.
+bool has_line(const std::string& text, const char* line) {
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        if (at == 0 || text[at - 1] == '\n') return true;
+    }
+    return false;
+}
+
 /// A compiled beast whose only organ is the one of `c`, bound to neuron 2.
 void compile_with(Beast& b, const OrganCase& c) {
     add_group(b, "plain", 2);
@@ -72,7 +80,7 @@ TEST(Organs, EachIsBoundWrittenReadMovedAndDroppedByItsRow) {
         EXPECT_EQ(b.brain[2].is_out, c.output ? 1 : 0);
 
         const std::string text = btest::written_text([&](FILE* fp) { return b.write_file(fp, 1); });
-        EXPECT_NE(text.find("\n" + std::string(c.file_line)), std::string::npos) << text;
+        EXPECT_TRUE(has_line(text, c.file_line)) << text;
 
         Beast read;
         ASSERT_EQ(btest::read_body(read, text).result, 0);

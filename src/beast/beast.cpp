@@ -5,6 +5,8 @@
 #include <functional>
 #include <utility>
 
+#include "beast/organs.h"
+
 Beast::Beast() {
     dammage = 1.0f;
 }
@@ -21,31 +23,13 @@ void Beast::deallocate_neurons() {
     num_bumper = 0;
     probes.reset();
     num_probes = 0;
-    jaws = nullptr;
-    jaws_tired = nullptr;
-    taste = nullptr;
-    left_motor = nullptr;
-    right_motor = nullptr;
-    pain = nullptr;
-    hunger = nullptr;
-    left_wind = nullptr;
-    right_wind = nullptr;
+    for (const ScalarOrgan& organ : scalar_organs) this->*organ.ref = nullptr;
     fat = 1.0f;
-    nose.reset();
-    nose_targets.reset();
-    num_nose = 0;
-    smell.reset();
-    smell_targets.reset();
-    num_smell = 0;
-    left_ears.reset();
-    left_ear_targets.reset();
-    num_left_ears = 0;
-    right_ears.reset();
-    right_ear_targets.reset();
-    num_right_ears = 0;
-    voice.reset();
-    voice_targets.reset();
-    num_voice = 0;
+    for (const TargetOrgan& organ : target_organs) {
+        (this->*organ.refs).reset();
+        (this->*organ.targets).reset();
+        this->*organ.num = 0;
+    }
     links_changed();
     brain.reset();
     ncount = 0;
@@ -79,15 +63,8 @@ void Beast::drop_neuron_refs() {
     };
     clear(bumper, num_bumper);
     clear(probes, num_probes);
-    clear(nose, num_nose);
-    clear(smell, num_smell);
-    clear(left_ears, num_left_ears);
-    clear(right_ears, num_right_ears);
-    clear(voice, num_voice);
-    jaws = jaws_tired = taste = nullptr;
-    left_motor = right_motor = nullptr;
-    pain = hunger = nullptr;
-    left_wind = right_wind = nullptr;
+    for (const TargetOrgan& organ : target_organs) clear(this->*organ.refs, this->*organ.num);
+    for (const ScalarOrgan& organ : scalar_organs) this->*organ.ref = nullptr;
 }
 
 int Beast::class_type() {
@@ -154,34 +131,16 @@ void Beast::swap_contents(Beast& other) noexcept {
     swap(bumper_angle, other.bumper_angle);
     swap(bumper_length, other.bumper_length);
     swap(bumper, other.bumper);
-    swap(jaws, other.jaws);
     swap(probes, other.probes);
     swap(num_probes, other.num_probes);
     swap(jaw_fatigue, other.jaw_fatigue);
-    swap(jaws_tired, other.jaws_tired);
-    swap(taste, other.taste);
-    swap(left_motor, other.left_motor);
-    swap(right_motor, other.right_motor);
-    swap(pain, other.pain);
-    swap(nose_targets, other.nose_targets);
-    swap(nose, other.nose);
-    swap(num_nose, other.num_nose);
-    swap(smell, other.smell);
-    swap(num_smell, other.num_smell);
-    swap(smell_targets, other.smell_targets);
     swap(fat, other.fat);
-    swap(hunger, other.hunger);
-    swap(left_wind, other.left_wind);
-    swap(right_wind, other.right_wind);
-    swap(left_ears, other.left_ears);
-    swap(num_left_ears, other.num_left_ears);
-    swap(left_ear_targets, other.left_ear_targets);
-    swap(right_ears, other.right_ears);
-    swap(num_right_ears, other.num_right_ears);
-    swap(right_ear_targets, other.right_ear_targets);
-    swap(voice, other.voice);
-    swap(num_voice, other.num_voice);
-    swap(voice_targets, other.voice_targets);
+    for (const ScalarOrgan& organ : scalar_organs) swap(this->*organ.ref, other.*organ.ref);
+    for (const TargetOrgan& organ : target_organs) {
+        swap(this->*organ.num, other.*organ.num);
+        swap(this->*organ.refs, other.*organ.refs);
+        swap(this->*organ.targets, other.*organ.targets);
+    }
     // The design.
     swap(n_design, other.n_design);
     swap(c_design, other.c_design);

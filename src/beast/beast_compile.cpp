@@ -40,17 +40,23 @@ bool starts_with(const char* label, const char* tag) {
     return starts_with(label, tag, std::strlen(tag));
 }
 
-/// Prefixes of the array tags as the label check compares them (the organ compilers then
-/// match their own, sometimes longer, prefixes).
-struct PrefixTag {
-    const char* tag;
-    std::size_t length;
-};
+/// True when `label` begins with an array organ's tag as far as the label check compares it
+/// (the organ compilers then match their own, sometimes longer, prefixes).
+bool names_array_organ(const char* label) {
+    for (const GroupOrganTag& t : {whisker_tag, eye_tag}) {
+        if (starts_with(label, t.design_tag, t.check_length)) return true;
+    }
+    for (const TargetOrgan& t : target_organs) {
+        if (starts_with(label, t.design_tag, t.check_length)) return true;
+    }
+    return false;
+}
 
-constexpr PrefixTag prefix_tags[] = {
-    {"$Whisker", 7},   {"$Eye", 4},   {"$Nose", 4},  {"$Ear Left", 9},
-    {"$Ear Right", 9}, {"$Smell", 4}, {"$Voice", 4},
-};
+/// Binds the entries of one target-value organ from the groups that carry its tag.
+int compile_target_organ(Beast& b, const TargetOrgan& organ) {
+    return b.compile_varray(organ.is_output ? 1 : 0, b.*organ.num, organ.design_tag, b.*organ.refs,
+                            b.*organ.targets);
+}
 
 /// One axis of a connection walk: positions and weights at both ends, their steps and how
 /// many steps the axis takes. All values are 32-bit floats.
@@ -184,18 +190,16 @@ int Beast::compile_design() {
             known = true;
             break;
         }
-        for (const PrefixTag& t : prefix_tags) {
-            if (!known && starts_with(g->label, t.tag, t.length)) known = true;
-        }
-        if (!known) {
+        if (!known && !names_array_organ(g->label)) {
             complain(4, "Beast::compile_design: Unrecognized I/O label [%s]\n", g->label);
             return COMPILE_FAILED;
         }
     }
 
-    if (compile_eyes() || compile_bumpers() || compile_nose() || compile_smell() ||
-        compile_left_ear() || compile_right_ear() || compile_voice())
-        return COMPILE_FAILED;
+    if (compile_eyes() || compile_bumpers()) return COMPILE_FAILED;
+    for (const TargetOrgan& organ : target_organs) {
+        if (compile_target_organ(*this, organ) != COMPILE_OK) return COMPILE_FAILED;
+    }
     compile_probes();
     return COMPILE_OK;
 }
@@ -296,7 +300,7 @@ std::int32_t Beast::brain_index(long nglyph_id, int gx, int gy, int gz) {
 int Beast::compile_eyes() {
     std::int64_t eyes = 0;
     for (NGlyph* g = n_design; g; g = next_group(g)) {
-        if (starts_with(g->label, "$Eye")) eyes += group_size(*g);
+        if (starts_with(g->label, eye_tag.design_tag)) eyes += group_size(*g);
     }
     if (eyes <= 0) return COMPILE_OK;
     if (eyes > BEAST_MAX_ORGANS) {
@@ -308,7 +312,7 @@ int Beast::compile_eyes() {
 
     int next_eye = 0;
     for (NGlyph* g = n_design; g; g = next_group(g)) {
-        if (!starts_with(g->label, "$Eye")) continue;
+        if (!starts_with(g->label, eye_tag.design_tag)) continue;
         double factor = 1.0;
         double headings[3] = {0.0, 0.0, 0.0};
         double spread[3] = {std::numbers::pi / 4, std::numbers::pi / 4, std::numbers::pi / 4};
@@ -397,7 +401,7 @@ int Beast::compile_eyes() {
 int Beast::compile_bumpers() {
     std::int64_t whiskers = 0;
     for (NGlyph* g = n_design; g; g = next_group(g)) {
-        if (!starts_with(g->label, "$Whisker")) continue;
+        if (!starts_with(g->label, whisker_tag.design_tag)) continue;
         float length;
         if (std::sscanf(g->label + 8, "%g", &length) != 1) {
             bumper_length = 0.1f;
@@ -418,7 +422,7 @@ int Beast::compile_bumpers() {
 
     bool laid_out = false;
     for (NGlyph* g = n_design; g; g = next_group(g)) {
-        if (!starts_with(g->label, "$Whisker")) continue;
+        if (!starts_with(g->label, whisker_tag.design_tag)) continue;
         if (laid_out) {
             std::fputs("Beast:compile_bumpers: Only one input allowed to be called $Whisker\n",
                        stderr);
@@ -489,23 +493,23 @@ int Beast::compile_varray(int is_out_flag, short& num, const char* label,
 }
 
 int Beast::compile_nose() {
-    return compile_varray(0, num_nose, "$Nose", nose, nose_targets);
+    return compile_target_organ(*this, target_organs[NOSE_ORGAN]);
 }
 
 int Beast::compile_smell() {
-    return compile_varray(1, num_smell, "$Smell", smell, smell_targets);
+    return compile_target_organ(*this, target_organs[SMELL_ORGAN]);
 }
 
 int Beast::compile_left_ear() {
-    return compile_varray(0, num_left_ears, "$Ear Left", left_ears, left_ear_targets);
+    return compile_target_organ(*this, target_organs[LEFT_EAR_ORGAN]);
 }
 
 int Beast::compile_right_ear() {
-    return compile_varray(0, num_right_ears, "$Ear Right", right_ears, right_ear_targets);
+    return compile_target_organ(*this, target_organs[RIGHT_EAR_ORGAN]);
 }
 
 int Beast::compile_voice() {
-    return compile_varray(1, num_voice, "$Voice", voice, voice_targets);
+    return compile_target_organ(*this, target_organs[VOICE_ORGAN]);
 }
 
 int Beast::compile_probes() {

@@ -22,28 +22,6 @@ constexpr long MIN_CONNECT_BYTES = 16;
 /// its entries, so a short file cannot ask for much memory with many such counts.
 constexpr long ORGAN_COUNT_SLACK = 64;
 
-/// One of the five organs whose entries pair a neuron with a target value, with the output
-/// mark the reader gives its neuron (-1: left alone). Neuron lines carry no mark, so scent
-/// glands and voices are marked here as the compiler marks them: read back, they stay outputs
-/// whose charge is their level, instead of firing neurons that empty their charge on firing.
-struct TargetOrgan {
-    const char* count_word;
-    const char* entry_word;
-    short Beast::*num;
-    std::unique_ptr<Neuron*[]> Beast::*refs;
-    std::unique_ptr<float[]> Beast::*targets;
-    std::int16_t is_out;
-};
-
-constexpr TargetOrgan target_organs[] = {
-    {"num_nose", "nose", &Beast::num_nose, &Beast::nose, &Beast::nose_targets, -1},
-    {"num_smell", "smell", &Beast::num_smell, &Beast::smell, &Beast::smell_targets, 1},
-    {"num_left_ears", "left_ear", &Beast::num_left_ears, &Beast::left_ears,
-     &Beast::left_ear_targets, -1},
-    {"num_right_ears", "right_ear", &Beast::num_right_ears, &Beast::right_ears,
-     &Beast::right_ear_targets, -1},
-    {"num_voice", "voice", &Beast::num_voice, &Beast::voice, &Beast::voice_targets, 1},
-};
 constexpr int TARGET_ORGANS = sizeof target_organs / sizeof target_organs[0];
 
 /// Reads one beast body. Keeps the running state of the element commands.
@@ -394,7 +372,7 @@ bool BodyReader::target_organ_entry(int k) {
     if (np == nullptr) return false;
     (b_.*organ.refs)[at] = np;
     (b_.*organ.targets)[at] = target;
-    if (organ.is_out >= 0) np->is_out = organ.is_out;
+    if (organ.is_output) np->is_out = 1;
     ++at;
     return true;
 }
@@ -499,6 +477,15 @@ bool write_binding(Beast& b, kw::Writer& out, const char* fmt, const Neuron* np)
     return out.put(fmt, static_cast<long>(b.nindex(np)));
 }
 
+/// Writes the line of every bound single-neuron organ that the file writes at `place`.
+bool write_scalar_organs(Beast& b, kw::Writer& out, WrittenAfter place) {
+    for (const ScalarOrgan& s : scalar_organs) {
+        if (s.written_after != place || b.*s.ref == nullptr) continue;
+        if (!out.put("%s %ld\n", s.file_word, static_cast<long>(b.nindex(b.*s.ref)))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int Beast::write_file(FILE* fp, int dumpit) {
@@ -521,8 +508,7 @@ int Beast::write_file(FILE* fp, int dumpit) {
                 return FILE_BAD;
         }
     }
-    if (left_motor && !out.put("left_motor %d\n", nindex(left_motor))) return FILE_BAD;
-    if (right_motor && !out.put("right_motor %d\n", nindex(right_motor))) return FILE_BAD;
+    if (!write_scalar_organs(*this, out, WrittenAfter::Neurons)) return FILE_BAD;
     if (num_optical >= 1) {
         if (!out.put("num_optical %d\n", num_optical)) return FILE_BAD;
         for (int i = 0; i < num_optical; ++i) {
@@ -549,17 +535,10 @@ int Beast::write_file(FILE* fp, int dumpit) {
         }
     }
     if (!out.put("bumper_length %g\n", static_cast<double>(bumper_length))) return FILE_BAD;
-    if (!write_binding(*this, out, "jaws %ld\n", jaws) ||
-        !write_binding(*this, out, "taste %ld\n", taste) ||
-        !write_binding(*this, out, "jaws_tired %ld\n", jaws_tired))
-        return FILE_BAD;
+    if (!write_scalar_organs(*this, out, WrittenAfter::BumperLength)) return FILE_BAD;
     if (jaw_fatigue > 0.0f && !out.put("jaw_fatigue %g\n", static_cast<double>(jaw_fatigue)))
         return FILE_BAD;
-    if (!write_binding(*this, out, "pain %ld\n", pain) ||
-        !write_binding(*this, out, "hunger %ld\n", hunger) ||
-        !write_binding(*this, out, "left_wind %ld\n", left_wind) ||
-        !write_binding(*this, out, "right_wind %ld\n", right_wind))
-        return FILE_BAD;
+    if (!write_scalar_organs(*this, out, WrittenAfter::JawFatigue)) return FILE_BAD;
     if (!out.put("fat %g\n", static_cast<double>(fat))) return FILE_BAD;
     if (!out.put("n_design\n")) return FILE_BAD;
     for (DGlyph* g = n_design; g; g = g->next) {

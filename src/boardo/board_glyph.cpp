@@ -412,7 +412,8 @@ int BoardGlyph::read_file(FILE* fp) {
                 deallocate(0);
                 return FILE_BAD;
             }
-            allocate(static_cast<int>(n));
+            // A negative count announces no points; narrowing it could wrap to a huge one.
+            allocate(n > 0 ? static_cast<int>(n) : 0);
             index = 0;
         } else if (kw::is_word(word, "xyc")) {
             if (index >= num_points) {

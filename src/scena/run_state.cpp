@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "beast/beast.h"
+#include "beast/organs.h"
 #include "boardo/boardo.h"
 #include "boardo/vector.h"
 #include "scena/scena.h"
@@ -23,22 +24,6 @@ namespace {
 double wide(float v) {
     return static_cast<double>(v);
 }
-
-/// An organ whose entries pair a neuron with a target value, as its section lists it.
-struct TargetList {
-    const char* word;
-    short Beast::*num;
-    std::unique_ptr<Neuron*[]> Beast::*refs;
-    std::unique_ptr<float[]> Beast::*targets;
-};
-
-constexpr TargetList target_lists[] = {
-    {"run_nose_target", &Beast::num_nose, &Beast::nose, &Beast::nose_targets},
-    {"run_smell_target", &Beast::num_smell, &Beast::smell, &Beast::smell_targets},
-    {"run_left_ear_target", &Beast::num_left_ears, &Beast::left_ears, &Beast::left_ear_targets},
-    {"run_right_ear_target", &Beast::num_right_ears, &Beast::right_ears, &Beast::right_ear_targets},
-    {"run_voice_target", &Beast::num_voice, &Beast::voice, &Beast::voice_targets},
-};
 
 constexpr const char* object_words[] = {"run_place", "run_glyph"};
 constexpr const char* beast_words[] = {"run_beast", "run_eye", "run_neuron", "run_link"};
@@ -109,11 +94,11 @@ void write_beast(kw::Writer& out, const Beast& b) {
         if (eye.np == nullptr) continue;
         out.put("run_eye %d %.17g %.17g\n", listed++, eye.angle, eye.focus);
     }
-    for (const TargetList& t : target_lists) {
+    for (const TargetOrgan& t : target_organs) {
         listed = 0;
         for (int i = 0; i < b.*t.num; ++i) {
             if ((b.*t.refs)[i] == nullptr) continue;
-            out.put("%s %d %.9g\n", t.word, listed++, wide((b.*t.targets)[i]));
+            out.put("%s %d %.9g\n", t.state_word, listed++, wide((b.*t.targets)[i]));
         }
     }
     // The brain is most of a running beast's text: its lines are put together with to_chars,
@@ -159,8 +144,8 @@ bool is_state_word(const char* word) {
         if (kw::is_word(word, w)) return true;
     for (const char* w : scene_words)
         if (kw::is_word(word, w)) return true;
-    for (const TargetList& t : target_lists)
-        if (kw::is_word(word, t.word)) return true;
+    for (const TargetOrgan& t : target_organs)
+        if (kw::is_word(word, t.state_word)) return true;
     return false;
 }
 
@@ -239,7 +224,7 @@ bool read_eye(LineReader& in, Beast& b) {
     return true;
 }
 
-bool read_target(LineReader& in, Beast& b, const TargetList& t) {
+bool read_target(LineReader& in, Beast& b, const TargetOrgan& t) {
     long long k;
     float v;
     if (!in.in(k, 0, b.*t.num - 1) || (b.*t.refs)[k] == nullptr)
@@ -351,8 +336,8 @@ bool read_line(std::FILE* fp, const char* word, Scenario& sc, BoardO* last_objec
     const bool beast_line = [&] {
         for (const char* w : beast_words)
             if (kw::is_word(word, w)) return true;
-        for (const TargetList& t : target_lists)
-            if (kw::is_word(word, t.word)) return true;
+        for (const TargetOrgan& t : target_organs)
+            if (kw::is_word(word, t.state_word)) return true;
         return false;
     }();
     if (!beast_line) return read_scene_line(in, word, sc);
@@ -362,8 +347,8 @@ bool read_line(std::FILE* fp, const char* word, Scenario& sc, BoardO* last_objec
     if (kw::is_word(word, "run_eye")) return read_eye(in, b);
     if (kw::is_word(word, "run_neuron")) return read_neuron(in, b);
     if (kw::is_word(word, "run_link")) return read_link(in, b);
-    for (const TargetList& t : target_lists)
-        if (kw::is_word(word, t.word)) return read_target(in, b, t);
+    for (const TargetOrgan& t : target_organs)
+        if (kw::is_word(word, t.state_word)) return read_target(in, b, t);
     return false;
 }
 

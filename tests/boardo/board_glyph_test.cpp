@@ -641,11 +641,14 @@ TEST(BoardGlyphFile, CountsUpToTheBoundAndNegativeCountsAreAccepted) {
     EXPECT_EQ(g.read_file(fp), 0);
     std::fclose(fp);
     EXPECT_EQ(g.num_points, 100000);
-    fp = stream_of("np -4 endglyph");
-    EXPECT_EQ(g.read_file(fp), 0);
-    std::fclose(fp);
-    EXPECT_EQ(g.num_points, 0);
-    EXPECT_EQ(g.points, nullptr);
+    // A negative count is no points, however large (its low 32 bits here make 2092083881).
+    for (const char* text : {"np -4 endglyph", "np -3333333333333333335 endglyph"}) {
+        fp = stream_of(text);
+        EXPECT_EQ(g.read_file(fp), 0) << text;
+        std::fclose(fp);
+        EXPECT_EQ(g.num_points, 0) << text;
+        EXPECT_EQ(g.points, nullptr) << text;
+    }
 }
 
 TEST(BoardGlyphFile, ReadByNameChecksHeaderAndOpen) {

@@ -45,7 +45,7 @@ class ScriptedKeys : public install::KeySource {
 /// Sets (or with nullopt unsets) an environment variable and puts it back on destruction.
 class EnvGuard {
   public:
-    EnvGuard(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+    EnvGuard(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
         if (const char* old = std::getenv(name_.c_str())) old_ = old;
         apply(value);
     }

@@ -1,0 +1,2 @@
+// Uses beta only.
+#include "beta/beta.h"

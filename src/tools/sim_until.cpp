@@ -89,7 +89,9 @@ bool UntilWatch::bind(const UntilEvent& event, const Scenario& sc, std::string& 
     for (; o != nullptr && count < event.beast; o = o->next) ++count;
     const std::string who = "--until " + event.text + ": beast " + std::to_string(event.beast);
     if (o == nullptr) {
-        error = who + " is not in the scene, which has " + std::to_string(count) + " beasts";
+        error = count == 0 ? who + " is not in the scene, which has no beasts"
+                           : who + " is not in the scene, whose beasts are 0 to " +
+                                 std::to_string(count - 1);
         return false;
     }
     const auto* b = static_cast<const Beast*>(o);

@@ -2,6 +2,10 @@
 // stop runs on, many runs each stopping on their own, and the input refused.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -131,6 +135,35 @@ TEST(SimUntil, AnEventThatNeverHappensRunsTheWholeRunAndSavesNothing) {
         early.err.find("stopped at tick 270: --save-at 280 " + dir + "/AT280.SCN was not written"),
         std::string::npos)
         << early.err;
+}
+
+TEST(SimUntil, AStopThatCannotBeSavedEndsWithOneAndLeavesNothing) {
+    const std::string dir = vtest::temp_dir();
+    const std::string report = dir + "/report.txt";
+    // A file size limit stands in for a full disk: the saved scene meets it.
+    const int code = vtest::in_child_within(60, [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const auto r = [&] {
+            const rlimit limit{4000, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            return run_sim({quick_hunt(), "--ticks", "900", "--until", "death", "--save-at-stop",
+                            dir + "/S.SCN"});
+        }();
+        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &none);
+        vtest::write_text(report, r.err + r.out);
+        return r.status;
+    });
+    EXPECT_EQ(code, 1);
+    const std::string said = vtest::read_text(report);
+    EXPECT_NE(said.find("writing the scene at tick 270 to " + dir + "/S.SCN failed"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("stopped at tick 270: death\n"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/S.SCN"));
+    // Nothing else is left beside it either (the temporary is gone).
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename(), "report.txt");
 }
 
 TEST(SimUntil, ManyRunsEachStopOnTheirOwn) {

@@ -112,6 +112,12 @@ TEST(SimUntil, StopsWhereTheEventHappensAndTheSavedStopRunsOnBitForBit) {
                   std::string::npos)
             << before.out;
     }
+
+    // A saved stop run on to another event counts its ticks on from the stop.
+    const std::string bite = dir + "/BITE.SCN";
+    ASSERT_EQ(run_sim({quick_hunt(), "--until", "bite:0", "--save-at-stop", bite}).status, 0);
+    const Result death = run_sim({bite, "--until", "death"});
+    EXPECT_EQ(death.out.rfind("stopped at tick 270: death\nticks: 18\n", 0), 0u) << death.out;
 }
 
 TEST(SimUntil, AnEventThatNeverHappensRunsTheWholeRunAndSavesNothing) {

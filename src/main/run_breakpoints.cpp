@@ -19,21 +19,10 @@ bool Breakpoints::any() const {
 // The check
 
 void BreakWatch::before(const Scenario& sc) {
-    before_.clear();
-    for (const BoardO* o = sc.beasts; o != nullptr; o = o->next) {
-        const auto* b = static_cast<const Beast*>(o);
-        before_.push_back(Before{b, b->fat, b->dammage, b->x, b->y});
-    }
+    before_ = BeastsBefore(sc);
 }
 
 namespace {
-
-/// The beast `b` as it stands in the scene after the tick, or null when it died.
-const Beast* still_there(const Scenario& sc, const Beast* b) {
-    for (const BoardO* o = sc.beasts; o != nullptr; o = o->next)
-        if (o == b) return b;
-    return nullptr;
-}
 
 std::string said(const char* fmt, long index, double value = 0.0) {
     char text[96];
@@ -45,46 +34,24 @@ std::string said(const char* fmt, long index, double value = 0.0) {
 
 std::string BreakWatch::after(const Scenario& sc, const Breakpoints& bp,
                               const BoardO* followed) const {
+    const TickEvents events(before_, sc);
     // The neuron of the followed beast.
-    if (bp.neuron >= 0 && followed != nullptr) {
-        for (const BoardO* o = sc.beasts; o != nullptr; o = o->next) {
-            if (o != followed) continue;
-            const auto* b = static_cast<const Beast*>(o);
-            if (bp.neuron < b->ncount && b->brain[bp.neuron].fired)
+    if (bp.neuron >= 0) {
+        for (std::size_t i = 0; i < events.size(); ++i)
+            if (events.beast(i) == followed && events.fired(i, bp.neuron))
                 return said("neuron %ld fired", bp.neuron);
-        }
     }
-    // Which beasts were bitten: a bite is what lowers health, short of starving.
-    std::vector<bool> was_bitten(before_.size(), false);
-    int bitten_count = 0;
-    for (std::size_t i = 0; i < before_.size(); ++i) {
-        const Beast* b = still_there(sc, before_[i].beast);
-        if (b != nullptr && b->dammage < before_[i].dammage && b->fat > 0.0f) {
-            was_bitten[i] = true;
-            ++bitten_count;
-        }
-    }
-    for (std::size_t i = 0; i < before_.size(); ++i) {
-        const Before& was = before_[i];
-        if (bp.only_followed && was.beast != followed) continue;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (bp.only_followed && events.beast(i) != followed) continue;
         const long index = static_cast<long>(i);
-        const Beast* b = still_there(sc, was.beast);
-        if (b == nullptr) {
+        if (events.died(i)) {
             if (bp.death) return said("beast %ld died", index);
             continue;
         }
-        if (bp.eat) {
-            for (const Meal& m : sc.meals()) {
-                if (static_cast<float>(m.x) == was.x && static_cast<float>(m.y) == was.y)
-                    return said("beast %ld ate", index);
-            }
-        }
-        if (bp.bitten && was_bitten[i]) return said("beast %ld was bitten", index);
-        // A beast bites when its jaws closed in a tick in which another beast was bitten.
-        const bool other_bitten = bitten_count > (was_bitten[i] ? 1 : 0);
-        if (bp.bite && other_bitten && b->jaws != nullptr && b->jaws->charge > 0.0f)
-            return said("beast %ld bit", index);
-        if (bp.fat_below && was.fat >= bp.fat_value && b->fat < bp.fat_value)
+        if (bp.eat && events.ate(i)) return said("beast %ld ate", index);
+        if (bp.bitten && events.bitten(i)) return said("beast %ld was bitten", index);
+        if (bp.bite && events.bit(i)) return said("beast %ld bit", index);
+        if (bp.fat_below && events.fat_fell_below(i, bp.fat_value))
             return said("beast %ld fat below %g", index, bp.fat_value);
     }
     return {};

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "scena/run_events.h"
 
 class BoardO;
 class Beast;
@@ -36,11 +37,7 @@ class BreakWatch {
     std::string after(const Scenario& sc, const Breakpoints& bp, const BoardO* followed) const;
 
   private:
-    struct Before {
-        const Beast* beast;
-        float fat, dammage, x, y;
-    };
-    std::vector<Before> before_;
+    BeastsBefore before_;
 };
 
 /// The breakpoints dialog (full screen). A neuron the followed beast does not have is

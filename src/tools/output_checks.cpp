@@ -73,6 +73,9 @@ std::vector<Output> outputs_of(const std::vector<RunFiles>& runs, const std::str
         for (const SaveAt& s : o.saves)
             all.push_back({"the --save-at " + std::to_string(s.tick) + " file " + s.file + of,
                            s.file, Output::Kind::save});
+        if (!o.stop_save.empty())
+            all.push_back(
+                {"the --save-at-stop file " + o.stop_save + of, o.stop_save, Output::Kind::save});
     }
     if (!summary.empty())
         all.push_back({"the summary file " + summary, summary, Output::Kind::file});

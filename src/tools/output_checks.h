@@ -20,6 +20,7 @@ struct RunOutputs {
     std::string record;
     std::string frames;  ///< the directory of its frames
     std::vector<SaveAt> saves;
+    std::string stop_save;  ///< --save-at-stop
 };
 
 /// One run as the checks see it: its name, its scene file and its outputs.

@@ -41,8 +41,10 @@ bool print_summary(FILE* out, const Summary& s, FILE* err) {
 
 /// Where one run writes: the names given, or with the run's name in them.
 RunOutputs outputs_for(const Options& opts, const RunPlan& plan, bool many) {
-    if (!many) return RunOutputs{opts.trace, opts.record_file, opts.frames, opts.saves};
+    if (!many)
+        return RunOutputs{opts.trace, opts.record_file, opts.frames, opts.saves, opts.stop_save};
     RunOutputs o;
+    if (!opts.stop_save.empty()) o.stop_save = run_file_name(opts.stop_save, plan.name);
     for (const SaveAt& save : opts.saves)
         o.saves.push_back(SaveAt{save.tick, run_file_name(save.file, plan.name)});
     if (!opts.trace.empty()) o.trace = run_file_name(opts.trace, plan.name);
@@ -107,10 +109,11 @@ TickSpan tick_span(const Options& opts, const RunPlan& plan, const Scenario& sc)
 /// The outputs of one run, its saves checked against its ticks and its frames against those
 /// it would replace: 0, or 2 after a message.
 int make_outputs(const Options& opts, const RunPlan& plan, const RunOutputs& to,
-                 const TickSpan& span, int show_sight, const Scenario& sc, TickOutputs& outputs,
-                 FILE* err) {
+                 const TickSpan& span, int show_sight, const Scenario& sc, const UntilWatch& until,
+                 TickOutputs& outputs, FILE* err) {
     std::string error;
-    if (!check_saves(to.saves, span.first, span.last, error)) {
+    if (!check_saves(to.saves, span.first, span.last, error) ||
+        (!to.stop_save.empty() && !check_stop_save(to.stop_save, error))) {
         std::fprintf(err, "vorlan-sim: %s\n", error.c_str());
         return 2;
     }
@@ -133,21 +136,33 @@ int make_outputs(const Options& opts, const RunPlan& plan, const RunOutputs& to,
     if (!to.trace.empty()) outputs.add(trace_output(to.trace, opts.every));
     if (!to.record.empty()) outputs.add(record_output(to.record, opts.every, std::move(recorder)));
     if (!to.saves.empty()) outputs.add(save_output(to.saves, show_sight));
+    if (!to.stop_save.empty()) outputs.add(stop_save_output(to.stop_save, show_sight, until));
     return 0;
+}
+
+/// Finds the --until event's beast and neuron in the scene as the run starts: 0, or 2 after
+/// a message.
+int bind_until(const Options& opts, const RunPlan& plan, const Scenario& sc, UntilWatch& until,
+               FILE* err) {
+    std::string error;
+    if (!opts.until || until.bind(*opts.until, sc, error)) return 0;
+    std::fprintf(err, "vorlan-sim: %s: %s\n", plan.scene.c_str(), error.c_str());
+    return 2;
 }
 
 /// How the ticks of a run ended.
 enum class RunEnd { done, output_failed, interrupted };
 
-/// Ticks the scene through `span`, the outputs written as it goes, until an output or an
-/// interrupt stops it. `last` is the last tick run; `show_sight` is the scene's own sight-lines
-/// switch.
-RunEnd run_ticks(Scenario& sc, const TickSpan& span, int show_sight, TickOutputs& outputs,
-                 Progress& progress, Tick& last, FILE* err) {
+/// Ticks the scene through `span`, the outputs written as it goes, until an output, an
+/// interrupt or the --until event (when `until` watches one) stops it. `last` is the last tick
+/// run; `show_sight` is the scene's own sight-lines switch.
+RunEnd run_ticks(Scenario& sc, const TickSpan& span, int show_sight, UntilWatch* until,
+                 TickOutputs& outputs, Progress& progress, Tick& last, FILE* err) {
     Canvas can = run_canvas();
     last = span.first;
     for (Tick t = span.first + 1; t <= span.last; ++t) {
         if (interrupted()) return RunEnd::interrupted;
+        if (until != nullptr) until->before(sc);
         // A drawn frame turns the wind, as step() does for an undrawn tick, and shows the
         // tick's sight rays when the scene's switch is on.
         if (outputs.draws_at(t))
@@ -155,10 +170,33 @@ RunEnd run_ticks(Scenario& sc, const TickSpan& span, int show_sight, TickOutputs
         else
             step(sc, can);
         last = t;
+        const bool stop = until != nullptr && until->after(t, sc);
         if (!outputs.after_tick(t, sc, err)) return RunEnd::output_failed;
         progress.update(t - span.first);
+        if (stop) break;
     }
     return interrupted() ? RunEnd::interrupted : RunEnd::done;
+}
+
+/// Says whether the --until event stopped the run: on `out` for a single run, on `err` with
+/// the run's name for one of many (whose `out` is null). False when `out` could not be written.
+bool report_until(const UntilWatch& until, const RunPlan& plan, Tick last, FILE* out, FILE* err) {
+    const char* event = until.event().text.c_str();
+    const auto at = static_cast<long long>(last);
+    if (out == nullptr) {
+        if (until.stopped_at())
+            std::fprintf(err, "vorlan-sim: run %s stopped at tick %lld: %s\n", plan.name.c_str(),
+                         at, event);
+        else
+            std::fprintf(err, "vorlan-sim: run %s not stopped: %s did not happen by tick %lld\n",
+                         plan.name.c_str(), event, at);
+        return true;
+    }
+    if (until.stopped_at())
+        std::fprintf(out, "stopped at tick %lld: %s\n", at, event);
+    else
+        std::fprintf(out, "not stopped: %s did not happen by tick %lld\n", event, at);
+    return !std::ferror(out);
 }
 
 /// The status of a run an interrupt stopped, after a line on `err`. Its outputs still being
@@ -181,8 +219,10 @@ int run_one(const Options& opts, const RunPlan& plan, const RunOutputs& to, FILE
     const int show_sight = prepare_for_running(*sc);
     sc->set_threads(static_cast<int>(opts.threads));
     const TickSpan span = tick_span(opts, plan, *sc);
+    UntilWatch until;
+    if (const int status = bind_until(opts, plan, *sc, until, err)) return status;
     TickOutputs outputs;
-    if (const int status = make_outputs(opts, plan, to, span, show_sight, *sc, outputs, err))
+    if (const int status = make_outputs(opts, plan, to, span, show_sight, *sc, until, outputs, err))
         return status;
     if (!outputs.open(err)) return 1;
 
@@ -191,16 +231,19 @@ int run_one(const Options& opts, const RunPlan& plan, const RunOutputs& to, FILE
     Progress progress(show_progress ? err : nullptr, span.last - span.first, "tick");
     const auto start = std::chrono::steady_clock::now();
     Tick last = span.first;
-    const RunEnd end = run_ticks(*sc, span, show_sight, outputs, progress, last, err);
+    const RunEnd end = run_ticks(*sc, span, show_sight, opts.until ? &until : nullptr, outputs,
+                                 progress, last, err);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     progress.finish();
     if (end == RunEnd::interrupted) return stopped(plan, last, err);
     if (end == RunEnd::output_failed) return 1;
 
-    summary = summarize(*sc, span.last - span.first, took.count());
+    summary = summarize(*sc, last - span.first, took.count());
     summary.run = plan.name;
     summary.random_state = plan.random_state;
-    const bool reported = out == nullptr || print_summary(out, summary, err);
+    bool reported = true;
+    if (opts.until) reported = report_until(until, plan, last, out, err);
+    reported = (out == nullptr || print_summary(out, summary, err)) && reported;
     return outputs.finish(last, *sc, err) && reported ? 0 : 1;
 }
 

@@ -11,6 +11,7 @@
 #include "tools/frames.h"
 #include "tools/recorder.h"
 #include "tools/sim_save.h"
+#include "tools/sim_until.h"
 
 namespace sim {
 
@@ -21,7 +22,9 @@ struct Options {
     Tick every = 1;
     long threads = 0;  ///< threads for the brain passes; 0: the cores the process may use
     bool help = false;
-    std::vector<SaveAt> saves;  ///< --save-at, in the order given
+    std::vector<SaveAt> saves;        ///< --save-at, in the order given
+    std::optional<UntilEvent> until;  ///< --until
+    std::string stop_save;            ///< --save-at-stop FILE
 
     // Research runs: neuron recorder, frames, random state, many runs. ---------------------
     std::vector<std::string> scenes;            ///< every scene file, in order

@@ -110,6 +110,35 @@ constexpr OptionSpec option_table[] = {
      [](const char* const* v, Options& o, std::string& error) {
          return parse_save_at(v[0], v[1], o.saves, error);
      }},
+    {"--until", "EVENT", 1, "an event", 0, false,
+     "stop after the tick in which EVENT first happens and print\n"
+     "\"stopped at tick T: EVENT\" (a run it never happens in runs its\n"
+     "--ticks and prints \"not stopped: EVENT did not happen by tick\n"
+     "T\"). EVENT is one of: fire:B:N (neuron N of beast B fired),\n"
+     "death (any beast died), death:B, eat:B, bite:B (B closed its\n"
+     "jaws on a beast that was bitten), bitten:B (B's health fell,\n"
+     "short of starving), fat-below:B:X (B's fat fell from X or more\n"
+     "to below X). B is the beast's place in the beast list as the\n"
+     "run starts (0 the first). The run loop's breakpoints stop on\n"
+     "the same events after the same tick. Many runs each stop on\n"
+     "their own and say so on the error stream; their summary counts\n"
+     "the ticks they ran\n",
+     [](const char* const* v, Options& o, std::string& error) {
+         UntilEvent event;
+         if (!parse_until(v[0], event, error)) return false;
+         o.until = event;
+         return true;
+     }},
+    {"--save-at-stop", "FILE", 1, "a value", 0, false,
+     "with --until: write the scene as it stands after the tick the\n"
+     "run stopped at to FILE, as --save-at does (FILE opens in the\n"
+     "scenario editor and runs on as this run would have); nothing\n"
+     "is written when the event does not happen. Many runs save to\n"
+     "FILE with the run's name\n",
+     [](const char* const* v, Options& o, std::string&) {
+         o.stop_save = v[0];
+         return true;
+     }},
     {"--help", "", 0, "", 0, false, "this text\n",
      [](const char* const*, Options& o, std::string&) {
          o.help = true;
@@ -293,9 +322,11 @@ std::string build_usage() {
         "\n"
         "Exit status: 0 done; 1 an output (trace, record, frame, summary, saved scene, the\n"
         "report) could not be written; 2 bad arguments (such as a bad SEL), a scene file that\n"
-        "cannot be read, a SEL naming a beast or neuron the scene lacks, an output refused\n"
-        "as above, a --save-at tick outside the run or a --save-at file whose directory is\n"
-        "missing or not writable (nothing is written then); 128 + N stopped by signal N\n"
+        "cannot be read, a SEL or an EVENT naming a beast or neuron the scene lacks, a\n"
+        "malformed EVENT, an output refused as above, a --save-at tick outside the run or a\n"
+        "--save-at or --save-at-stop file whose directory is missing or not writable\n"
+        "(nothing is written then); a run stopped by --until ends with 0; 128 + N stopped by "
+        "signal N\n"
         "(130 SIGINT, 143 SIGTERM, 129 SIGHUP). Many runs give the worst status of their\n"
         "runs; a run whose process a signal ended counts as 128 + N.\n";
     return text;
@@ -307,6 +338,8 @@ bool check_together(const Options& opts, std::string& error) {
         return fail(error, "--record needs --record-file FILE.csv");
     if (opts.record.empty() && !opts.record_file.empty())
         return fail(error, "--record-file needs at least one --record SEL");
+    if (!opts.stop_save.empty() && !opts.until)
+        return fail(error, "--save-at-stop needs --until EVENT");
     if (opts.frames.empty() && (opts.frame_every != 1 || opts.frame_view))
         return fail(error, "--frame-every and --frame-view need --frames DIR");
     return true;

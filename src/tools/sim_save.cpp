@@ -69,6 +69,12 @@ bool check_saves(const std::vector<SaveAt>& saves, Tick first, Tick last, std::s
     return true;
 }
 
+bool check_stop_save(const std::string& file, std::string& error) {
+    const auto why = unwritable(file);
+    if (why) error = "--save-at-stop " + file + ": cannot write the file: " + *why;
+    return !why;
+}
+
 bool write_due_saves(const std::vector<SaveAt>& saves, Tick tick, Scenario& sc, int show_sight,
                      FILE* err) {
     bool ok = true;

@@ -36,6 +36,10 @@ void resume_random(const Scenario& sc);
 /// the problem.
 bool check_saves(const std::vector<SaveAt>& saves, Tick first, Tick last, std::string& error);
 
+/// Checks the --save-at-stop file before the run: an existing writable directory. False
+/// with a message in `error`.
+bool check_stop_save(const std::string& file, std::string& error);
+
 /// Writes every save due at `tick`, with the scene's own sight-lines switch `show_sight` (the
 /// run turns it off). False after a message on `err` for each one that could not be written (no
 /// partial file is left under its name).

@@ -148,7 +148,17 @@ class SaveOutput : public TickOutput {
         save(tick, sc, err);
         return true;
     }
-    bool finish(Tick, Scenario&, FILE*) override { return ok_; }
+    bool finish(Tick last, Scenario&, FILE* err) override {
+        // Only --until ends a run that finishes before its last tick.
+        for (const SaveAt& s : saves_)
+            if (s.tick > last)
+                std::fprintf(err,
+                             "vorlan-sim: the run stopped at tick %lld: --save-at %lld %s was "
+                             "not written\n",
+                             static_cast<long long>(last), static_cast<long long>(s.tick),
+                             s.file.c_str());
+        return ok_;
+    }
 
   private:
     void save(Tick tick, Scenario& sc, FILE* err) {
@@ -158,6 +168,26 @@ class SaveOutput : public TickOutput {
     std::vector<SaveAt> saves_;
     int show_sight_;
     bool ok_ = true;
+};
+
+/// The scene after the tick --until stopped the run at, written when the run ends.
+class StopSaveOutput : public TickOutput {
+  public:
+    StopSaveOutput(std::string file, int show_sight, const UntilWatch& until)
+        : file_(std::move(file)), show_sight_(show_sight), until_(until) {}
+
+    bool open(FILE*) override { return true; }
+    void start(Tick, Scenario&, FILE*) override {}
+    bool after_tick(Tick, Scenario&, FILE*) override { return true; }
+    bool finish(Tick last, Scenario& sc, FILE* err) override {
+        if (until_.stopped_at() != last) return true;
+        return write_due_saves({SaveAt{last, file_}}, last, sc, show_sight_, err);
+    }
+
+  private:
+    std::string file_;
+    int show_sight_;
+    const UntilWatch& until_;
 };
 
 }  // namespace
@@ -177,6 +207,11 @@ std::unique_ptr<TickOutput> frame_output(const std::string& dir, Tick every,
 
 std::unique_ptr<TickOutput> save_output(std::vector<SaveAt> saves, int show_sight) {
     return std::make_unique<SaveOutput>(std::move(saves), show_sight);
+}
+
+std::unique_ptr<TickOutput> stop_save_output(std::string file, int show_sight,
+                                             const UntilWatch& until) {
+    return std::make_unique<StopSaveOutput>(std::move(file), show_sight, until);
 }
 
 }  // namespace sim

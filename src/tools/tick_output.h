@@ -13,6 +13,7 @@
 #include "tools/output_file.h"
 #include "tools/recorder.h"
 #include "tools/sim_save.h"
+#include "tools/sim_until.h"
 
 class Scenario;
 
@@ -62,5 +63,9 @@ std::unique_ptr<TickOutput> frame_output(const std::string& dir, Tick every,
                                          const std::optional<FrameView>& view, const Scenario& sc);
 /// The scenes saved at the ticks of `saves`, with the scene's own sight-lines switch.
 std::unique_ptr<TickOutput> save_output(std::vector<SaveAt> saves, int show_sight);
+/// The scene saved to `file` after the tick `until` stopped the run at, if it did; `until`
+/// must outlive the output.
+std::unique_ptr<TickOutput> stop_save_output(std::string file, int show_sight,
+                                             const UntilWatch& until);
 
 }  // namespace sim

@@ -113,6 +113,7 @@ TEST(OutputChecks, WriteProtectedTargetsAreRefusedForAnOrdinaryUser) {
         std::vector<std::string> args;  // after the scene; PROT names the protected file
     } cases[] = {
         {"PROT.SCN", {"--save-at", "1", "PROT.SCN"}},
+        {"PROT.SCN", {"--until", "death", "--save-at-stop", "PROT.SCN"}},
         {"PROT.csv", {"--trace", "PROT.csv"}},
         {"PROT.csv", {"--record", "0:0", "--record-file", "PROT.csv"}},
         {"PROT.csv", {"--summary", "PROT.csv"}},

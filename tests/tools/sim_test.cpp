@@ -63,6 +63,10 @@ TEST(Sim, HelpExplainsEverything) {
                              "--every",
                              "--threads",
                              "--save-at",
+                             "--until EVENT",
+                             "fire:B:N",
+                             "fat-below:B:X",
+                             "--save-at-stop FILE",
                              "tick,index,x,y,heading,fat,dammage,"
                              "jaw_fatigue",
                              "Exit status",

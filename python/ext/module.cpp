@@ -128,7 +128,9 @@ std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& name) {
 
 /// What the model wrote to the error stream, trimmed, before `what`.
 std::string with_messages(const std::string& messages, const std::string& what) {
-    std::string m = messages;
+    std::string m;
+    for (const char ch : messages)
+        if (ch != '\a') m += ch;  // the bell the console messages ring
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
     return m.empty() ? what : m + "\n" + what;
 }
@@ -562,7 +564,8 @@ void set_links(const BeastRef& r, py::handle values, LinkValue which) {
             const float learn = which == LinkValue::learn_rate ? x : st.learn_rate;
             float forget = which == LinkValue::forget_rate ? x : st.forget_rate;
             if (forget == 0.0f) forget = 10000.0f;  // as a beast file's "connect" line
-            if (which != LinkValue::weight && !std::isfinite(1.0 - double(learn) / double(forget)))
+            if (which != LinkValue::weight &&
+                !std::isfinite(static_cast<float>(1.0 - double(learn) / double(forget))))
                 throw py::value_error(std::string(name) + ": entry " + std::to_string(k) +
                                       " gives a forgetting factor that is not finite");
             ++k;

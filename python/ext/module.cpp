@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "boardo/vector.h"
+#include "kwfile/kwfile.h"
 #include "model_access.h"
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
@@ -203,13 +204,48 @@ void step_scene(Scene& s, py::handle n_obj) {
     }
 }
 
+/// The files a scene was read from: the scene file and the files its objects and beasts
+/// (those that left it too) and their drawings came from.
+std::vector<std::string> scene_inputs(const SceneCore& c) {
+    std::vector<std::string> names{c.path};
+    // The names after "boardofile", "beastfile" and "glyphfile" in the scene file, read as the
+    // readers read them (the objects do not all remember the file they came from).
+    if (const paths::FilePtr fp{paths::open_for_reading(c.path)}) {
+        char word[HOST_PATH_MAX];
+        while (kw::read_word(fp.get(), word, sizeof word)) {
+            if (!kw::is_word(word, "boardofile") && !kw::is_word(word, "beastfile") &&
+                !kw::is_word(word, "glyphfile"))
+                continue;
+            if (!kw::read_name(fp.get(), word, sizeof word, "vorlan")) break;
+            names.emplace_back(word);
+        }
+    }
+    auto add = [&names](const BoardO& o) {
+        if (o.from_file[0] != '\0') names.emplace_back(o.from_file);
+        if (o.glyph.from_file[0] != '\0') names.emplace_back(o.glyph.from_file);
+    };
+    for (const BoardO* o = c.sc->boardos; o != nullptr; o = o->next) add(*o);
+    for (const BoardO* o = c.sc->beasts; o != nullptr; o = o->next) add(*o);
+    for (const auto& o : c.removed) add(*o);
+    return names;
+}
+
+/// Refuses a save to a file the scene was read from (the same file by device and inode,
+/// however it is spelt), as vorlan-sim refuses its outputs there.
+void refuse_overwriting_inputs(const SceneCore& c, const std::string& path) {
+    const auto target = file_identity(path);
+    if (!target) return;
+    for (const std::string& name : scene_inputs(c))
+        if (file_identity(name) == target)
+            throw Error("saving to " + path + " would overwrite " + name +
+                        ", which the scene is read from");
+}
+
 void save_scene(const Scene& s, py::handle path_obj) {
     const std::string path = path_arg(path_obj, "path");
     SceneCore& c = *s.core;
     Lock lock(pyvorlan::model_mutex());
-    const auto target = file_identity(path);
-    if (target && target == file_identity(c.path))
-        throw Error("saving to " + path + " would overwrite the scene file it was read from");
+    refuse_overwriting_inputs(c, path);
     // The run-state lines hold the random source: it is this scene's for the moment.
     set_random_state(c.random);
     const int running_sight = c.sc->dispflags.show_sight;
@@ -375,6 +411,8 @@ Glyph* reversed(Glyph* head) {
 void save_beast(const BeastRef& r, py::handle path_obj) {
     const std::string path = path_arg(path_obj, "path");
     Lock lock(pyvorlan::model_mutex());
+    // A beast file may be written over itself; a beast of a scene not over the scene's files.
+    if (r.scene) refuse_overwriting_inputs(*r.scene, path);
     Beast& b = r.get();
     // The reader puts every glyph first, so the lists are written reversed to read back as
     // they stand (as vorlan-compile writes them).

@@ -3,7 +3,7 @@
 
 Every object is embedded in the scene, so a scene reads the same from any directory. Run it
 from the top of the source tree after changing a sample beast or drawing:
-    python3 scripts/make_scenes.py
+    /usr/bin/python3 scripts/make_scenes.py
 """
 import math
 import os
@@ -29,8 +29,9 @@ def boardo(gly, x, y, radi, color=15, heading=0.0, collide=1):
             f"display_class 0\n{glyph(gly)}endboardo\n")
 
 
-def beast(bst, x, y, heading=0.0):
-    """The beast file's body with its place on the board replaced."""
+def beast(bst, x, y, heading=0.0, armor=None):
+    """The beast file's body with its place on the board (and its armour, when given)
+    replaced."""
     text = body(bst, "beastfile")
     out = []
     for line in text.split("\n"):
@@ -38,6 +39,8 @@ def beast(bst, x, y, heading=0.0):
             line = f"xy {x:f} {y:f}"
         elif line.startswith("heading ") and not out_has_boardo_end(out):
             line = f"heading {heading:f}"
+        elif line.startswith("armor ") and armor is not None and not out_has_boardo_end(out):
+            line = f"armor {armor:f}"
         out.append(line)
     return "beast\n" + "\n".join(out)
 
@@ -98,11 +101,16 @@ def living_samples():
           [beast("AVOIDER.BST", 8, 20, heading=0.3)], show_circles=1)
     # Food comes from beasts that die: FOOD.BST starts starved, so each one turns into 20 fat
     # particles in the first ticks of the run (one death per tick).
-    # The forager starts half full; far apart, the three sources are found by their scent.
-    food = [beast("FOOD.BST", 110, 20), beast("FOOD.BST", 25, 85), beast("FOOD.BST", 105, 80)]
+    # The forager starts half full, with a first meal just ahead of it; far apart, the three
+    # other sources are found by their scent.
+    food = [beast("FOOD.BST", 18, 16), beast("FOOD.BST", 110, 20), beast("FOOD.BST", 25, 85),
+            beast("FOOD.BST", 105, 80)]
     scene("FORAGER.SCN", 130, 100, [], [beast("FORAGER.BST", 10, 10, heading=0.5)] + food)
+    # The prey of the hunt wears thicker armour than PREY.BST, so that it lives through the
+    # first bites: the chase goes on for minutes, not seconds.
     scene("HUNT.SCN", 60, 40, [],
-          [beast("PREDATOR.BST", 10, 20, heading=0.0), beast("PREY.BST", 35, 22, heading=1.0)])
+          [beast("PREDATOR.BST", 10, 20, heading=0.0),
+           beast("PREY.BST", 35, 22, heading=1.0, armor=0.75)])
 
 
 # --- The social and learning samples: the caller and its listeners, the learner ---------------
@@ -153,13 +161,29 @@ def social_scenes(deg):
     ecology_scene(deg)
 
 
+# --- The four lamp vehicles (scripts/make_vehicles.py writes their beasts) --------------------
+
+
+def vehicle_scenes(deg):
+    """One vehicle and one dim red lamp in the middle of the board. Each starts where its
+    behaviour shows within seconds: the lamp ahead and a little to one side."""
+    lamp = [boardo("LAMP.GLY", 30, 20, 2.0, color=12)]
+    scene("VEH2A.SCN", 60, 40, lamp, [beast("VEH2A.BST", 21, 18, heading=0.0)])
+    scene("VEH2B.SCN", 60, 40, lamp, [beast("VEH2B.BST", 8, 8, heading=0.0)])
+    scene("VEH3A.SCN", 60, 40, lamp, [beast("VEH3A.BST", 8, 32, heading=0.0)])
+    scene("VEH3B.SCN", 60, 40, lamp, [beast("VEH3B.BST", 14, 30, heading=-35 * deg)])
+
+
 def main():
     deg = math.pi / 180
+    # The seeker starts near enough to see the lamp at once, with the lamp 24 degrees to its
+    # left: it turns to it and arrives within seconds.
     scene("SEEKER.SCN", 60, 34,
           [boardo("LAMP.GLY", 48, 10, 2.0, color=15)],
-          [beast("SEEKER.BST", 10, 24, heading=-5 * deg)], show_sight=1)
+          [beast("SEEKER.BST", 32, 14, heading=10 * deg)], show_sight=1)
     social_scenes(deg)
     living_samples()
+    vehicle_scenes(deg)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <string>
 
 #include "beast/beast.h"
 #include "beast/organs.h"
@@ -15,6 +16,11 @@ namespace {
 
 /// The shortest link entry of a beast file: "connect 0 0 0 0" and a separator.
 constexpr long MIN_CONNECT_BYTES = 16;
+
+/// An organ count up to this is taken whatever follows it (hand-written files and files whose
+/// writer announces entries it does not fill); a larger one needs a file long enough to list
+/// its entries, so a short file cannot ask for much memory with many such counts.
+constexpr long ORGAN_COUNT_SLACK = 64;
 
 /// One of the five organs whose entries pair a neuron with a target value, with the output
 /// mark the reader gives its neuron (-1: left alone). Neuron lines carry no mark, so scent
@@ -64,6 +70,9 @@ class BodyReader {
     Neuron* neuron_at(const char* keyword, long index);
     /// False after a message when `n` is not a count from 0 to `max`.
     bool count_ok(const char* keyword, long n, long max);
+    /// count_ok for an organ count, which must also fit the rest of the file: entries at
+    /// least as long as `shortest_entry` and a separator each.
+    bool organ_count_ok(const char* keyword, long n, const char* shortest_entry);
 
     bool num_neurons();
     bool num_stims();
@@ -220,6 +229,14 @@ bool BodyReader::count_ok(const char* keyword, long n, long max) {
     return false;
 }
 
+bool BodyReader::organ_count_ok(const char* keyword, long n, const char* shortest_entry) {
+    if (!count_ok(keyword, n, BEAST_MAX_ORGANS)) return false;
+    const long entry_bytes = static_cast<long>(std::strlen(shortest_entry)) + 1;
+    if (n <= std::max(ORGAN_COUNT_SLACK, bo_items_left(fp_, entry_bytes))) return true;
+    std::fprintf(stderr, "\aBeast::read_file: [%s %ld] is more than the file holds\n", keyword, n);
+    return false;
+}
+
 bool BodyReader::num_neurons() {
     long n;
     if (!read_long(n) || !count_ok("num_neurons", n, BEAST_MAX_NEURONS)) return false;
@@ -282,7 +299,7 @@ bool BodyReader::neuron_param(float Neuron::*field) {
 
 bool BodyReader::num_optical() {
     long n;
-    if (!read_long(n) || !count_ok("num_optical", n, BEAST_MAX_ORGANS)) return false;
+    if (!read_long(n) || !organ_count_ok("num_optical", n, "optical 0 0 0 0")) return false;
     b_.optical.reset();
     if (n > 0) b_.optical = std::make_unique<OptAngle[]>(static_cast<std::size_t>(n));
     b_.num_optical = static_cast<short>(n);
@@ -309,7 +326,7 @@ bool BodyReader::optical() {
 
 bool BodyReader::num_bumper() {
     long n;
-    if (!read_long(n) || !count_ok("num_bumper", n, BEAST_MAX_ORGANS)) return false;
+    if (!read_long(n) || !organ_count_ok("num_bumper", n, "bumper 0")) return false;
     b_.bumper.reset();
     b_.num_bumper = static_cast<short>(n);
     if (n > 0) {
@@ -333,7 +350,7 @@ bool BodyReader::bumper() {
 
 bool BodyReader::num_probes() {
     long n;
-    if (!read_long(n) || !count_ok("num_probes", n, BEAST_MAX_ORGANS)) return false;
+    if (!read_long(n) || !organ_count_ok("num_probes", n, "probe 0")) return false;
     b_.probes.reset();
     b_.num_probes = static_cast<short>(n);
     probe_index_ = 0;
@@ -353,7 +370,8 @@ bool BodyReader::probe() {
 bool BodyReader::num_target_organ(int k) {
     const TargetOrgan& organ = target_organs[k];
     long n;
-    if (!read_long(n) || !count_ok(organ.count_word, n, BEAST_MAX_ORGANS)) return false;
+    const std::string shortest = std::string(organ.entry_word) + " 0 0";
+    if (!read_long(n) || !organ_count_ok(organ.count_word, n, shortest.c_str())) return false;
     (b_.*organ.refs).reset();
     (b_.*organ.targets).reset();
     b_.*organ.num = static_cast<short>(n);

@@ -14,6 +14,7 @@
 #include "boardo/vector.h"
 #include "main/app.h"
 #include "main/edit_beast_editor.h"
+#include "main/snapshots.h"
 #include "platform/graphics.h"
 #include "window/dialog.h"
 #include "window/global.h"
@@ -99,12 +100,75 @@ void BeastEditor::run() {
         if (redraw_buttons) draw_panel();
         if (redraw_flag) draw_area();
         poll();
-        if (hit_widget != nullptr && ((oldmb != 0 && mb == 0) || hit_widget == &grid_fi)) {
-            if (!act_on_panel(hit_widget)) return;
+        const bool released = oldmb != 0 && mb == 0;
+        // A press may begin a drag: the beast as it was is kept until the buttons go up.
+        if (mb != 0 && oldmb == 0) before_press = current();
+        if (hit_widget == &grid_fi) {
+            // Reported on every pass the pointer rests on it; it changes only the view.
+            act_on_panel(hit_widget);
+        } else if (hit_widget != nullptr && released) {
+            close_pressed_step();
+            bool go_on = true;
+            changing([&] { go_on = act_on_panel(hit_widget); });
+            if (!go_on) return;
         }
         if (mouse_in_area()) act_in_area();
+        if (released) close_pressed_step();
         act_on_key(key);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo and redo
+
+void BeastEditor::close_pressed_step() {
+    if (!before_press) return;
+    history.record(std::move(*before_press), beast_snapshot(b));
+    before_press.reset();
+}
+
+void BeastEditor::undo_or_redo(unsigned char c) {
+    close_pressed_step();
+    const std::optional<UndoStep> step =
+        c == UNDO_KEY ? history.undo(current()) : history.redo(current());
+    if (!step || !restore_beast(b, step->state)) return;
+    select_from_note(step->note);
+    set_edited(1);
+    redraw_all();
+}
+
+UndoStep BeastEditor::current() {
+    // The selected glyph by its list and place, and the selected point.
+    std::string note;
+    int i = 0;
+    for (const DGlyph* g = b.n_design; g != nullptr; g = g->next, ++i)
+        if (g == hi_it) note = "n " + std::to_string(i);
+    i = 0;
+    for (const DGlyph* g = b.c_design; g != nullptr; g = g->next, ++i)
+        if (g == hi_it) note = "c " + std::to_string(i);
+    if (!note.empty()) {
+        char point[64];
+        std::snprintf(point, sizeof point, " %d %.9g %.9g", hi_pt, static_cast<double>(hi_x),
+                      static_cast<double>(hi_y));
+        note += point;
+    }
+    return {beast_snapshot(b), note};
+}
+
+void BeastEditor::select_from_note(const std::string& note) {
+    // The glyphs are new ones: the selection is found again by its place.
+    select_nothing();
+    char list = 0;
+    int place = -1, pt = 0;
+    float x = 0.0f, y = 0.0f;
+    if (std::sscanf(note.c_str(), "%c %d %d %f %f", &list, &place, &pt, &x, &y) != 5) return;
+    DGlyph* g = list == 'n' ? static_cast<DGlyph*>(b.n_design) : b.c_design;
+    for (; g != nullptr && place > 0; --place) g = g->next;
+    if (g == nullptr) return;
+    hi_it = g;
+    hi_pt = pt;
+    hi_x = x;
+    hi_y = y;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,7 +250,12 @@ void BeastEditor::poll() {
     mouse_pos(&mx, &my, &mb);
     can.mouse_to_world(mx, my, mxw, myw);
     key = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
+    if (esc_flag == 0 && is_history_key(key)) {
+        undo_or_redo(key);
+        key = NO_KEY;
+    }
     hit_widget = gbl.process_mouse(mx, my, mb, key, &redraw_buttons);
+    key_in_field = key != NO_KEY && key_went_to_field(gbl, mx, my);
     keep_grid_usable();
 }
 

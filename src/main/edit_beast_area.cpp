@@ -170,6 +170,7 @@ void BeastEditor::right_dragged() {
         if (NGlyph* g = selected_group()) b.adjust_connections(g->serial, dx, dy);
     }
     if (CGlyph* net = selected_net(); net != nullptr && hi_pt) drag_point(*net, dx, dy);
+    fit_net_boxes();
     set_edited(1);
     redraw_flag = 1;
 }
@@ -211,8 +212,16 @@ void BeastEditor::right_released() {
         if (NGlyph* g = selected_group()) b.adjust_connections(g->serial, g->x - x0, g->y - y0);
         if (CGlyph* net = selected_net(); net != nullptr && hi_pt) snap_point(*net);
     }
+    fit_net_boxes();
     set_edited(1);
     redraw_flag = 1;
+}
+
+void BeastEditor::fit_net_boxes() {
+    // Moving points does not move a net's box; reading the file back would fit it to the
+    // segments, so it is fitted here, and the design in memory is the one its file holds.
+    for (CGlyph* c = b.c_design; c != nullptr; c = static_cast<CGlyph*>(c->next))
+        if (c->vecs != nullptr) c->recalc_size();
 }
 
 void BeastEditor::snap_point(CGlyph& c) {

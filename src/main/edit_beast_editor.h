@@ -3,6 +3,11 @@
 // and the keys (edit_beast_keys.cpp).
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "main/snapshots.h"
+#include "main/undo_history.h"
 #include "window/mouse.h"
 #include "window/window.h"
 
@@ -68,11 +73,29 @@ class BeastEditor {
     void slide_end(CGlyph& c, long who, float dy, const char* bad_group);
     void right_released();
     void snap_point(CGlyph& c);
+    void fit_net_boxes();
 
     // Keys (edit_beast_keys.cpp).
     void act_on_key(unsigned char c);
     void act_on_extended_key(unsigned char c);
     void zoom(float new_scale);
+    /// The whole design, with a small margin.
+    void show_all();
+
+    // Undo and redo (edit_beast.cpp).
+    /// Runs `change` and records it as one step when it changed the beast.
+    template <class F>
+    void changing(F&& change) {
+        UndoStep before = current();
+        change();
+        history.record(std::move(before), beast_snapshot(b));
+    }
+    /// Ends the step a mouse press began, if it changed the beast.
+    void close_pressed_step();
+    void undo_or_redo(unsigned char c);
+    /// The beast and its selection.
+    UndoStep current();
+    void select_from_note(const std::string& note);
 
     // Helpers.
     void build_panel();
@@ -99,6 +122,11 @@ class BeastEditor {
     int esc_flag = 0;
     /// unsaved_work as the editor found it (the scenario editor may hold unsaved work).
     int outer_unsaved = 0;
+    /// This pass's key went into the grid field, which keeps it.
+    bool key_in_field = false;
+    UndoHistory history;
+    /// The beast as a mouse press found it, until the buttons are released.
+    std::optional<UndoStep> before_press;
 
     // Layout.
     int maxx = 0, maxy = 0;

@@ -5,13 +5,18 @@
 #include "main/edit_drawing.h"
 #include "main/editor_panel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "boardo/boardo.h"
 #include "boardo/vector.h"
 #include "main/app.h"
+#include "main/snapshots.h"
+#include "main/undo_history.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "window/dialog.h"
@@ -41,6 +46,12 @@ constexpr float PLAIN_TIME = 0.5f;
 /// "Try Rotate" shows 101 frames; each stays up this long so a person can see the turn.
 constexpr int ROTATE_STEPS = 100;
 constexpr unsigned ROTATE_FRAME_MS = 20;
+
+/// Zooming out stops before a drawing unit shrinks below this many pixels.
+constexpr float MIN_SCALE = 1.0e-30f;
+
+/// Show all leaves this share of the drawing's reach free at the nearer edge.
+constexpr double SHOW_ALL_MARGIN = 0.05;
 
 /// Mouse buttons.
 constexpr int LEFT_BUTTON = 1;
@@ -94,6 +105,16 @@ class DrawingEditor {
     void drag_selection();
     void move_segment(float dx, float dy);
     void zoom(float scale);
+    /// The whole drawing, about its origin.
+    void show_all();
+
+    // Undo and redo.
+    /// Runs `change` and records it as one step when it changed the drawing.
+    template <class F>
+    void changing(F&& change);
+    void undo_or_redo(unsigned char c);
+    /// The drawing and its selection.
+    UndoStep current() const;
 
     // Helpers.
     void build_panel();
@@ -124,6 +145,11 @@ class DrawingEditor {
     int redraw_flag = 1;
     int esc_flag = 0;
     float max_scale = 0.0f;
+    /// The last scale factor the Scale button accepted.
+    float last_good_scale = 0.8f;
+    /// This pass's key went into a number field, which keeps it.
+    bool key_in_field = false;
+    UndoHistory history;
     Canvas can;
 
     // Layout.
@@ -132,6 +158,8 @@ class DrawingEditor {
 
     // This pass's input and the last known drawing position of the pointer.
     int mx = 0, my = 0, mb = 0, oldmb = 0;
+    /// The buttons as the previous poll read them (oldmb is also cleared by the actions).
+    int polled_mb = 0;
     unsigned char key = NO_KEY;
     float mxw = 0.0f, myw = 0.0f;
 
@@ -209,15 +237,34 @@ void DrawingEditor::run() {
         blink();
         if (mouse_flag) draw_panel();
         if (redraw_flag) draw_area();
+        polled_mb = mb;
         poll();
+        if (esc_flag == 0 && is_history_key(key)) {
+            undo_or_redo(key);
+            key = NO_KEY;
+        }
         setviewport(0, 0, maxx, maxy, 1);
         GBox* tb = gbl.process_mouse(mx, my, mb, key, &mouse_flag);
+        key_in_field = key != NO_KEY && key_went_to_field(gbl, mx, my);
         if (oldmb == MIDDLE_BUTTON && mb == 0) middle_released();
         if ((oldmb != 0 && mb == 0) || tb == &grid_fi) {
             oldmb = 0;
-            if (tb && !act_on_panel(tb)) return;
+            bool go_on = true;
+            // The grid field is reported on every pass the pointer rests on it; it changes
+            // only the view.
+            if (tb == &grid_fi)
+                go_on = act_on_panel(tb);
+            else if (tb)
+                changing([&] { go_on = act_on_panel(tb); });
+            if (!go_on) return;
         }
-        if (mx > can.x && mx < can.x + can.w && my > can.y && my < can.y + can.h) mouse_in_area();
+        if (mx > can.x && mx < can.x + can.w && my > can.y && my < can.y + can.h) {
+            // A new point and a drag are made whole on the pass their button goes down.
+            if (mb != 0 && mb != polled_mb)
+                changing([&] { mouse_in_area(); });
+            else
+                mouse_in_area();
+        }
         oldmb = mb;
         act_on_key(key);
     }
@@ -377,7 +424,10 @@ void DrawingEditor::act_on_key(unsigned char c) {
         esc_flag = 1;
         return;
     }
-    if (!esc_flag) return;
+    if (!esc_flag) {
+        if (is_show_all_key(c) && !key_in_field) show_all();
+        return;
+    }
     esc_flag = 0;
     switch (c) {
         case KEY_PGUP:
@@ -385,7 +435,9 @@ void DrawingEditor::act_on_key(unsigned char c) {
             zoom(can.scale < max_scale ? can.scale * zoom_fact : can.scale);
             break;
         case KEY_PGDN:
-            zoom(can.scale / zoom_fact);
+            // Past the lower bound the scale would reach 0, and every position the mouse
+            // gives would be infinite.
+            zoom(can.scale / zoom_fact >= MIN_SCALE ? can.scale / zoom_fact : can.scale);
             break;
         case KEY_HOME:
             zoom(static_cast<float>(can.getw() / 4));
@@ -395,7 +447,7 @@ void DrawingEditor::act_on_key(unsigned char c) {
             redraw_all();
             break;
         case KEY_DEL:
-            delete_selection();
+            changing([&] { delete_selection(); });
             break;
         default:
             break;
@@ -513,7 +565,13 @@ void DrawingEditor::try_rotate() {
 }
 
 void DrawingEditor::scale_drawing() {
-    commit_field(scale_fi);
+    // Text that is not a number has been refused by the field with its own warning.
+    const bool typed_number = scale_fi.convert() == 0;
+    scale_fi.draw();
+    if (!typed_number || !scale_factor_usable(scale_fi, scale, last_good_scale)) {
+        redraw_all();
+        return;
+    }
     bg.scale(scale);
     redraw_all();
     set_edited(1);
@@ -584,6 +642,52 @@ void DrawingEditor::move_segment(float dx, float dy) {
 void DrawingEditor::zoom(float new_scale) {
     can.scale = new_scale;
     can.center_at(0.0f, 0.0f);
+    redraw_all();
+}
+
+void DrawingEditor::show_all() {
+    // The view stays centred on the origin: the farthest point from it on either axis
+    // decides the scale.
+    double reach_x = 0.0, reach_y = 0.0;
+    for (int i = 0; i < bg.num_points; ++i) {
+        const double x = std::fabs(static_cast<double>(bg.points[2 * i]));
+        const double y = std::fabs(static_cast<double>(bg.points[2 * i + 1]));
+        if (std::isfinite(x)) reach_x = std::max(reach_x, x);
+        if (std::isfinite(y)) reach_y = std::max(reach_y, y);
+    }
+    if (reach_x == 0.0 && reach_y == 0.0) {
+        zoom(static_cast<float>(can.getw() / 4));
+        return;
+    }
+    ViewBox box{-reach_x, -reach_y, reach_x, reach_y};
+    box.widen(SHOW_ALL_MARGIN * std::max(reach_x, reach_y));
+    fit_view(can, box, 0.0f, max_scale);
+    can.center_at(0.0f, 0.0f);
+    redraw_all();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo and redo
+
+UndoStep DrawingEditor::current() const {
+    return {drawing_snapshot(bg), std::to_string(blink_seg) + " " + std::to_string(blink_point)};
+}
+
+template <class F>
+void DrawingEditor::changing(F&& change) {
+    UndoStep before = current();
+    change();
+    history.record(std::move(before), drawing_snapshot(bg));
+}
+
+void DrawingEditor::undo_or_redo(unsigned char c) {
+    const std::optional<UndoStep> step =
+        c == UNDO_KEY ? history.undo(current()) : history.redo(current());
+    if (!step || !restore_drawing(bg, step->state)) return;
+    // The selection as it was with that drawing.
+    select_nothing();
+    std::sscanf(step->note.c_str(), "%d %d", &blink_seg, &blink_point);
+    set_edited(1);
     redraw_all();
 }
 

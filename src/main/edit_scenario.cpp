@@ -5,6 +5,7 @@
 #include "main/edit_scenario.h"
 #include "main/editor_panel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "boardo/boardo.h"
 #include "main/app.h"
 #include "main/edit_scenario_editor.h"
+#include "main/snapshots.h"
 #include "platform/graphics.h"
 #include "scena/scena.h"
 #include "window/dialog.h"
@@ -46,6 +48,18 @@ constexpr int ENTRY_CONFIRMED = 3;
 /// Mouse buttons.
 constexpr int LEFT_BUTTON = 1;
 constexpr int RIGHT_BUTTON = 2;
+
+/// Zooming in stops once a world unit is this many pixels wide; zooming out stops before it
+/// shrinks below the smaller bound. Past either the scale overflows or underflows, and the
+/// view could never be brought back.
+constexpr float MAX_SCALE = 1.0e4f;
+constexpr float MIN_SCALE = 1.0e-30f;
+
+/// Show all leaves this share of the board's larger side free on every side.
+constexpr double SHOW_ALL_MARGIN = 0.05;
+
+/// The height of a line of text.
+constexpr int LINE_H = 8;
 
 ScenarioEditorStatus current_status;
 
@@ -160,18 +174,31 @@ void ScenarioEditor::run() {
         if (redraw_buttons) draw_panel();
         if (redraw_flag || blink_redraw) draw_scene();
         poll();
+        if (esc_flag == 0 && is_history_key(key)) {
+            undo_or_redo(key);
+            key = NO_KEY;
+        }
         setviewport(0, 0, maxx, maxy, 1);
         int list_flag = 0;
         GBox* tb = gbl.process_mouse(mx, my, mb, key, &list_flag);
+        key_in_field = key != NO_KEY && key_went_to_field(gbl, mx, my);
         if (list_flag) redraw_buttons = 1;
         const bool released = oldmb != 0 && mb == 0;
+        // A press may begin a drag: the scene as it was is kept until the buttons go up.
+        if (mb != 0 && oldmb == 0) before_press = current();
         // The list also reports the widget under the pointer: a number field counts only when
         // its entry was confirmed, else resting the pointer on it would redraw every pass. A
         // field is reported only as Enter confirms it; Enter typed on the field itself leaves
         // the flag at 1 rather than ENTRY_CONFIRMED, and counts all the same.
         const bool confirmed = list_flag == ENTRY_CONFIRMED || is_number_field(tb);
-        if (tb && (released || confirmed) && !act_on_panel(tb)) return;
+        if (tb && (released || confirmed)) {
+            close_pressed_step();
+            bool go_on = true;
+            changing([&] { go_on = act_on_panel(tb); });
+            if (!go_on) return;
+        }
         if (in_canvas(mx, my)) mouse_in_canvas();
+        if (released) close_pressed_step();
         act_on_key(key);
     }
 }
@@ -212,6 +239,10 @@ void ScenarioEditor::draw_scene() {
     } else {
         can.clip();
         if (bo) clear_picked_area(*bo);
+        // The memory figure changes from one draw to the next: its line is cleared before the
+        // scene is drawn over it again, as a full redraw would find it.
+        setfillstyle(SOLID_FILL, sc.back_color);
+        bar(0, maxy - 48, can.w - 9, maxy - 48 + LINE_H - 1);
     }
     sc.draw2(can, blink_flag ? bo : nullptr);
     write_status_lines();
@@ -352,21 +383,19 @@ void ScenarioEditor::act_on_key(unsigned char c) {
         esc_flag = 1;
         return;
     }
-    if (!esc_flag) return;
+    if (!esc_flag) {
+        if (is_show_all_key(c) && !key_in_field) show_all();
+        return;
+    }
     esc_flag = 0;
     const double third_w = static_cast<double>(can.w / 3) / can.scale;
     const double third_h = static_cast<double>(can.h / 3) / can.scale;
-    float cx, cy;
     switch (static_cast<char>(c)) {
         case KEY_PGUP:
-            centre_world(cx, cy);
-            can.scale = can.scale * zoom_fact;
-            can.center_at(cx, cy);
+            if (can.scale < MAX_SCALE) zoom_about_centre(true);
             break;
         case KEY_PGDN:
-            centre_world(cx, cy);
-            can.scale = can.scale / zoom_fact;
-            can.center_at(cx, cy);
+            if (can.scale / zoom_fact >= MIN_SCALE) zoom_about_centre(false);
             break;
         case KEY_HOME:
             zoom(static_cast<float>(can.getw() / 20));
@@ -389,7 +418,7 @@ void ScenarioEditor::act_on_key(unsigned char c) {
         case KEY_INS:
         case KEY_DEL:
         case KEY_END:
-            rotate(c);
+            changing([&] { rotate(c); });
             return;
         case KEY_F1:
             help("escene");
@@ -410,8 +439,103 @@ void ScenarioEditor::zoom(float new_scale) {
     redraw_flag = 1;
 }
 
+void ScenarioEditor::zoom_about_centre(bool in) {
+    float cx, cy;
+    centre_world(cx, cy);
+    can.scale = in ? can.scale * zoom_fact : can.scale / zoom_fact;
+    can.center_at(cx, cy);
+}
+
+void ScenarioEditor::show_all() {
+    ViewBox box{0.0, 0.0, sc.xmax, sc.ymax};
+    for (const BoardO* bo = sc.boardos; bo != nullptr; bo = bo->next) box.take_object(*bo);
+    for (const BoardO* b = sc.beasts; b != nullptr; b = b->next) box.take_object(*b);
+    box.widen(SHOW_ALL_MARGIN * std::max(box.right - box.left, box.bottom - box.top));
+    fit_view(can, box, MIN_SCALE, MAX_SCALE);
+    redraw_flag = 1;
+}
+
 void ScenarioEditor::centre_world(float& cx, float& cy) const {
     can.pix_to_world(can.x + can.w / 2, can.y + can.h / 2, cx, cy);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo and redo
+
+namespace {
+
+/// Where `target` stands in the list at `head`, or -1.
+int place_in(const BoardO* head, const BoardO* target) {
+    int i = 0;
+    for (const BoardO* bo = head; bo != nullptr; bo = bo->next, ++i)
+        if (bo == target) return i;
+    return -1;
+}
+
+/// The object at `place` of the list at `head`, or null.
+BoardO* at_place(BoardO* head, long place) {
+    for (BoardO* bo = head; bo != nullptr && place >= 0; bo = bo->next, --place)
+        if (place == 0) return bo;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string ScenarioEditor::snapshot() {
+    const Beast* under_edit = ebeast.find_beast(sc);
+    return scene_snapshot(sc, under_edit ? place_in(sc.beasts, under_edit) : -1);
+}
+
+UndoStep ScenarioEditor::current() {
+    std::string note;
+    if (const BoardO* bo = picked()) {
+        const int as_object = place_in(sc.boardos, bo);
+        note = as_object >= 0 ? "o " + std::to_string(as_object)
+                              : "b " + std::to_string(place_in(sc.beasts, bo));
+    }
+    return {snapshot(), note};
+}
+
+void ScenarioEditor::restore(const UndoStep& step) {
+    int marked = -1;
+    if (!restore_scene(sc, step.state, marked)) marked = -1;
+    // The objects are new ones: the pick and the beast under edit are found by their places.
+    char kind = 0;
+    long place = -1;
+    BoardO* pick = nullptr;
+    if (std::sscanf(step.note.c_str(), "%c %ld", &kind, &place) == 2)
+        pick = at_place(kind == 'o' ? sc.boardos : static_cast<BoardO*>(sc.beasts), place);
+    blink_bo.hold(pick);
+    if (BoardO* under_edit = at_place(sc.beasts, marked)) {
+        ebeast.hold(under_edit);
+        edit_beast_but.set_label("ReEdit beast");
+    } else {
+        forget_beast_under_edit();
+    }
+    back_color_but.back_color = sc.back_color >= 0 ? sc.back_color : BLACK;
+    show_rad_ckb.state = sc.dispflags.show_circles;
+    set_edited(1);
+    redraw_all();
+}
+
+template <class F>
+void ScenarioEditor::changing(F&& change) {
+    UndoStep before = current();
+    change();
+    history.record(std::move(before), snapshot());
+}
+
+void ScenarioEditor::close_pressed_step() {
+    if (!before_press) return;
+    history.record(std::move(*before_press), snapshot());
+    before_press.reset();
+}
+
+void ScenarioEditor::undo_or_redo(unsigned char c) {
+    close_pressed_step();
+    const std::optional<UndoStep> step =
+        c == UNDO_KEY ? history.undo(current()) : history.redo(current());
+    if (step) restore(*step);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,10 +1,13 @@
 // The scenario editor's panel actions: files, colours, the grid, adding plain objects, and
 // what is done to the picked object (delete, scale, rotate, properties).
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "beast/beast.h"
 #include "boardo/boardo.h"
 #include "main/edit_scenario_editor.h"
+#include "main/editor_panel.h"
 #include "platform/graphics.h"
 #include "scena/scena.h"
 #include "window/dialog.h"
@@ -114,10 +117,16 @@ void ScenarioEditor::delete_picked() {
 }
 
 void ScenarioEditor::scale_picked() {
-    commit_field(scale_fi);
+    // Text that is not a number has been refused by the field with its own warning.
+    const bool typed_number = scale_fi.convert() == 0;
+    scale_fi.draw();
     BoardO* bo = picked();
     if (!bo) {
         warnpop.popup("You must select an object to scale.", nullptr, nullptr, "O.K.");
+        redraw_all();
+        return;
+    }
+    if (!typed_number || !scale_factor_usable(scale_fi, scale_factor, last_good_scale)) {
         redraw_all();
         return;
     }
@@ -155,9 +164,14 @@ void ScenarioEditor::props() {
 }
 
 void ScenarioEditor::choose_default_glyph() {
+    // The chooser empties its result first: a cancelled choice gets the old path back, or
+    // every later beast would be refused for want of a body.
+    const std::string before = default_beast_glyph;
     const int r = dirpop.choose_file(maindir, "Default", glyph_filter, default_beast_glyph, 0);
     if (r == EXTRA_BUTTON) {
         set_default_glyph_in_maindir('/');
+    } else if (r != 0) {
+        std::snprintf(default_beast_glyph, sizeof default_beast_glyph, "%s", before.c_str());
     }
     set_edited(1);
     redraw_all();

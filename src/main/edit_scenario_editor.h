@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
+#include "main/undo_history.h"
 #include "window/window.h"
 
 class BoardO;
@@ -66,7 +69,23 @@ class ScenarioEditor {
 
     // The view.
     void zoom(float new_scale);
+    /// Zooms in (or out) by zoom_fact about the middle of the view.
+    void zoom_about_centre(bool in);
     void centre_world(float& cx, float& cy) const;
+    /// The whole board, and any object beside it, with a small margin.
+    void show_all();
+
+    // Undo and redo.
+    std::string snapshot();
+    /// The scene and where the picked object stands in it.
+    UndoStep current();
+    void restore(const UndoStep& step);
+    /// Runs `change` and records it as one step when it changed the scene.
+    template <class F>
+    void changing(F&& change);
+    /// Ends the step a mouse press began, if it changed the scene.
+    void close_pressed_step();
+    void undo_or_redo(unsigned char c);
 
     // Panel actions (edit_scenario_actions.cpp).
     bool quit();
@@ -121,7 +140,14 @@ class ScenarioEditor {
     int blink_flag = 0;
     long t = 0;
     int esc_flag = 0;
+    /// This pass's key went into a number field, which keeps it.
+    bool key_in_field = false;
     Canvas can;
+    /// The last scale factor the Scale button accepted.
+    float last_good_scale = 2.0f;
+    UndoHistory history;
+    /// The scene as a mouse press found it, until the buttons are released.
+    std::optional<UndoStep> before_press;
 
     // Layout.
     int maxx = 0, maxy = 0;

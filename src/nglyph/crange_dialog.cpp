@@ -4,6 +4,7 @@
 #include "nglyph/dialog_frame.h"
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
+#include "window/global.h"
 #include "window/mouse.h"
 #include "window/window.h"
 
@@ -52,6 +53,7 @@ void CRange::win_props() {
 
     int redraw = 1;
     int previous_buttons = 0;
+    glyph_dialog::HelpKey help_key;
     for (;;) {
         if (redraw) {
             glyph_dialog::draw_frame();
@@ -61,6 +63,11 @@ void CRange::win_props() {
         restrict_mouse(100, 700, 100, 160);
         const glyph_dialog::Poll in = glyph_dialog::poll_input();
         GBox* hit = gbl.process_mouse(in.x, in.y, in.buttons, in.key, &redraw);
+        if (help_key.completes_f1(in.key)) {
+            help("range");
+            redraw = 1;
+            continue;
+        }
         const bool released = previous_buttons != 0 && in.buttons == 0;
         previous_buttons = in.buttons;
 

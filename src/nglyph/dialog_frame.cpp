@@ -25,4 +25,11 @@ Poll poll_input() {
     return p;
 }
 
+bool HelpKey::completes_f1(unsigned char key) {
+    if (key == NO_KEY) return false;
+    const bool f1 = extended_ && key == static_cast<unsigned char>(KEY_F1);
+    extended_ = key == 0 && !extended_;
+    return f1;
+}
+
 }  // namespace glyph_dialog

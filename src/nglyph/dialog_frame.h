@@ -15,4 +15,14 @@ struct Poll {
 /// Shows the cursor and reads the mouse and, if one is waiting, a key.
 Poll poll_input();
 
+/// Watches the keys of successive polls for F1, which arrives as 0 and then its scan code.
+class HelpKey {
+  public:
+    /// True when `key` completes F1; NO_KEY leaves the watch as it was.
+    bool completes_f1(unsigned char key);
+
+  private:
+    bool extended_ = false;
+};
+
 }  // namespace glyph_dialog

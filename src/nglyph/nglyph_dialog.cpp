@@ -5,6 +5,7 @@
 #include "nglyph/dialog_frame.h"
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
+#include "window/global.h"
 #include "window/mouse.h"
 #include "window/window.h"
 
@@ -236,6 +237,7 @@ void NGlyphDialog::run() {
     build();
     int redraw = 1;
     int previous_buttons = 0;
+    glyph_dialog::HelpKey help_key;
     for (;;) {
         if (redraw) {
             glyph_dialog::draw_frame();
@@ -245,6 +247,11 @@ void NGlyphDialog::run() {
         restrict_mouse(0, getmaxx(), 0, getmaxy());
         const glyph_dialog::Poll in = glyph_dialog::poll_input();
         GBox* hit = gbl_.process_mouse(in.x, in.y, in.buttons, in.key, &redraw);
+        if (help_key.completes_f1(in.key)) {
+            help("group");
+            redraw = 1;
+            continue;
+        }
         sync();
         const bool released = previous_buttons != 0 && in.buttons == 0;
         previous_buttons = in.buttons;

@@ -252,6 +252,10 @@ void set_save_error(const std::string& reason) {
     save_error() = reason;
 }
 
+bool may_write(const std::string& host_path) {
+    return faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
+}
+
 int save_file(const std::string& path, const SaveWriter& write, SaveLinks links) {
     save_error().clear();
     std::optional<std::string> host_path = to_host(path);
@@ -265,6 +269,12 @@ int save_file(const std::string& path, const SaveWriter& write, SaveLinks links)
     // Renaming over a device or a directory would destroy it, not save into it.
     if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
         set_save_error("Not a regular file");
+        return 1;
+    }
+    // A temporary renamed over the name would get past the protection that opening the file
+    // for writing meets: a file the user may not write is not replaced.
+    if (exists && S_ISREG(old.st_mode) && !may_write(target)) {
+        note_failure(errno);
         return 1;
     }
     std::string temp_name;

@@ -69,11 +69,15 @@ enum class SaveLinks {
 /// the same directory, which is flushed, synced and renamed over `path` only when every write
 /// and the close succeeded; otherwise it is removed and the old file stays as it was.
 /// Returns 0 when saved, 1 when the file cannot be created (missing directory, unmapped drive,
-/// a name that is not a regular file), 3 when `write` returned non-zero or a write failed.
-/// On failure last_save_error() tells why.
+/// a name that is not a regular file, a file the user may not write), 3 when `write` returned
+/// non-zero or a write failed. On failure last_save_error() tells why.
 using SaveWriter = std::function<int(std::FILE*)>;
 int save_file(const std::string& path, const SaveWriter& write,
               SaveLinks links = SaveLinks::follow);
+
+/// True when the user may write the file at `host_path` (links followed), or there is none:
+/// the permission an open for writing would meet. False with errno set otherwise.
+bool may_write(const std::string& host_path);
 
 /// The directory part of a host path: "." for a bare name, "/" for a name in the root.
 std::string directory_of(const std::string& path);

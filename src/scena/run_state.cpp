@@ -1,8 +1,10 @@
 // The "run_" lines of a scene saved during a run: their writer and their reader.
 #include "scena/run_state.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -98,13 +100,13 @@ void write_beast(kw::Writer& out, const Beast& b) {
     }
 }
 
-void write_scene(kw::Writer& out, const Scenario& sc, long tick) {
+void write_scene(kw::Writer& out, const Scenario& sc, Tick tick) {
     out.put("run_board %.17g %.17g %.17g\n", sc.xmax, sc.ymax, sc.optical_min_angle);
     out.put("run_wind %.17g\n", sc.wind_dir);
     write_particles(out, "run_smell_particle", sc.smell_store);
     write_particles(out, "run_fat_particle", sc.fat_store);
     out.put("run_random %lu\n", static_cast<unsigned long>(random_state()));
-    out.put("run_tick %ld\n", tick);
+    out.put("run_tick %lld\n", static_cast<long long>(tick));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -132,7 +134,11 @@ class LineReader {
 
     bool f(float& v) { return std::fscanf(fp_, "%f", &v) == 1 && bo_all_finite(v); }
     bool d(double& v) { return std::fscanf(fp_, "%lf", &v) == 1 && bo_all_finite(v); }
-    bool n(long long& v) { return std::fscanf(fp_, "%lld", &v) == 1; }
+    /// A whole number; one beyond 64 bits (which the conversion clamps) is refused.
+    bool n(long long& v) {
+        errno = 0;
+        return std::fscanf(fp_, "%lld", &v) == 1 && errno != ERANGE;
+    }
     /// A whole number from `lo` to `hi`.
     bool in(long long& v, long long lo, long long hi) { return n(v) && v >= lo && v <= hi; }
 
@@ -286,8 +292,9 @@ bool read_scene_line(LineReader& in, const char* word, Scenario& sc) {
         return true;
     }
     // run_tick
-    if (!in.in(v, 0, 0x7FFFFFFFll)) return in.bad("needs a whole number from 0 to 2147483647");
-    sc.saved_run.tick = static_cast<long>(v);
+    if (!in.in(v, 0, std::numeric_limits<Tick>::max()))
+        return in.bad("needs a whole number from 0 to 9223372036854775807");
+    sc.saved_run.tick = static_cast<Tick>(v);
     return true;
 }
 

@@ -32,6 +32,7 @@
 #include <cstdio>
 
 #include "kwfile/kwfile.h"
+#include "scena/tick_count.h"
 
 class BoardO;
 class Beast;
@@ -44,7 +45,7 @@ void write_object(kw::Writer& out, const BoardO& bo);
 /// Writes the running state of a beast (after its section): its place and drawing too.
 void write_beast(kw::Writer& out, const Beast& b);
 /// Writes the scene's running state: board, wind, particles, random state and `tick`.
-void write_scene(kw::Writer& out, const Scenario& sc, long tick);
+void write_scene(kw::Writer& out, const Scenario& sc, Tick tick);
 
 /// True when `word` is a keyword of the running state.
 bool is_state_word(const char* word);

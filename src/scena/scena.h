@@ -24,6 +24,7 @@
 #include "scena/brain_workers.h"
 #include "scena/particle_grid.h"
 #include "scena/sight.h"
+#include "scena/tick_count.h"
 
 class Canvas;
 
@@ -134,7 +135,9 @@ class Scenario final : public World {
     /// an order that reads back as the lists stand, each followed by its running state, then
     /// the particles, the wind, the random state and the tick (the "run_" lines of
     /// run_state.h). 0, 1 cannot create, 3 a write failed.
-    int write_run_file(const char* fname, long tick);
+    int write_run_file(const char* fname, Tick tick);
+    /// The same body (after the magic word) into an open stream: 0 or 3.
+    int write_run_file(FILE* fp, Tick tick);
 
     // Dialogs ----------------------------------------------------------------------------------
 
@@ -257,7 +260,7 @@ class Scenario final : public World {
     /// Empty for other files. The reader only keeps them: a tool that resumes the run sets
     /// the random source from them and counts on from the tick.
     struct SavedRun {
-        std::optional<long> tick;
+        std::optional<Tick> tick;
         std::optional<std::uint32_t> random;
     };
     SavedRun saved_run;
@@ -279,7 +282,7 @@ class Scenario final : public World {
     void take_contents(Scenario& other);
     /// The body writer of write_file and write_run_file: with `run_tick` every object is
     /// followed by its running state and the scene's running state ends the body.
-    int write_body(FILE* fp, int dumpit, std::optional<long> run_tick);
+    int write_body(FILE* fp, int dumpit, std::optional<Tick> run_tick);
 
     /// The storage of the list whose head is `head`, or null for a list the scenario does not
     /// hold (such lists are made of separately allocated nodes).

@@ -331,7 +331,7 @@ int Scenario::write_file(FILE* fp, int dumpit) {
     return write_body(fp, dumpit, std::nullopt);
 }
 
-int Scenario::write_body(FILE* fp, int dumpit, std::optional<long> run_tick) {
+int Scenario::write_body(FILE* fp, int dumpit, std::optional<Tick> run_tick) {
     const bool running = run_tick.has_value();
     kw::Writer out(fp);
     out.put("back_color %d\n", back_color);
@@ -377,9 +377,13 @@ int Scenario::write_body(FILE* fp, int dumpit, std::optional<long> run_tick) {
     return out.result();
 }
 
-int Scenario::write_run_file(const char* fname, long tick) {
+int Scenario::write_run_file(const char* fname, Tick tick) {
     return kw::save_file(fname, "scenariofile\n",
                          [&](FILE* fp) { return write_body(fp, 1, tick); });
+}
+
+int Scenario::write_run_file(FILE* fp, Tick tick) {
+    return write_body(fp, 1, tick);
 }
 
 int Scenario::write_file(const char* fname, int dumpit) {

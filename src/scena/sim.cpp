@@ -85,14 +85,14 @@ bool write_trace_header(FILE* fp) {
     return std::fputs("tick,index,x,y,heading,fat,dammage,jaw_fatigue\n", fp) >= 0;
 }
 
-bool write_trace_rows(FILE* fp, long tick, const Scenario& sc) {
+bool write_trace_rows(FILE* fp, Tick tick, const Scenario& sc) {
     long index = 0;
     for (const Beast* b = sc.beasts; b != nullptr; b = static_cast<const Beast*>(b->next)) {
         // Nine significant digits give every float back exactly, seventeen every double.
-        if (std::fprintf(fp, "%ld,%ld,%.9g,%.9g,%.17g,%.9g,%.9g,%.9g\n", tick, index,
-                         static_cast<double>(b->x), static_cast<double>(b->y), b->heading,
-                         static_cast<double>(b->fat), static_cast<double>(b->dammage),
-                         static_cast<double>(b->jaw_fatigue)) < 0)
+        if (std::fprintf(fp, "%lld,%ld,%.9g,%.9g,%.17g,%.9g,%.9g,%.9g\n",
+                         static_cast<long long>(tick), index, static_cast<double>(b->x),
+                         static_cast<double>(b->y), b->heading, static_cast<double>(b->fat),
+                         static_cast<double>(b->dammage), static_cast<double>(b->jaw_fatigue)) < 0)
             return false;
         ++index;
     }

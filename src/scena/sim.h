@@ -29,6 +29,6 @@ std::uint64_t state_hash(const Scenario& sc);
 /// Writes the CSV header of a trace.
 bool write_trace_header(FILE* fp);
 /// Writes one trace row per beast for tick `tick`.
-bool write_trace_rows(FILE* fp, long tick, const Scenario& sc);
+bool write_trace_rows(FILE* fp, Tick tick, const Scenario& sc);
 
 }  // namespace sim

@@ -12,6 +12,7 @@
 
 #include "main/run_scene_draw.h"
 #include "platform/graphics.h"
+#include "platform/paths.h"
 #include "scena/scena.h"
 #include "scena/sim.h"
 #include "tools/output_file.h"
@@ -74,7 +75,7 @@ Canvas frame_canvas(const Scenario& sc, const std::optional<FrameView>& view) {
     return can;
 }
 
-std::string frame_name(long n) {
+std::string frame_name(Tick n) {
     char name[32];
     std::snprintf(name, sizeof name, "frame%06ld.png", n);
     return name;
@@ -102,6 +103,10 @@ bool FrameWriter::open(const std::string& dir, std::string& error) {
 bool FrameWriter::write(Scenario& sc, Canvas& can, std::string& error) {
     draw_scene_frame(sc, can, 0);
     const std::string path = dir_ + "/" + frame_name(written_ + 1);
+    if (!paths::may_write(path)) {
+        error = "cannot write the frame " + path + ": " + std::strerror(errno);
+        return false;
+    }
     const std::string temp = temporary_beside(path);
     errno = 0;
     if (!gfx::save_page_png(0, temp.c_str())) {

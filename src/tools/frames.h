@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "scena/tick_count.h"
 #include "window/window.h"
 
 class Scenario;
@@ -27,7 +28,7 @@ bool parse_frame_view(const std::string& text, FrameView& view, std::string& err
 Canvas frame_canvas(const Scenario& sc, const std::optional<FrameView>& view);
 
 /// Name of frame `n` (from 1): "frame000001.png".
-std::string frame_name(long n);
+std::string frame_name(Tick n);
 
 /// Writes frame after frame into one directory.
 class FrameWriter {
@@ -39,11 +40,11 @@ class FrameWriter {
     /// drawn frame does) and saves it as the next frame. False with a message; no file is
     /// left under the frame's name then.
     bool write(Scenario& sc, Canvas& can, std::string& error);
-    long frames_written() const { return written_; }
+    Tick frames_written() const { return written_; }
 
   private:
     std::string dir_;
-    long written_ = 0;
+    Tick written_ = 0;
 };
 
 }  // namespace sim

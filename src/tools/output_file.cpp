@@ -48,6 +48,11 @@ bool OutputFile::open(const std::string& path) {
     }
     // Saving over a link keeps the link and replaces the file it points to.
     target_ = paths::save_target(path, paths::SaveLinks::follow);
+    // The rename at the end would get past a protection an open for writing meets.
+    if (exists && !paths::may_write(target_)) {
+        error_ = std::strerror(errno);
+        return false;
+    }
     const int fd = paths::create_temporary(target_, temp_);
     if (fd < 0) {
         error_ = std::strerror(errno);

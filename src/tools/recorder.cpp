@@ -106,7 +106,7 @@ bool Recorder::write_header(FILE* fp) const {
     return std::fputs(record_header, fp) >= 0;
 }
 
-bool Recorder::write_rows(FILE* fp, long tick, const Scenario& sc) const {
+bool Recorder::write_rows(FILE* fp, Tick tick, const Scenario& sc) const {
     for (const Watch& w : watches_) {
         // A beast that died has left the scene, and its identity with it.
         const Beast* b = live_beast(sc, w.identity);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "scena/tick_count.h"
+
 class Beast;
 class Scenario;
 
@@ -38,7 +40,7 @@ class Recorder {
     bool bind(const std::vector<RecordSel>& sels, const Scenario& sc, std::string& error);
     bool write_header(FILE* fp) const;
     /// One row per chosen neuron of every chosen beast still in the scene.
-    bool write_rows(FILE* fp, long tick, const Scenario& sc) const;
+    bool write_rows(FILE* fp, Tick tick, const Scenario& sc) const;
 
   private:
     struct Watch {

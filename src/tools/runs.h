@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "scena/tick_count.h"
+
 class Scenario;
 
 namespace sim {
@@ -34,7 +36,7 @@ std::string run_file_name(const std::string& path, const std::string& run);
 struct Summary {
     std::string run;
     std::uint32_t random_state = 0;
-    long ticks = 0;
+    Tick ticks = 0;
     double seconds = 0.0;
     int alive = 0;
     double mean_fat = 0.0;
@@ -46,7 +48,7 @@ struct Summary {
 };
 
 /// The summary of a scene after `ticks` ticks in `seconds`.
-Summary summarize(const Scenario& sc, long ticks, double seconds);
+Summary summarize(const Scenario& sc, Tick ticks, double seconds);
 
 /// Column names of the summary CSV.
 inline constexpr const char* summary_header =
@@ -58,16 +60,26 @@ std::string summary_row(const Summary& s);
 /// Does one run; returns its exit status and fills the summary when it ran.
 using RunOne = std::function<int(const RunPlan&, Summary&)>;
 
+/// The status of a run that was never started, or whose end was never seen.
+inline constexpr int RUN_NOT_RUN = -1;
+
 /// Outcome of one of many runs.
 struct RunResult {
-    int status = 0;
-    std::string row;  ///< the run's summary row; empty when it did not run to its end
+    int status = RUN_NOT_RUN;  ///< its exit status once it has ended (128 + N: by signal N)
+    int signal = 0;            ///< the signal that ended its process, or 0
+    std::string row;           ///< the run's summary row; empty when it did not run to its end
 };
+
+/// The status of many runs, the worst of theirs (a run that did not run counts as 1), after a
+/// line on `err` for each run that did not end with 0.
+int worst_status(const std::vector<RunPlan>& runs, const std::vector<RunResult>& results,
+                 FILE* err);
 
 /// Does every run on at most `jobs` child processes at a time (each run in a process of its
 /// own, so every one starts from a fresh program state), in order of `runs`. `done` is told
 /// how many runs have ended after each one. `err` is flushed before the children start.
-/// A child that ends by a signal counts as status 1.
+/// A child ends when this process ends. A child that a signal ends has status 128 + its
+/// number. An interrupt (see interrupt.h) stops every child and starts no more runs.
 std::vector<RunResult> run_in_processes(const std::vector<RunPlan>& runs, int jobs,
                                         const RunOne& one, FILE* err,
                                         const std::function<void(long)>& done);

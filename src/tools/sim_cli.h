@@ -16,29 +16,28 @@ namespace sim {
 
 /// Command line of vorlan-sim.
 struct Options {
-    std::string scene;  ///< the first scene file
-    long ticks = 1000;
+    Tick ticks = 1000;
     std::string trace;
-    long every = 1;
+    Tick every = 1;
     long threads = 0;  ///< threads for the brain passes; 0: the cores the process may use
     bool help = false;
     std::vector<SaveAt> saves;  ///< --save-at, in the order given
 
     // Research runs: neuron recorder, frames, random state, many runs. ---------------------
-    std::vector<std::string> scenes;      ///< every scene file, in order (`scene` is the first)
-    std::vector<RecordSel> record;        ///< --record, repeatable
-    std::string record_file;              ///< --record-file
-    std::string frames;                   ///< --frames DIR
-    long frame_every = 1;                 ///< --frame-every
-    std::optional<FrameView> frame_view;  ///< --frame-view; none: the whole board
+    std::vector<std::string> scenes;            ///< every scene file, in order
+    std::vector<RecordSel> record;              ///< --record, repeatable
+    std::string record_file;                    ///< --record-file
+    std::string frames;                         ///< --frames DIR
+    Tick frame_every = 1;                       ///< --frame-every
+    std::optional<FrameView> frame_view;        ///< --frame-view; none: the whole board
     std::optional<std::uint32_t> random_state;  ///< --random-state; none: the program's start
     long repeat = 1;                            ///< --repeat
     long jobs = 0;                              ///< --jobs; 0: the cores the process may use
     std::string summary;                        ///< --summary FILE.csv
 };
 
-/// Parses the arguments (argv[0] is the program name). On a mistake returns false with a
-/// message in `error`.
+/// Parses the arguments (argv[0] is the program name) by the option table, which also
+/// writes the --help text. On a mistake returns false with a message in `error`.
 bool parse_args(int argc, const char* const* argv, Options& opts, std::string& error);
 
 /// The --help text.

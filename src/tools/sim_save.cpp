@@ -14,26 +14,20 @@
 
 namespace sim {
 
-bool parse_save_at(int argc, const char* const* argv, int& i, std::vector<SaveAt>& saves,
+bool parse_save_at(const char* tick_text, const char* file, std::vector<SaveAt>& saves,
                    std::string& error) {
-    if (i + 2 >= argc) {
-        error = "--save-at needs a tick and a file";
-        return false;
-    }
-    const char* n = argv[i + 1];
     char* end = nullptr;
     errno = 0;
-    const long long tick = std::strtoll(n, &end, 10);
-    if (*n == '\0' || *end != '\0' || errno != 0 || tick < 0) {
-        error = std::string("--save-at: not a whole number of ticks: ") + n;
+    const long long tick = std::strtoll(tick_text, &end, 10);
+    if (*tick_text == '\0' || *end != '\0' || errno != 0 || tick < 0) {
+        error = std::string("--save-at: not a whole number of ticks: ") + tick_text;
         return false;
     }
-    saves.push_back(SaveAt{static_cast<long>(tick), argv[i + 2]});
-    i += 2;
+    saves.push_back(SaveAt{static_cast<Tick>(tick), file});
     return true;
 }
 
-long first_tick(const Scenario& sc) {
+Tick first_tick(const Scenario& sc) {
     return sc.saved_run.tick.value_or(0);
 }
 
@@ -57,34 +51,14 @@ std::optional<std::string> unwritable(const std::string& file) {
     return std::nullopt;
 }
 
-/// The same file for two names, as far as can be told before either is written.
-bool same_name(const std::string& a, const std::string& b) {
-    return paths::to_host(a).value_or(a) == paths::to_host(b).value_or(b);
-}
-
 }  // namespace
 
-bool check_saves(const std::vector<SaveAt>& saves, long first, long last, const std::string& trace,
-                 const InputCheck& input, std::string& error) {
-    for (std::size_t k = 0; k < saves.size(); ++k) {
-        const SaveAt& s = saves[k];
+bool check_saves(const std::vector<SaveAt>& saves, Tick first, Tick last, std::string& error) {
+    for (const SaveAt& s : saves) {
         const std::string what = "--save-at " + std::to_string(s.tick) + " " + s.file;
         if (s.tick < first || s.tick > last) {
             error = what + ": the run covers ticks " + std::to_string(first) + " to " +
                     std::to_string(last) + " (see --ticks)";
-            return false;
-        }
-        if (const auto in = input(s.file)) {
-            error = what + ": would overwrite " + *in + ", which the scene is read from";
-            return false;
-        }
-        if (!trace.empty() && same_name(s.file, trace)) {
-            error = what + ": the trace file has the same name";
-            return false;
-        }
-        for (std::size_t j = 0; j < k; ++j) {
-            if (!same_name(s.file, saves[j].file)) continue;
-            error = what + ": the file is named by an earlier --save-at too";
             return false;
         }
         if (const auto why = unwritable(s.file)) {
@@ -95,7 +69,7 @@ bool check_saves(const std::vector<SaveAt>& saves, long first, long last, const 
     return true;
 }
 
-bool write_due_saves(const std::vector<SaveAt>& saves, long tick, Scenario& sc, int show_sight,
+bool write_due_saves(const std::vector<SaveAt>& saves, Tick tick, Scenario& sc, int show_sight,
                      FILE* err) {
     bool ok = true;
     for (const SaveAt& s : saves) {
@@ -105,8 +79,9 @@ bool write_due_saves(const std::vector<SaveAt>& saves, long tick, Scenario& sc, 
         const int r = sc.write_run_file(s.file.c_str(), tick);
         sc.dispflags.show_sight = running_sight;
         if (r == FILE_OK) continue;
-        std::fprintf(err, "vorlan-sim: writing the scene at tick %ld to %s failed: %s\n", tick,
-                     s.file.c_str(), paths::last_save_error().c_str());
+        std::fprintf(err, "vorlan-sim: writing the scene at tick %lld to %s failed: %s\n",
+                     static_cast<long long>(tick), s.file.c_str(),
+                     paths::last_save_error().c_str());
         ok = false;
     }
     return ok;

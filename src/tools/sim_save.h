@@ -7,41 +7,39 @@
 #include <string>
 #include <vector>
 
+#include "scena/tick_count.h"
+
 class Scenario;
 
 namespace sim {
 
 /// One --save-at: the scene at the end of tick `tick` goes to `file`.
 struct SaveAt {
-    long tick = 0;
+    Tick tick = 0;
     std::string file;
 };
 
-/// Parses "--save-at N FILE" at argv[i] (the option itself) and moves `i` to its last value.
-/// False with a message in `error` when a value is missing or N is not a whole number.
-bool parse_save_at(int argc, const char* const* argv, int& i, std::vector<SaveAt>& saves,
+/// Takes the values of "--save-at N FILE". False with a message in `error` when N is not a
+/// whole number.
+bool parse_save_at(const char* tick_text, const char* file, std::vector<SaveAt>& saves,
                    std::string& error);
 
 /// The tick a scene's run starts from: the ticks a saved run had run, else 0.
-long first_tick(const Scenario& sc);
+Tick first_tick(const Scenario& sc);
 
 /// Sets the random source as it stood when the scene was saved by a run (nothing for a scene
 /// without a saved random state).
 void resume_random(const Scenario& sc);
 
-/// The file that would be overwritten, which the scene is read from, or nothing.
-using InputCheck = std::function<std::optional<std::string>(const std::string& path)>;
-
 /// Checks the saves of a run over ticks `first` to `last` before it starts: each tick within
-/// them, no file the scene is read from (`input`), not the trace file, no file named twice, and
-/// an existing writable directory for each. False with a message in `error` naming the problem.
-bool check_saves(const std::vector<SaveAt>& saves, long first, long last, const std::string& trace,
-                 const InputCheck& input, std::string& error);
+/// them and an existing writable directory for each. False with a message in `error` naming
+/// the problem.
+bool check_saves(const std::vector<SaveAt>& saves, Tick first, Tick last, std::string& error);
 
 /// Writes every save due at `tick`, with the scene's own sight-lines switch `show_sight` (the
 /// run turns it off). False after a message on `err` for each one that could not be written (no
 /// partial file is left under its name).
-bool write_due_saves(const std::vector<SaveAt>& saves, long tick, Scenario& sc, int show_sight,
+bool write_due_saves(const std::vector<SaveAt>& saves, Tick tick, Scenario& sc, int show_sight,
                      FILE* err);
 
 }  // namespace sim

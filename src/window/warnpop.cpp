@@ -1,4 +1,6 @@
 // The warning / question pop-up: up to three lines and three buttons on a yellow box.
+#include <string>
+
 #include "platform/graphics.h"
 #include "window/mouse.h"
 #include "window/window.h"
@@ -10,9 +12,23 @@ constexpr int BOX_H = 70;
 constexpr int BUTTON_ROW_H = 30;
 constexpr int BUTTON_H = 27;
 
+/// The lines start 10 pixels into the box and keep as far from its right edge.
+constexpr int LINE_INSET = 10;
+
 struct WarnLayout {
     int wx, wy, height, th;
 };
+
+/// `line` as the box can hold it: a line too long (a deep path, say) keeps its start and its
+/// end, which tell most, with "..." in place of its middle.
+std::string fitted(const char* line) {
+    const std::string text = line;
+    const int room = BOX_W - 2 * LINE_INSET;
+    if (textwidth(text.c_str()) <= room) return text;
+    const std::size_t keep = static_cast<std::size_t>(room / textwidth("#")) - 3;
+    const std::size_t head = keep / 2;
+    return text.substr(0, head) + "..." + text.substr(text.size() - (keep - head));
+}
 
 void draw_warning(const WarnLayout& L, const char* const lines[3], Button* const buttons[3]) {
     mouse_off();
@@ -28,7 +44,7 @@ void draw_warning(const WarnLayout& L, const char* const lines[3], Button* const
     for (int k = 0; k < 3; ++k) {
         if (!lines[k]) continue;
         setcolor(BLACK);
-        outtextxy(L.wx + 10, L.wy + (k + 1) * L.th + 5, lines[k]);
+        outtextxy(L.wx + LINE_INSET, L.wy + (k + 1) * L.th + 5, fitted(lines[k]).c_str());
     }
     for (int k = 0; k < 3; ++k)
         if (buttons[k]) buttons[k]->draw();

@@ -421,7 +421,7 @@ TEST(BeastRead, CompiledBeastRoundTripKeepsBrainBindingsAndDesign) {
 /// One accepted body and what it must leave in the beast.
 struct GoodCase {
     const char* name;
-    const char* body;
+    std::string body;
     std::function<void(const Beast&)> check;
     const char* err = "";
 };
@@ -536,6 +536,20 @@ TEST(BeastRead, AcceptedBodies) {
          }},
         {"pain index 0", "num_neurons 1 pain 0 endbeast",
          [](const Beast& b) { EXPECT_EQ(b.pain, &b.brain[0]); }},
+        // Organ counts: a few dozen are taken whatever follows; more need a file that can
+        // list them, though the entries themselves may be missing.
+        {"64 eyes with no entries", "num_optical 64 num_probes 64 endbeast",
+         [](const Beast& b) {
+             EXPECT_EQ(b.num_optical, 64);
+             EXPECT_EQ(b.optical[63].np, nullptr);
+             EXPECT_EQ(b.num_probes, 64);
+         }},
+        {"a long count in a file long enough for its entries",
+         "num_bumper 100\n# " + std::string(900, 'x') + "\nendbeast",
+         [](const Beast& b) {
+             EXPECT_EQ(b.num_bumper, 100);
+             EXPECT_EQ(b.bumper_angle, static_cast<float>(2 * std::numbers::pi / 100));
+         }},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -585,7 +599,7 @@ TEST(BeastRead, MissingProbeGroupPausesTwoSeconds) {
 
 /// A body the reader refuses, with a piece of the message it must write (or "" for none).
 struct BadCase {
-    const char* body;
+    std::string body;
     const char* err;
 };
 
@@ -665,6 +679,16 @@ TEST(BeastRead, RefusedBodiesEmptyTheBeast) {
         {"num_probes -5 endbeast", "[num_probes -5]"},
         {"num_nose 32768 endbeast", "[num_nose 32768]"},
         {"num_voice -1 endbeast", "[num_voice -1]"},
+        // Organ counts the rest of the file could not list.
+        {"num_optical 65 endbeast", "[num_optical 65] is more than the file holds"},
+        {"num_bumper 32767 endbeast", "[num_bumper 32767] is more than the file holds"},
+        {"num_probes 200 # " + std::string(600, 'x') + "\nendbeast",
+         "[num_probes 200] is more than the file holds"},
+        {"num_nose 1000 endbeast", "[num_nose 1000] is more than the file holds"},
+        {"num_smell 65 endbeast", "[num_smell 65]"},
+        {"num_left_ears 65 endbeast", "[num_left_ears 65]"},
+        {"num_right_ears 65 endbeast", "[num_right_ears 65]"},
+        {"num_voice 32767 endbeast", "[num_voice 32767]"},
         // Sections of other classes.
         {"boardo xy 1 endboardo endbeast", ""},
         {"boardo bogus endboardo endbeast", "BoardO::read_file:: Bad command [bogus]"},

@@ -46,7 +46,8 @@ TEST(BeastSamples, LoadCleanlyAndCompileAgain) {
     } samples[] = {{"SIMPLE.BST", true},   {"SEEKER.BST", false}, {"AVOIDER.BST", false},
                    {"FORAGER.BST", false}, {"FOOD.BST", false},   {"PREDATOR.BST", false},
                    {"PREY.BST", false},    {"CALLER.BST", false}, {"LISTENER.BST", false},
-                   {"LEARNER.BST", false}};
+                   {"LEARNER.BST", false}, {"VEH2A.BST", false},  {"VEH2B.BST", false},
+                   {"VEH3A.BST", false},   {"VEH3B.BST", false}};
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.file);
         vtest::headless("");

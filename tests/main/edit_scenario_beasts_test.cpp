@@ -3,6 +3,7 @@
 // another scene is loaded and when it dies during a run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "edit_scenario_support.h"
@@ -105,16 +106,19 @@ TEST(EditScenarioBeast, MissingDefaultBodyWarnsAndRemovesTheNewBeast) {
     EditorRun ed;
     vtest::write_text(ed.dir + "/SIMPLE.BST",
                       vtest::read_text(std::string(VORLAN_DIST_DIR) + "/SIMPLE.BST"));
+    // A main directory without the default body.
+    std::snprintf(maindir, HOST_PATH_MAX, "%s", ed.dir.c_str());
     Scenario sc;
-    std::string s = widget("New Scenario") + "wait 1\n" + widget("Def. Glyph...") +
-                    widget("Cancel") + widget("Edit Beast") + choose("SIMPLE") + widget("O.K.");
+    std::string s = widget("New Scenario") + "wait 1\n" + widget("Edit Beast") + choose("SIMPLE") +
+                    widget("O.K.");
     // Nothing is under edit: the button still reads Edit Beast and asks for a file again.
     s += widget("Edit Beast") + widget("Cancel");
     ASSERT_FALSE(run_editor(ed, sc, s));
     EXPECT_TRUE(ed.probe->script_done());
     EXPECT_EQ(sc.beasts, nullptr);
+    EXPECT_EQ(std::string(default_beast_glyph), ed.dir + "\\default.gly");
     ASSERT_EQ(ed.warnings.size(), 1u);
-    EXPECT_TRUE(warning_reads(ed.warnings[0], "No such glyph file as", "",
+    EXPECT_TRUE(warning_reads(ed.warnings[0], "No such glyph file as", nullptr,
                               "Use the \"Def. Glyph\" button"));
 }
 

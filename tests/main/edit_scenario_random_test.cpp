@@ -153,7 +153,7 @@ class Monkey {
         fault_ = fault + " (action " + std::to_string(done_) + ": " + label_ + ")";
     }
 
-    /// The steps that close the warning shown, when it is one of the two foreseen.
+    /// The steps that close the warning shown, when it is one of those foreseen.
     std::string closer_of_warning() {
         const menutest::Frame f = menutest::copy_page(getvisualpage());
         if (!edtest::warning_shown(f)) return "";
@@ -161,7 +161,9 @@ class Monkey {
             ++grid_warnings_;
             return edtest::WARN_ANY;
         }
-        if (edtest::warning_line(f, 0, "Must be a number.")) {
+        // A number the field took but Scale cannot use (0 or below) is refused at the press.
+        if (edtest::warning_line(f, 0, "Must be a number.") ||
+            edtest::warning_line(f, 0, "The scale factor must be")) {
             ++refused_numbers_;
             return widget("O.K.");
         }

@@ -160,20 +160,43 @@ TEST(EditScenarioAdd, BeastWithADesignOnlyIsCompiledAndItsDesignFreed) {
     EXPECT_NE(sc.beasts->left_motor, nullptr);
 }
 
-TEST(EditScenarioAdd, CancelledDefaultGlyphLeavesThePathEmptyAndRemovesTheNextBeast) {
+TEST(EditScenarioAdd, CancelledDefaultGlyphKeepsThePathAndTheNextBeastGetsItsBody) {
     EditorRun ed;
     vtest::write_text(ed.dir + "/SIMPLE.BST",
                       vtest::read_text(std::string(VORLAN_DIST_DIR) + "/SIMPLE.BST"));
-    Scenario sc;
-    std::string s = widget("New Scenario") + "wait 1\n";
-    s += widget("Def. Glyph...") + widget("Cancel");
-    s += widget("Add Beast...") + choose("SIMPLE") + widget("O.K.");
-    ASSERT_FALSE(run_editor(ed, sc, s));
-    EXPECT_STREQ(default_beast_glyph, "");
-    EXPECT_EQ(sc.beasts, nullptr);
-    ASSERT_EQ(ed.warnings.size(), 1u);
-    EXPECT_TRUE(warning_reads(ed.warnings[0], "No such glyph file as", "",
-                              "Use the \"Def. Glyph\" button"));
+    vtest::write_text(ed.dir + "/BODY.GLY", std::string("glyphfile\n") + SQUARE);
+    struct Case {
+        const char* name;
+        std::string choices;  // Def. Glyph chooser sessions before the cancelled one
+        std::string path;     // the default body afterwards
+    };
+    const Case cases[] = {
+        {"the first path", "", std::string(VORLAN_DIST_DIR) + "\\default.gly"},
+        // The chooser opens in the main directory: the whole path is typed.
+        {"a chosen file",
+         widget("Def. Glyph...") +
+             edtest::type_at(300, 8, std::string(100, '\b') + ed.dir + "/BODY\n") + "wait 1\n",
+         ed.dir + "/BODY.GLY"},
+        {"Default", widget("Def. Glyph...") + widget("Default"),
+         std::string(VORLAN_DIST_DIR) + "/default.gly"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario sc;
+        ed.warnings.clear();
+        std::string s = widget("New Scenario") + "wait 1\n" + c.choices;
+        s += widget("Def. Glyph...") + widget("Cancel");
+        s += widget("Add Beast...") + choose("SIMPLE") + widget("Add Beast...") + choose("SIMPLE");
+        ASSERT_FALSE(run_editor(ed, sc, s));
+        EXPECT_TRUE(ed.probe->script_done());
+        EXPECT_EQ(std::string(default_beast_glyph), c.path);
+        EXPECT_TRUE(ed.warnings.empty());
+        BoardGlyph body;
+        ASSERT_EQ(body.read_file(c.path.c_str()), 0);
+        ASSERT_EQ(count(sc.beasts), 2);
+        for (const BoardO* b = sc.beasts; b != nullptr; b = b->next)
+            EXPECT_EQ(b->glyph.num_points, body.num_points);
+    }
 }
 
 TEST(EditScenarioAdd, DefaultGlyphChooserSetsThePathOrTheDefault) {

@@ -165,4 +165,14 @@ TEST(HelpWalk, MainLeadsToEveryTopicAndEveryPage) {
         EXPECT_EQ(reached.count(p), 1u) << "page " << p << " is reached by no link from main";
 }
 
+TEST(ShippedHelp, EachEditorsPageListsItsAddedKeys) {
+    // The keys added to the editors: show all, undo, redo.
+    for (const char* page : {"eglyph", "escene", "ebeast"}) {
+        std::string text;
+        for (const std::string& line : lines_of(HELP_DIR + "/" + page)) text += line + "\n";
+        for (const char* key : {"A shows", "Ctrl+Z", "Ctrl+Y"})
+            EXPECT_NE(text.find(key), std::string::npos) << page << " does not name " << key;
+    }
+}
+
 }  // namespace

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
 #include "support/test_support.h"
+#include "window/global.h"
 #include "window/window.h"
 
 namespace {
@@ -246,5 +248,46 @@ TEST(GroupDialog, SecondLabelWarnsAboutATagButKeepsIt) {
     EXPECT_EQ(g.type, 'n');
     EXPECT_TRUE(backend.script_done());
 }
+
+// F1 in either dialog opens its help page; after the page is done the dialog is drawn again
+// and goes on as before.
+struct HelpCase {
+    const char* topic;
+    std::string done;  ///< the script step that closes the dialog
+    void (*open)();
+};
+
+class DialogHelp : public testing::TestWithParam<HelpCase> {};
+
+TEST_P(DialogHelp, F1ShowsTheDialogsPageAndReturnsToIt) {
+    const HelpCase& c = GetParam();
+    const std::string dir = vtest::temp_dir();
+    std::filesystem::create_directories(dir + "/help");
+    vtest::write_text(dir + "/help/" + c.topic, std::string("Page ") + c.topic + "\n");
+    std::strcpy(maindir, dir.c_str());
+    help_stack[0][0] = '\0';
+    auto& backend = vtest::headless("move 300 300\next F1\nkey \\x20\n" + c.done);
+    c.open();
+    EXPECT_STREQ(help_stack[0], c.topic);
+    EXPECT_TRUE(backend.script_done()) << "the dialog did not come back for Done";
+    // The dialog's frame is on the screen again, not the blue help page.
+    EXPECT_EQ(gfx::page_pixel(0, 0, 0), LIGHTBLUE);
+    maindir[0] = '\0';
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogHelp,
+                         testing::Values(HelpCase{"range", RANGE_DONE,
+                                                  [] {
+                                                      CRange r;
+                                                      r.win_props();
+                                                  }},
+                                         HelpCase{"group", GROUP_DONE,
+                                                  [] {
+                                                      NGlyph g;
+                                                      g.win_props();
+                                                  }}),
+                         [](const auto& test_param) {
+                             return std::string(test_param.param.topic);
+                         });
 
 }  // namespace

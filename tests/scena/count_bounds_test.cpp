@@ -4,6 +4,9 @@
 // exactly as many, keep loading.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <new>
 #include <string>
 
 #include "beast/beast.h"
@@ -98,6 +101,53 @@ TEST(SceneBounds, OneBigDrawingNamedManyTimesIsRefused) {
     Scenario sc;
     EXPECT_EQ(sc.read_file((dir + "/MANY.SCN").c_str()), 3);
     EXPECT_EQ(sc.boardos, nullptr);
+}
+
+/// A scene of `beasts` embedded beasts, each announcing `count` of every organ and listing
+/// none of their entries.
+std::string organ_scene(int beasts, int count) {
+    const std::string n = " " + std::to_string(count);
+    std::string beast = "beast\n";
+    for (const char* word : {"num_optical", "num_bumper", "num_nose", "num_smell", "num_left_ears",
+                             "num_right_ears", "num_voice", "num_probes"})
+        beast += std::string(word) + n + "\n";
+    beast += "endbeast\n";
+    std::string s = "scenariofile\n";
+    for (int i = 0; i < beasts; ++i) s += beast;
+    return s + "endscenario\n";
+}
+
+/// What read_scene_within_512_mb gives when the reader ran out of memory.
+constexpr int OUT_OF_MEMORY = 99;
+
+/// Reads `path` as a scene in a child process whose address space is limited to 512 MB (left
+/// unlimited in sanitizer builds, which reserve far more): the reader's result, OUT_OF_MEMORY,
+/// or -1 when the child did not end normally.
+int read_scene_within_512_mb(const std::string& path) {
+    return vtest::in_child_within(60, [&] {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const rlimit limit{512ul << 20, 512ul << 20};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        try {
+            Scenario sc;
+            return sc.read_file(path.c_str());
+        } catch (const std::bad_alloc&) {
+            return OUT_OF_MEMORY;
+        }
+    });
+}
+
+TEST(SceneBounds, BeastsAnnouncingEveryOrganStayWithinTheFile) {
+    const std::string dir = vtest::temp_dir();
+    // About 1,000 beasts in 170 KB, each asking for 32,767 of everything: 3.5 GB if believed.
+    const std::string hostile = organ_scene(1000, BEAST_MAX_ORGANS);
+    ASSERT_LT(hostile.size(), 200000u);
+    vtest::write_text(dir + "/HOSTILE.SCN", hostile);
+    EXPECT_EQ(read_scene_within_512_mb(dir + "/HOSTILE.SCN"), 3);
+    // Counts a few dozen long without their entries still load, a thousand beasts of them.
+    vtest::write_text(dir + "/SLACK.SCN", organ_scene(1000, 64));
+    EXPECT_EQ(read_scene_within_512_mb(dir + "/SLACK.SCN"), 0);
 }
 
 }  // namespace

@@ -78,9 +78,15 @@ Stretch run_on(Scenario& sc, long from, long ticks) {
     return s;
 }
 
-/// A sample scene run `ticks` ticks from the start of the random sequence.
-std::unique_ptr<Scenario> sample_after(const char* file, long ticks) {
-    auto sc = samples::load(file);
+/// The hunt as it was when HUNT_AT_280.SCN was saved from it: its prey dies within the first
+/// 300 ticks, so a short stretch holds bites, a death and the food it leaves.
+constexpr const char* kQuickHunt = VORLAN_TEST_DATA "/scena/QUICK_HUNT.SCN";
+
+/// A scene, a path or a sample file of the distribution, run `ticks` ticks from the start of
+/// the random sequence.
+std::unique_ptr<Scenario> sample_after(const std::string& file, long ticks) {
+    auto sc = file.find('/') == std::string::npos ? samples::load(file.c_str())
+                                                  : samples::load_path(file);
     sc->check_all_beasts_in_bounds();
     set_random_state(1);
     Canvas can = sim::run_canvas();
@@ -144,13 +150,14 @@ TEST_P(Resume, SavedRunGoesOnAsTheRunDid) {
 INSTANTIATE_TEST_SUITE_P(Samples, Resume,
                          testing::Values(
                              // bites, the prey's death at tick 270, the food it leaves
-                             ResumeCase{"HUNT.SCN", 200, 200, true, false, false},
+                             ResumeCase{kQuickHunt, 200, 200, true, false, false},
                              // the food beasts are dead by then: fat and its scent lie about
                              ResumeCase{"FORAGER.SCN", 100, 900, false, true, false},
                              ResumeCase{"LEARN.SCN", 300, 600, false, false, true},
                              ResumeCase{"ECOLOGY.SCN", 250, 300, true, true, true}),
                          [](const auto& test_param) {
                              std::string name = test_param.param.file;
+                             name = name.substr(name.rfind('/') + 1);
                              return name.substr(0, name.find('.'));
                          });
 
@@ -204,13 +211,13 @@ TEST(RunFile, DrawingsThatScalingWouldMoveStayAsTheyAre) {
 }
 
 TEST(RunFile, AStoredSaveResumesAsTheRunWentOn) {
-    // Saved by vorlan-sim (--save-at 280) from the hunt, after the prey died: files saved by
+    // Saved by vorlan-sim (--save-at 280) from the quick hunt, after the prey died: files saved by
     // this version keep resuming the same way. The run as vorlan-sim made it: the scene made
     // and read at the program's start of the random sequence, which its ticks then go on
     // drawing from.
     set_random_state(1);
     auto hunt = std::make_unique<Scenario>();
-    ASSERT_EQ(hunt->read_file((std::string(VORLAN_DIST_DIR) + "/HUNT.SCN").c_str()), 0);
+    ASSERT_EQ(hunt->read_file(kQuickHunt), 0);
     hunt->check_all_beasts_in_bounds();
     Canvas can = sim::run_canvas();
     for (int t = 0; t < 280; ++t) sim::step(*hunt, can);
@@ -244,7 +251,7 @@ bool is_run_line(const std::string& line) {
 TEST(RunFile, ReadersThatDoNotKnowTheRunLinesReadTheSceneAsTheEditorSavesIt) {
     const std::string dir = vtest::temp_dir();
     // After the prey's death: one beast, no board object, so list order plays no part.
-    auto sc = sample_after("HUNT.SCN", 300);
+    auto sc = sample_after(kQuickHunt, 300);
     ASSERT_EQ(beast_count(*sc), 1);
     ASSERT_EQ(sc->boardos, nullptr);
     ASSERT_GT(sc->num_smells + sc->num_fat, 0);
@@ -407,7 +414,8 @@ TEST(RunFile, DamagedRunLinesFailTheRead) {
         {"run_board 1 2\n", "three finite numbers"},
         {"run_random 4294967296\n", "from 0 to 4294967295"},
         {"run_random -1\n", "from 0 to 4294967295"},
-        {"run_tick -3\n", "from 0 to 2147483647"},
+        {"run_tick -3\n", "from 0 to 9223372036854775807"},
+        {"run_tick 9223372036854775808\n", "from 0 to 9223372036854775807"},
     };
     const std::string path = vtest::temp_dir() + "/BAD.SCN";
     for (const auto& c : cases) {

@@ -30,9 +30,9 @@ float distance(const BoardO& a, const BoardO& b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-// SEEKER.SCN: the seeker starts 40 units from the lamp, heading 15 degrees to one side of it.
-// With its eyes it steers to the lamp and ends touching it (centres 3 units apart); blinded,
-// the same beast drives straight past.
+// SEEKER.SCN: the seeker starts 16.5 units from the lamp, heading 24 degrees to one side of
+// it. With its eyes it steers to the lamp and ends touching it (centres 3 units apart);
+// blinded, the same beast drives straight past.
 TEST(SampleScenes, SeekerReachesTheLamp) {
     const long ticks = 3000;
     auto with_eyes = load("SEEKER.SCN");
@@ -46,6 +46,7 @@ TEST(SampleScenes, SeekerReachesTheLamp) {
 
     const BoardO& lamp = *with_eyes->boardos;
     const float start = distance(*seeker, lamp);
+    const float start_x = blinded->x, start_y = blinded->y;
     run(*with_eyes, ticks);
     run(*blind, ticks);
     const float seen = distance(*seeker, lamp);
@@ -55,7 +56,7 @@ TEST(SampleScenes, SeekerReachesTheLamp) {
     EXPECT_LT(seen, 5.0f);
     EXPECT_LT(seen, start / 4);
     // The blind beast also moved (so the difference is steering, not speed) but missed.
-    EXPECT_GT(std::hypot(blinded->x - 10.0f, blinded->y - 24.0f), 20.0f);
+    EXPECT_GT(std::hypot(blinded->x - start_x, blinded->y - start_y), 20.0f);
     EXPECT_GT(unseen, 2 * seen);
 }
 

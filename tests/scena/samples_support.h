@@ -16,15 +16,19 @@
 
 namespace samples {
 
-/// The scene `file` of the distribution. The random state is set first because a new scenario
-/// draws its wind from it: the scene is then the same whichever test ran before.
-inline std::unique_ptr<Scenario> load(const char* file) {
+/// The scene file at `path`. The random state is set first because a new scenario draws its
+/// wind from it: the scene is then the same whichever test ran before.
+inline std::unique_ptr<Scenario> load_path(const std::string& path) {
     vtest::headless("");
     set_random_state(1);
     auto sc = std::make_unique<Scenario>();
-    const std::string path = std::string(VORLAN_DIST_DIR) + "/" + file;
     EXPECT_EQ(sc->read_file(path.c_str()), 0) << path;
     return sc;
+}
+
+/// The scene `file` of the distribution.
+inline std::unique_ptr<Scenario> load(const char* file) {
+    return load_path(std::string(VORLAN_DIST_DIR) + "/" + file);
 }
 
 /// Runs up to `ticks` ticks from the start of the random sequence; `each(t)`, t counted from

@@ -129,10 +129,10 @@ Foraging forage(Scenario& sc, long ticks) {
     return f;
 }
 
-// FORAGER.SCN: three food beasts die at once and leave food far apart on a large board. The
-// forager starts half full; its nose, tuned to the scent of food, turns it upwind while it
-// smells, so it finds the food again and again. The same beast without a nose finds only what
-// lies in its path and starves much sooner.
+// FORAGER.SCN: four food beasts die at once: one leaves a first meal just ahead of the forager,
+// the other three leave food far apart on a large board. The forager starts half full; its nose,
+// tuned to the scent of food, turns it upwind while it smells, so it finds the food again and
+// again. The same beast without a nose finds only what lies in its path and starves much sooner.
 TEST(SampleSurvival, ForagerFindsFoodAndOutlivesTheNoseless) {
     const long ticks = 80000;
     auto smelling = load("FORAGER.SCN");
@@ -146,7 +146,7 @@ TEST(SampleSurvival, ForagerFindsFoodAndOutlivesTheNoseless) {
     const Foraging without = forage(*noseless, ticks);
     std::printf("forager: lived %ld ticks, %d meals; without a nose %ld ticks, %d meals\n",
                 with.lifetime, with.meals, without.lifetime, without.meals);
-    EXPECT_EQ(with.food_laid, 60);
+    EXPECT_EQ(with.food_laid, 80);
     // It eats, many times, and more often than the noseless beast.
     EXPECT_GE(with.meals, 10);
     EXPECT_GT(with.meals, 2 * without.meals);
@@ -207,10 +207,11 @@ Hunt hunt(Scenario& sc, long ticks) {
 // HUNT.SCN: the predator's green-seeing eyes lead it to the green prey; when the prey is in
 // its mouth it tastes it and bites. A full bite goes through the prey's armour, and the jaws
 // then need rest before they can bite hard again, so the prey is wounded in separate bites
-// until it dies and becomes food; in pain it leaves its scent. A predator without jaws tastes the
-// same prey and hurts it not at all.
+// until it dies and becomes food; in pain it leaves its scent. The prey's thick armour lets it
+// live through the first bites and flee, so it dies only after a long chase. A predator without
+// jaws tastes the same prey and hurts it not at all.
 TEST(SampleSurvival, PredatorBitesHurtThePreyAndTireTheJaws) {
-    const long ticks = 3000;
+    const long ticks = 8000;
     auto armed = load("HUNT.SCN");
     auto toothless = load("HUNT.SCN");
     ASSERT_EQ(count_beasts(*armed), 2);

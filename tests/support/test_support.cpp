@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,15 @@ int in_child_within(int seconds, const std::function<int()>& body) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int as_ordinary_user(int seconds, const std::function<int()>& body) {
+    return in_child_within(seconds, [&] {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 ||
+                               setuid(NOBODY) != 0 || geteuid() == 0))
+            return -1;
+        return body();
+    });
 }
 
 }  // namespace vtest

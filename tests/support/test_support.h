@@ -38,6 +38,14 @@ void write_text(const std::string& path, const std::string& text);
 /// failure instead of hanging itself.
 int in_child_within(int seconds, const std::function<int()>& body);
 
+/// The user id of "nobody", whom tests run as an ordinary user.
+inline constexpr unsigned NOBODY = 65534;
+
+/// As in_child_within, with the child running as an ordinary user: one who runs the tests as
+/// root (whom file permissions do not stop) becomes "nobody" in the child first. Files the
+/// child must reach need to be open to others. -1 also when the user could not be changed.
+int as_ordinary_user(int seconds, const std::function<int()>& body);
+
 /// A small generator of its own, so random test cases do not depend on the program's random
 /// source (and do not disturb it).
 class Gen {

@@ -192,8 +192,13 @@ TEST(Frames, BadFrameOptions) {
         const char* message;
     } cases[] = {
         {{"--frames", dir + "/plain.txt/sub"}, 1, "cannot make the frame directory"},
-        {{"--frames", dir + "/plain.txt"}, 1, "cannot make the frame directory"},
+        // A file where the directory would be is refused before the run.
+        {{"--frames", dir + "/plain.txt"}, 2, "cannot be written: it is not a directory"},
         {{"--frames", dir + "/f", "--frame-every", "0"}, 2, "--frame-every: not a whole number"},
+        // Too long an interval is told with the limit it passed.
+        {{"--frames", dir + "/f", "--frame-every", "1099511627777"},
+         2,
+         "--frame-every: not a whole number from 1 to 1099511627776: 1099511627777"},
         {{"--frames", dir + "/f", "--frame-view", "1,2"}, 2, "--frame-view: not x0,y0,scale"},
         {{"--frames", dir + "/f", "--frame-view", "1,2,0"}, 2, "--frame-view"},
         {{"--frames", dir + "/f", "--frame-view", "1,2,-3"}, 2, "--frame-view"},

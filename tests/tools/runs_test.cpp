@@ -238,4 +238,32 @@ TEST(Runs, BadManyRunOptions) {
     }
 }
 
+TEST(Runs, ARunNotSeenToEndIsNeverASuccess) {
+    const std::vector<sim::RunPlan> runs{{"A.SCN", 1, "A"}, {"B.SCN", 1, "B"}, {"C.SCN", 1, "C"}};
+    const struct {
+        std::vector<int> statuses;  // RUN_NOT_RUN: the result as it starts
+        int worst;
+        const char* message;
+    } cases[] = {
+        {{0, 0, 0}, 0, ""},
+        // Runs left pending when waiting for them failed.
+        {{0, sim::RUN_NOT_RUN, sim::RUN_NOT_RUN}, 1, "run B did not run"},
+        {{sim::RUN_NOT_RUN, 0, 2}, 2, "run C ended with status 2"},
+        {{1, 0, 0}, 1, "run A ended with status 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<sim::RunResult> results(runs.size());
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            if (c.statuses[i] != sim::RUN_NOT_RUN) results[i].status = c.statuses[i];
+        FILE* err = std::tmpfile();
+        EXPECT_EQ(sim::worst_status(runs, results, err), c.worst);
+        const std::string text = simtest::slurp(err);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        if (c.worst == 0) {
+            EXPECT_EQ(text, "");
+        }
+    }
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 // vorlan-sim: arguments, errors, the report and the trace.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -365,12 +368,15 @@ TEST(SimSaveAt, BadSavesAreRefusedBeforeTheRun) {
         {{saved, "--ticks", "5", "--save-at", "12", saved}, "would overwrite"},
         {{scene, "--ticks", "5", "--save-at", "2", scene}, "would overwrite"},
         {{scene, "--ticks", "5", "--save-at", "2", dir + "/X.SCN", "--trace", dir + "/X.SCN"},
-         "the trace file has the same name"},
+         "name the same file"},
         {{scene, "--ticks", "5", "--save-at", "2", dir + "/X.SCN", "--save-at", "3",
           dir + "//X.SCN"},
-         "named by an earlier --save-at"},
+         "name the same file"},
         {{scene, "--save-at", "2", dir + "/no/such/X.SCN"}, "does not exist"},
         {{scene, "--save-at", "2", dir + "/sub"}, "it is a directory"},
+        // A saved scene can only be a regular file: a device would be found out at the end.
+        {{scene, "--save-at", "1", "/dev/null"}, "it is not a regular file"},
+        {{scene, "--save-at", "1", "/dev/full"}, "it is not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -386,16 +392,31 @@ TEST(SimSaveAt, BadSavesAreRefusedBeforeTheRun) {
 
 TEST(SimSaveAt, SaveThatCannotBeWrittenEndsWithOne) {
     const std::string dir = vtest::temp_dir();
-    const std::string scene = scene_file(dir);
-    // A device instead of a file: the save cannot put its file there. The run still ends and
-    // writes its trace.
-    const Result r =
-        run_sim({scene, "--ticks", "5", "--save-at", "3", "/dev/full", "--trace", dir + "/t.csv"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("writing the scene at tick 3 to /dev/full failed"), std::string::npos)
-        << r.err;
-    EXPECT_NE(r.out.find("ticks: 5\n"), std::string::npos);
+    const std::string scene = std::string(VORLAN_DIST_DIR) + "/LEARN.SCN";
+    const std::string report = dir + "/report.txt";
+    // A file size limit stands in for a full disk: the saved scene (brains and all) meets it,
+    // the trace of five ticks does not. The run still ends and writes its trace.
+    const int code = vtest::in_child_within(60, [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const auto r = [&] {
+            const rlimit limit{4000, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            return run_sim({scene, "--ticks", "5", "--save-at", "3", dir + "/S.SCN", "--trace",
+                            dir + "/t.csv"});
+        }();
+        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &none);
+        vtest::write_text(report, r.err + r.out);
+        return r.status;
+    });
+    EXPECT_EQ(code, 1);
+    const std::string said = vtest::read_text(report);
+    EXPECT_NE(said.find("writing the scene at tick 3 to " + dir + "/S.SCN failed"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("ticks: 5\n"), std::string::npos);
     EXPECT_NE(vtest::read_text(dir + "/t.csv").find("\n5,0,"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/S.SCN"));
 }
 
 TEST(SimSaveAt, SavedSceneKeepsTheSightLinesSwitchTheRunTurnsOff) {
@@ -404,4 +425,33 @@ TEST(SimSaveAt, SavedSceneKeepsTheSightLinesSwitchTheRunTurnsOff) {
     ASSERT_NE(vtest::read_text(learn).find("\nshow_sight 1\n"), std::string::npos);
     ASSERT_EQ(run_sim({learn, "--ticks", "5", "--save-at", "5", dir + "/L.SCN"}).status, 0);
     EXPECT_NE(vtest::read_text(dir + "/L.SCN").find("\nshow_sight 1\n"), std::string::npos);
+}
+
+TEST(SimSaveAt, RunsGoOnAndResumePastTwoToTheThirtyOneTicks) {
+    const std::string dir = vtest::temp_dir();
+    const std::string learn = std::string(VORLAN_DIST_DIR) + "/LEARN.SCN";
+    ASSERT_EQ(run_sim({learn, "--ticks", "0", "--save-at", "0", dir + "/AT0.SCN"}).status, 0);
+    // The same run as if it had reached tick 2^31 - 2.
+    std::string text = vtest::read_text(dir + "/AT0.SCN");
+    const std::size_t at = text.find("\nrun_tick 0\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 12, "\nrun_tick 2147483646\n");
+    vtest::write_text(dir + "/NEAR.SCN", text);
+
+    const Result r =
+        run_sim({dir + "/NEAR.SCN", "--ticks", "4", "--trace", dir + "/t.csv", "--record", "0:0",
+                 "--record-file", dir + "/r.csv", "--save-at", "2147483648", dir + "/PAST.SCN"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string trace = vtest::read_text(dir + "/t.csv");
+    EXPECT_NE(trace.find("\n2147483650,0,"), std::string::npos) << trace;
+    EXPECT_NE(vtest::read_text(dir + "/r.csv").find("\n2147483650,0,0,"), std::string::npos);
+    EXPECT_NE(vtest::read_text(dir + "/PAST.SCN").find("\nrun_tick 2147483648\n"),
+              std::string::npos);
+
+    // The save past 2^31 resumes and goes on as the run went on.
+    const Result resumed = run_sim({dir + "/PAST.SCN", "--ticks", "2", "--trace", dir + "/u.csv"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    const std::string rows = vtest::read_text(dir + "/u.csv");
+    EXPECT_EQ(rows.find("2147483648,0,"), rows.find('\n') + 1);
+    EXPECT_EQ(rows_from(rows, 2147483649), rows_from(trace, 2147483649));
 }

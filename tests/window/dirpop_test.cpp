@@ -376,7 +376,11 @@ TEST_F(Chooser, F1OpensTheChooserHelp) {
     // no help directory: the viewer reports the missing page
     EXPECT_THROW(choose(root_, "move 400 8\next F1\n"), host::ScriptEnded);
     EXPECT_TRUE(wtest::shows_text(179, 159, "The help file is not available", BLACK));
-    EXPECT_TRUE(wtest::shows_text(179, 174, (main + "\\help\\choosefl").substr(0, 34), BLACK));
+    // The path, too long for the box, keeps its start and its end.
+    const std::string page = main + "\\help\\choosefl";
+    ASSERT_GT(page.size(), 35u);
+    EXPECT_TRUE(wtest::shows_text(
+        179, 174, page.substr(0, 16) + "..." + page.substr(page.size() - 16), BLACK));
     // with the page: a space ends the viewer and the chooser is back
     fs::create_directories(fs::path(main) / "help");
     vtest::write_text(main + "/help/choosefl", "Choosing files\n");

@@ -102,7 +102,11 @@ TEST_F(Help, MissingLinkTargetReturnsToTheLinkingPage) {
     chain_page("home", "nowhere");
     EXPECT_FALSE(run("home", LINE2_LINK));
     EXPECT_TRUE(wtest::shows_text(179, 159, "The help file is not available", BLACK));
-    EXPECT_TRUE(wtest::shows_text(179, 174, (main_ + "\\help\\nowhere").substr(0, 34), BLACK));
+    // The path, too long for the box, keeps its start and its end.
+    const std::string page = main_ + "\\help\\nowhere";
+    ASSERT_GT(page.size(), 35u);
+    EXPECT_TRUE(wtest::shows_text(
+        179, 174, page.substr(0, 16) + "..." + page.substr(page.size() - 16), BLACK));
     EXPECT_FALSE(run("home", std::string(LINE2_LINK) + WARN_OK));
     EXPECT_TRUE(showing("home"));
     EXPECT_FALSE(back_shown());  // the failed page left nothing in the history

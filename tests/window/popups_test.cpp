@@ -86,6 +86,44 @@ TEST(WarnPop, WithoutButtonsTheBoxStays70High) {
     EXPECT_EQ(wtest::px(WX + 150, WY + 67), YELLOW);
 }
 
+TEST(WarnPop, LongLinesAreShortenedInTheMiddleToStayInTheBox) {
+    const std::string deep = "/home/someone/work/vorlan/install/a/deep/tree/VORLAN/HELP/main";
+    const struct {
+        std::string line;
+        std::string shown;  // what the box shows: 280 pixels, 35 characters at most
+    } cases[] = {
+        {"The help file is not available", "The help file is not available"},
+        {std::string(35, 'x'), std::string(35, 'x')},
+        {std::string(36, 'y') + "z", std::string(16, 'y') + "..." + std::string(15, 'y') + "z"},
+        {deep, deep.substr(0, 16) + "..." + deep.substr(deep.size() - 16)},
+        {std::string(5000, 'w') + "/END",
+         std::string(16, 'w') + "..." + std::string(12, 'w') + "/END"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 40));
+        ASSERT_LE(c.shown.size(), 35u);
+        vtest::headless("click 300 180\n");
+        setactivepage(0);
+        setviewport(0, 0, getmaxx(), getmaxy(), 1);
+        setfillstyle(SOLID_FILL, BLUE);
+        bar(0, 0, getmaxx(), getmaxy());
+        warnpop.popup("Unable to read the file", c.line.c_str(), "(Not a Scenario file?)");
+        EXPECT_TRUE(wtest::shows_text(WX + 10, WY + 30 + 5, c.shown, BLACK));
+        EXPECT_TRUE(wtest::shows_text(WX + 10, WY + 15 + 5, "Unable to read the file", BLACK));
+        // Nothing is drawn beside the box, and its right-hand frame is whole.
+        int outside = 0;
+        for (int y = 0; y <= getmaxy(); ++y)
+            for (int x = 0; x <= getmaxx(); ++x)
+                if ((x < WX || x > WX + 300 || y < WY || y > WY + 70) && wtest::px(x, y) != BLUE)
+                    ++outside;
+        EXPECT_EQ(outside, 0);
+        for (int y = WY + 3; y <= WY + 67; ++y) {
+            EXPECT_EQ(wtest::px(WX + 298, y), BLACK) << y;
+            EXPECT_EQ(wtest::px(WX + 297, y), YELLOW) << y;
+        }
+    }
+}
+
 // Colour chooser: 18 cells of (639 - 10) / 18 = 34 pixels from x = 5.
 constexpr int CW = 34;
 int cell_x(int cell) {

@@ -425,13 +425,15 @@ TEST_F(Widgets, UnderAndRightOfPlaceAgainstTheNewestWidget) {
 struct MisuseCase {
     const char* name;
     const char* message;
+    const char* shown;  // the message as the box holds it: 35 characters at most
 };
 
 TEST_F(Widgets, MisuseShowsWarningAndLeavesWidgetOut) {
     const MisuseCase cases[] = {
-        {"under", "GBoxList::under: No previous object."},
-        {"right_of", "GBoxList::right_of: No previous object."},
-        {"start", "GBoxList::start: list not empty?"},
+        {"under", "GBoxList::under: No previous object.", "GBoxList::under:...previous object."},
+        {"right_of", "GBoxList::right_of: No previous object.",
+         "GBoxList::right_...previous object."},
+        {"start", "GBoxList::start: list not empty?", "GBoxList::start: list not empty?"},
     };
     for (const auto& k : cases) {
         auto& backend = vtest::headless("click 10 10\n");  // any click closes it
@@ -443,10 +445,8 @@ TEST_F(Widgets, MisuseShowsWarningAndLeavesWidgetOut) {
         if (which == "right_of") list.right_of(&obj, 10, 10, "x", 0, 0);
         if (which == "start") list.start(&obj, 5, 5, 10, 10, "x");
         EXPECT_TRUE(backend.script_done()) << k.name;
-        // the part inside the box's frame (the longest message runs past it)
-        EXPECT_TRUE(
-            wtest::shows_text(179, 139 + 15 + 5, std::string(k.message).substr(0, 34), BLACK))
-            << k.name;
+        // a message too long for the box loses its middle
+        EXPECT_TRUE(wtest::shows_text(179, 139 + 15 + 5, k.shown, BLACK)) << k.name;
         if (which == "start") {
             EXPECT_EQ(list.list, &obj) << "start still makes the widget the list";
         } else {

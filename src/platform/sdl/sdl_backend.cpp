@@ -127,8 +127,12 @@ char extended_scan(SDL_Keycode key, bool num_lock) {
     }
 }
 
-/// Console byte of a control key, or -1.
-int control_key_byte(SDL_Keycode key) {
+/// Console byte of a control key, or -1. Of the letters held with Ctrl only Z and Y come
+/// through, as 26 and 25 (the editors' undo and redo); the others would only land in a text
+/// field as bytes nobody sees.
+int control_key_byte(SDL_Keycode key, bool ctrl) {
+    if (ctrl && key == SDLK_z) return 26;
+    if (ctrl && key == SDLK_y) return 25;
     switch (key) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
@@ -386,7 +390,8 @@ bool SdlBackend::handle_event(const SDL_Event& e) {
             if (char scan = extended_scan(key, (e.key.keysym.mod & KMOD_NUM) != 0)) {
                 keys_.push_back(0);
                 keys_.push_back(static_cast<unsigned char>(scan));
-            } else if (int byte = control_key_byte(key); byte >= 0) {
+            } else if (int byte = control_key_byte(key, (e.key.keysym.mod & KMOD_CTRL) != 0);
+                       byte >= 0) {
                 keys_.push_back(byte);
             }
             return true;

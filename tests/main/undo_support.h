@@ -1,0 +1,61 @@
+// Helpers for the undo tests: what the editors' objects write to their files, as text, and
+// the samples of the distribution.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "beast/beast.h"
+#include "boardo/boardo.h"
+#include "scena/scena.h"
+
+namespace undotest {
+
+/// What `write` puts into a stream.
+inline std::string written(const std::function<int(std::FILE*)>& write) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* fp = open_memstream(&buffer, &size);
+    if (fp == nullptr) return "(no stream)";
+    const int r = write(fp);
+    std::fclose(fp);
+    std::string text(buffer ? buffer : "", size);
+    std::free(buffer);
+    return r == 0 ? text : "(write failed)";
+}
+
+/// The scene as Save and as Wrap write it.
+inline std::string file_text(Scenario& sc) {
+    return written([&](std::FILE* fp) { return sc.write_file(fp, 0); }) + "----\n" +
+           written([&](std::FILE* fp) { return sc.write_file(fp, 1); });
+}
+/// The beast as Save writes it, and with its body embedded.
+inline std::string file_text(Beast& b) {
+    return written([&](std::FILE* fp) { return b.write_file(fp, 0); }) + "----\n" +
+           written([&](std::FILE* fp) { return b.write_file(fp, 1); });
+}
+/// The drawing as Save writes it, with the name a save offers.
+inline std::string file_text(const BoardGlyph& bg) {
+    return std::string(bg.from_file) + "\n" +
+           written([&](std::FILE* fp) { return bg.write_file(fp, 0); });
+}
+
+/// The distribution's files that end in `ending` (no case), sorted.
+inline std::vector<std::string> samples(const std::string& ending) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(VORLAN_DIST_DIR)) {
+        std::string name = e.path().filename().string();
+        if (name.size() <= ending.size()) continue;
+        std::string tail = name.substr(name.size() - ending.size());
+        for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (tail == ending) out.push_back(e.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace undotest

@@ -18,8 +18,8 @@ def test_first_experiment_runs_end_to_end(tmp_path):
     outputs = [o for c in cells if c["cell_type"] == "code" for o in c["outputs"]]
     assert not [o for o in outputs if o["output_type"] == "error"]
     pictures = [o for o in outputs if "image/png" in o.get("data", {})]
-    # Paths and raster of the seeker, paths, raster with charges and weights of the learner,
-    # the outcome of the ten runs.
-    assert len(pictures) == 6
+    # Paths and raster of the seeker, paths and raster with charges of the vehicle, the
+    # outcome of the ten runs.
+    assert len(pictures) == 5
     printed = "".join("".join(o.get("text", "")) for o in outputs)
     assert printed.count("reached the lamp at tick") == 10

@@ -6,9 +6,8 @@
 
 #include "arguments.h"
 #include "boardo/vector.h"
-#include "kwfile/kwfile.h"
-#include "platform/paths.h"
 #include "scena/sim.h"
+#include "tools/output_checks.h"
 
 namespace pyvorlan {
 
@@ -90,22 +89,10 @@ Beast& BeastRef::for_change() const {
 
 namespace {
 
-/// The files a scene was read from: the scene file and the files its objects and beasts
-/// (those that left it too) and their drawings came from.
-std::vector<std::string> scene_inputs(const SceneCore& c) {
-    std::vector<std::string> names{c.path};
-    // The names after "boardofile", "beastfile" and "glyphfile" in the scene file, read as the
-    // readers read them (the objects do not all remember the file they came from).
-    if (const paths::FilePtr fp{paths::open_for_reading(c.path)}) {
-        char word[HOST_PATH_MAX];
-        while (kw::read_word(fp.get(), word, sizeof word)) {
-            if (!kw::is_word(word, "boardofile") && !kw::is_word(word, "beastfile") &&
-                !kw::is_word(word, "glyphfile"))
-                continue;
-            if (!kw::read_name(fp.get(), word, sizeof word, "vorlan")) break;
-            names.emplace_back(word);
-        }
-    }
+/// The files a scene was read from: those vorlan-sim finds from its file, and the files its
+/// objects and beasts (those that left it too) and their drawings came from.
+std::vector<std::string> files_read(const SceneCore& c) {
+    std::vector<std::string> names = sim::scene_inputs(c.path);
     auto add = [&names](const BoardO& o) {
         if (o.from_file[0] != '\0') names.emplace_back(o.from_file);
         if (o.glyph.from_file[0] != '\0') names.emplace_back(o.glyph.from_file);
@@ -121,7 +108,7 @@ std::vector<std::string> scene_inputs(const SceneCore& c) {
 void refuse_overwriting_inputs(const SceneCore& c, const std::string& path) {
     const auto target = file_identity(path);
     if (!target) return;
-    for (const std::string& name : scene_inputs(c))
+    for (const std::string& name : files_read(c))
         if (file_identity(name) == target)
             throw Error("saving to " + path + " would overwrite " + name +
                         ", which the scene is read from");

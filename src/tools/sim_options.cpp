@@ -158,9 +158,10 @@ constexpr OptionSpec option_table[] = {
     {"--record-file", "FILE", 1, "a value", 1, false,
      "the CSV the recorder writes: every K ticks (--every) and\n"
      "before the first, one row per chosen neuron with the columns\n"
-     "tick,beast,neuron,stimin,charge,fired,learn_weight_in\n"
+     "tick,beast,neuron,stimin,charge,fired,learn_weight_in,input\n"
      "(learn_weight_in: the sum of the weights of the learning links\n"
-     "that end at the neuron)\n",
+     "that end at the neuron; input: what the neuron received in\n"
+     "that tick, before it integrated)\n",
      [](const char* const* v, Options& o, std::string&) {
          o.record_file = v[0];
          return true;

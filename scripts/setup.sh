@@ -3,6 +3,8 @@
 # Sourced by ./run and ./test.
 vorlan_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
                  libbenchmark-dev xvfb xauth xdotool clang clang-format)
+# Breeding beasts (python3 -m vorlan.evolve): the evolutionary operators and the workers.
+vorlan_packages+=(python3-deap python3-distributed)
 vorlan_missing=()
 for p in "${vorlan_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || vorlan_missing+=("$p")

@@ -1,0 +1,479 @@
+"""Trying a genotype: build its beast, put it into each scene, run, and score it.
+
+Everything here runs in a worker process (or in the driver with one local worker). A genotype
+is a list of numbers: the design weights of the experiment's beast file, then the evolving
+Seek, Leak and Sustain values of the chosen groups. It becomes a beast file (design set,
+compiled, saved), which is put into the text of each evaluation scene in the place of the beast
+it stands in for (taking that beast's position and heading) or added at the experiment's place.
+The scene is loaded from that text, its random source set to the run's state, and run.
+
+The program's random source is one per process, so evaluations in one process take a lock:
+a worker with several threads gives the same results as one with a single thread.
+"""
+
+from __future__ import annotations
+
+import atexit
+import importlib
+import math
+import os
+import re
+import shutil
+import sys
+import tempfile
+import threading
+from dataclasses import dataclass
+
+import numpy as np
+
+from .experiment import BadInput, Experiment
+
+_LOCK = threading.Lock()
+
+
+class EvaluationError(Exception):
+    """An evaluation that cannot give a fitness (raising or non-finite fitness function...)."""
+
+
+# ---------------------------------------------------------------------------------------------
+# Numbers as the files keep them
+
+
+def canonical(value: float) -> float:
+    """The value a beast file gives back after storing `value` in a 32-bit field with %g.
+
+    Genes are kept in this form, so a genotype, the beast file written from it and the
+    design weights read back from that file are the same numbers.
+    """
+    stored = float(np.float32(value))
+    return float(np.float32(float("%g" % stored)))
+
+
+def _number(value: float) -> str:
+    return repr(float(value))
+
+
+# ---------------------------------------------------------------------------------------------
+# Scene text
+
+
+@dataclass
+class SceneText:
+    """A scenario file split into its top-level text and its beast sections, in file order."""
+
+    parts: list[tuple[str, str]]  # ("text", ...) or ("beast", ...)
+
+    @property
+    def beast_count(self) -> int:
+        return sum(1 for kind, _ in self.parts if kind == "beast")
+
+    def with_beast(self, file_index: int | None, section: str) -> str:
+        """The scene text with beast section `file_index` replaced (None: `section` added last)."""
+        out = []
+        n = 0
+        for kind, text in self.parts:
+            if kind == "beast":
+                out.append(section if n == file_index else text)
+                n += 1
+            elif file_index is None and text.lstrip().startswith("endscenario"):
+                out.append(section)
+                out.append(text)
+            else:
+                out.append(text)
+        return "".join(out)
+
+
+_REFERENCES = ("boardofile", "beastfile", "glyphfile")
+
+
+def _absolute_reference(name: str, directory: str) -> str:
+    if os.path.isabs(name):
+        return name
+    beside = os.path.join(directory, name)
+    return beside if os.path.exists(beside) else name
+
+
+def split_scene(path: str) -> SceneText:
+    """Reads a scenario file into top-level text and beast sections.
+
+    Label lines of design glyphs hold free text, so they are carried over whole and never
+    taken for keywords. Names of referenced files are made absolute (beside the scene), so the
+    text can be read from anywhere.
+    """
+    with open(path, encoding="latin-1") as f:
+        lines = f.read().splitlines(keepends=True)
+    directory = os.path.dirname(os.path.abspath(path))
+    parts: list[tuple[str, str]] = []
+    current: list[str] = []
+    in_beast = False
+    pending_reference = False
+    top_level_reference = False
+    first_word = True
+
+    def close(kind: str) -> None:
+        parts.append((kind, "".join(current)))
+        current.clear()
+
+    for line in lines:
+        words = line.split()
+        if words and words[0] in ("label", "label2"):
+            current.append(line)
+            continue
+        out_words = []
+        for word in words:
+            if first_word:
+                first_word = False
+                if word != "scenariofile":
+                    raise BadInput(f"{path}: not a scenario file")
+            if pending_reference:
+                out_words.append(_absolute_reference(word, directory))
+                pending_reference = False
+                if top_level_reference:
+                    top_level_reference = False
+                    current.append(" ".join(out_words) + "\n")
+                    out_words = []
+                    close("beast")
+                continue
+            if not in_beast and word in ("beast", "beastfile"):
+                if out_words:
+                    current.append(" ".join(out_words) + "\n")
+                    out_words = []
+                close("text")
+                out_words.append(word)
+                if word == "beast":
+                    in_beast = True
+                else:
+                    pending_reference = True
+                    top_level_reference = True
+                continue
+            out_words.append(word)
+            if word in _REFERENCES:
+                pending_reference = True
+            elif in_beast and word == "endbeast":
+                current.append(" ".join(out_words) + "\n")
+                out_words = []
+                in_beast = False
+                close("beast")
+        if out_words:
+            current.append(" ".join(out_words) + "\n")
+    if in_beast or pending_reference:
+        raise BadInput(f"{path}: the scene ends inside a beast")
+    close("text")
+    return SceneText(parts)
+
+
+def place_beast(beast_text: str, x: float, y: float, heading: float) -> str:
+    """A beast file's text as an embedded scene section, standing at (x, y) facing heading."""
+    body = beast_text.split(None, 1)
+    if not body or body[0] != "beastfile":
+        raise EvaluationError("the beast file written for a genotype is not a beast file")
+    text = body[1]
+    text, n_xy = re.subn(r"(?m)^(\s*)xy\s+\S+\s+\S+", rf"\g<1>xy {_number(x)} {_number(y)}",
+                         text, count=1)
+    text, n_heading = re.subn(r"(?m)^(\s*)heading\s+\S+", rf"\g<1>heading {_number(heading)}",
+                              text, count=1)
+    if n_xy != 1 or n_heading != 1:
+        raise EvaluationError("the beast file written for a genotype has no position line")
+    return "beast\n" + text if text.endswith("\n") else "beast\n" + text + "\n"
+
+
+_GROUP_LINE = re.compile(r"s_seek\s+\S+\s+s_leak\s+\S+\s+c_sus\s+\S+")
+
+
+def set_group_fields(beast_text: str, serial: int, values: dict[str, float]) -> str:
+    """The beast text with the Seek, Leak and Sustain of group `serial` set where given."""
+    blocks = re.split(r"(?m)(?=^\s*NGlyph\s*$)", beast_text)
+    for i, block in enumerate(blocks):
+        if not re.search(rf"\bserial\s+{serial}\b", block.split("endDGlyph", 1)[0]):
+            continue
+        if not block.lstrip().startswith("NGlyph"):
+            continue
+        m = _GROUP_LINE.search(block)
+        if m is None:
+            break
+        old = m.group(0).split()
+        seek = values.get("seek", float(old[1]))
+        leak = values.get("leak", float(old[3]))
+        sustain = values.get("sustain", float(old[5]))
+        line = f"s_seek {seek:g} s_leak {leak:g} c_sus {sustain:g}"
+        blocks[i] = block[: m.start()] + line + block[m.end():]
+        return "".join(blocks)
+    raise BadInput(f"the beast has no neuron group with serial {serial}")
+
+
+# ---------------------------------------------------------------------------------------------
+# The world of one process
+
+
+class World:
+    """What a process needs to try genotypes of one experiment: beast, scenes, fitness."""
+
+    def __init__(self, experiment: Experiment):
+        import vorlan
+
+        self.vorlan = vorlan
+        self.experiment = experiment
+        self.directory = tempfile.mkdtemp(prefix="vorlan-evolve-")
+        atexit.register(shutil.rmtree, self.directory, True)
+        try:
+            self.beast = vorlan.Beast(experiment.beast_file)
+        except vorlan.Error as e:
+            raise BadInput(f"{experiment.beast_file}: {e}") from None
+        self.weight_count = len(self.beast.design_weights())
+        with open(experiment.beast_file, encoding="latin-1") as f:
+            self.beast_text = f.read()
+        for g in experiment.groups:
+            set_group_fields(self.beast_text, g.serial, {})
+        self.scenes = [self._prepare_scene(i, s) for i, s in enumerate(experiment.scenes)]
+        self.function = self._import_function() if experiment.function else None
+
+    def _prepare_scene(self, i: int, spec) -> dict:
+        vorlan = self.vorlan
+        try:
+            text = split_scene(spec.file)
+            original = vorlan.Scene(spec.file, threads=1)
+        except vorlan.Error as e:
+            raise BadInput(f"scene[{i}]: {e}") from None
+        n = text.beast_count
+        if spec.beast is not None:
+            if spec.beast >= len(original.beasts) or n != len(original.beasts):
+                raise BadInput(
+                    f"scene[{i}].beast: {spec.file} has {len(original.beasts)} beasts; "
+                    f"beast {spec.beast} is not in it"
+                )
+            stood_in = original.beasts[spec.beast]
+            # The beast list grows at its head: list place k is the (n - 1 - k)th in the file.
+            file_index = n - 1 - spec.beast
+            where = (float(stood_in.x), float(stood_in.y), float(stood_in.heading))
+            list_index = spec.beast
+        else:
+            file_index = None
+            where = spec.place
+            list_index = 0
+        objects = original.objects
+        target = None
+        if spec.object is not None:
+            if spec.object >= len(objects):
+                raise BadInput(
+                    f"scene[{i}].object: {spec.file} has {len(objects)} objects; "
+                    f"object {spec.object} is not in it"
+                )
+            o = objects[spec.object]
+            target = (float(o.x), float(o.y), float(getattr(o, "radi", 0.0)))
+        return {
+            "text": text,
+            "file_index": file_index,
+            "where": where,
+            "list_index": list_index,
+            "target": target,
+        }
+
+    def _import_function(self):
+        module_name, function_name = self.experiment.function.split(":")
+        if self.experiment.directory not in sys.path:
+            sys.path.insert(0, self.experiment.directory)
+        try:
+            module = importlib.import_module(module_name)
+        except Exception as e:  # the user's module: any failure is theirs to read
+            raise BadInput(f"fitness.function: cannot import {module_name}: {e}") from None
+        function = getattr(module, function_name, None)
+        if not callable(function):
+            raise BadInput(f"fitness.function: {module_name} has no function {function_name}")
+        return function
+
+    def group_value(self, serial: int, field: str) -> float:
+        """Seek, Leak or Sustain of group `serial` as the experiment's beast file gives it."""
+        for block in re.split(r"(?m)(?=^\s*NGlyph\s*$)", self.beast_text):
+            if re.search(rf"\bserial\s+{serial}\b", block.split("endDGlyph", 1)[0]):
+                m = _GROUP_LINE.search(block)
+                if m is not None:
+                    words = m.group(0).split()
+                    return canonical(float(words[{"seek": 1, "leak": 3, "sustain": 5}[field]]))
+        raise BadInput(f"beast.group: the beast has no neuron group with serial {serial}")
+
+    # -- genotype to beast file -------------------------------------------------------------
+
+    def gene_count(self) -> int:
+        weights = self.weight_count if self.experiment.weight_bounds else 0
+        return weights + sum(len(g.bounds) for g in self.experiment.groups)
+
+    def beast_file_text(self, genes: list[float]) -> str:
+        """The text of the compiled beast file a genotype stands for."""
+        vorlan = self.vorlan
+        e = self.experiment
+        path = os.path.join(self.directory, "genotype.BST")
+        k = 0
+        if e.groups:
+            text = self.beast_text
+            for g in e.groups:
+                values = {}
+                for field, _, _ in g.bounds:
+                    values[field] = genes[(self.weight_count if e.weight_bounds else 0) + k]
+                    k += 1
+                text = set_group_fields(text, g.serial, values)
+            with open(path, "w", encoding="latin-1") as f:
+                f.write(text)
+            beast = vorlan.Beast(path)
+        else:
+            beast = self.beast
+        if e.weight_bounds:
+            beast.set_design_weights(np.asarray(genes[: self.weight_count], dtype=np.float64))
+        try:
+            beast.compile()
+        except vorlan.Error as err:
+            raise EvaluationError(f"the beast does not compile: {err}") from None
+        beast.save(path)
+        with open(path, encoding="latin-1") as f:
+            return f.read()
+
+    def scene_text(self, beast_text: str, scene: int) -> str:
+        s = self.scenes[scene]
+        return s["text"].with_beast(s["file_index"], place_beast(beast_text, *s["where"]))
+
+    # -- runs ------------------------------------------------------------------------------
+
+    def fitness_of_text(self, beast_text: str) -> tuple[float, float]:
+        """Mean and deviation of the fitness of a beast over every scene and random state."""
+        values = []
+        with _LOCK:
+            for i in range(len(self.scenes)):
+                path = os.path.join(self.directory, f"scene{i}.SCN")
+                with open(path, "w", encoding="latin-1") as f:
+                    f.write(self.scene_text(beast_text, i))
+                for state in self.experiment.random_states():
+                    values.append(self._run(path, i, state))
+        mean = math.fsum(values) / len(values)
+        deviation = math.sqrt(math.fsum((v - mean) ** 2 for v in values) / len(values))
+        return mean, deviation
+
+    def _run(self, path: str, scene: int, state: int) -> float:
+        vorlan = self.vorlan
+        e = self.experiment
+        s = self.scenes[scene]
+        try:
+            sc = vorlan.Scene(path, threads=1)
+        except vorlan.Error as err:
+            raise EvaluationError(f"scene[{scene}] with the beast: {err}") from None
+        sc.random_state = state
+        beast = sc.beasts[s["list_index"]]
+        measures = Measures(beast, s["target"], e.reach)
+        if e.needs_every_tick():
+            others = [b for k, b in enumerate(sc.beasts) if k != s["list_index"]]
+            for tick in range(1, e.ticks + 1):
+                sc.step(1)
+                measures.after_tick(tick, others)
+        else:
+            sc.step(e.ticks)
+        total = e.offset
+        for name, weight in e.weights.items():
+            total += weight * measures.value(name, e.ticks)
+        if self.function is not None:
+            try:
+                f = float(self.function(sc, beast))
+            except Exception as err:  # the user's function: report what it raised
+                raise EvaluationError(f"fitness.function raised {type(err).__name__}: {err}")
+            if not math.isfinite(f):
+                raise EvaluationError(f"fitness.function returned {f!r}, not a finite number")
+            total += e.function_weight * f
+        if not math.isfinite(total):
+            raise EvaluationError(f"the fitness of a run is {total!r}, not a finite number")
+        return total
+
+
+class Measures:
+    """The tool's measures of one beast over one run."""
+
+    def __init__(self, beast, target, reach):
+        self.beast = beast
+        self.target = target
+        self.reach = reach if reach is not None else (target[2] + float(beast.radi)
+                                                      if target and hasattr(beast, "radi")
+                                                      else 1.0)
+        self.start_fat = float(beast.fat)
+        self.fat = self.start_fat
+        self.x, self.y = float(beast.x), float(beast.y)
+        self.jaw = float(beast.jaw_fatigue)
+        self.alive_ticks = 0
+        self.eaten = 0.0
+        self.travelled = 0.0
+        self.reached = None if target is None or self._distance() > self.reach else 0
+        self.bites = 0
+        self.dead = not beast.alive
+        self.health_of_others = None
+
+    def _distance(self) -> float:
+        return math.hypot(float(self.beast.x) - self.target[0], float(self.beast.y) - self.target[1])
+
+    def after_tick(self, tick: int, others) -> None:
+        if self.dead:
+            return
+        b = self.beast
+        if not b.alive:
+            self.dead = True
+            return
+        self.alive_ticks += 1
+        fat = float(b.fat)
+        self.eaten += max(0.0, fat - self.fat)
+        self.fat = fat
+        x, y = float(b.x), float(b.y)
+        self.travelled += math.hypot(x - self.x, y - self.y)
+        self.x, self.y = x, y
+        if self.reached is None and self.target is not None and self._distance() <= self.reach:
+            self.reached = tick
+        jaw = float(b.jaw_fatigue)
+        health = [float(o.dammage) for o in others]
+        if self.health_of_others is not None and jaw > self.jaw:
+            if any(h < h0 for h, h0 in zip(health, self.health_of_others)):
+                self.bites += 1
+        self.jaw = jaw
+        self.health_of_others = health
+
+    def value(self, name: str, ticks: int) -> float:
+        if name == "ticks_alive":
+            return float(self.alive_ticks)
+        if name == "fat_gained":
+            return (float(self.beast.fat) if not self.dead else self.fat) - self.start_fat
+        if name == "fat_eaten":
+            return self.eaten
+        if name == "distance_travelled":
+            return self.travelled
+        if name == "final_distance":
+            return self._distance()
+        if name == "time_to_reach":
+            return float(self.reached if self.reached is not None else ticks)
+        if name == "bites_given":
+            return float(self.bites)
+        raise AssertionError(name)
+
+
+# ---------------------------------------------------------------------------------------------
+# Entry points of the workers
+
+_WORLDS: dict[str, World] = {}
+
+
+def world_of(experiment: Experiment) -> World:
+    key = repr(experiment)
+    w = _WORLDS.get(key)
+    if w is None:
+        w = _WORLDS[key] = World(experiment)
+    return w
+
+
+def evaluate_batch(experiment: Experiment, batch: list[list[float]]) -> list:
+    """Fitness mean and deviation of each genotype of a batch, in the batch's order.
+
+    An evaluation that fails gives its message in place of the pair, so the driver can report
+    it and stop cleanly.
+    """
+    try:
+        w = world_of(experiment)
+    except BadInput as e:
+        return [("error", str(e))] * len(batch)
+    out = []
+    for genes in batch:
+        try:
+            out.append(w.fitness_of_text(w.beast_file_text(genes)))
+        except (EvaluationError, BadInput) as e:
+            out.append(("error", str(e)))
+    return out

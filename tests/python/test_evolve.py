@@ -125,7 +125,7 @@ def run_scheduler(exp, out, _, scheduler):
 
 def run_killed_and_resumed(exp, out, kill_at, **_):
     # Killed during generation 2 (6 genotypes of 2 runs make 12 calls per generation).
-    r = evolve(exp, "--out", out, "--workers", "1", env={"EVOLVE_TEST_KILL_AT": kill_at},
+    r = evolve(exp, "--out", out, "--workers", "1", env={"EVOLVE_TEST_KILL_AT": str(kill_at)},
                check=False)
     assert r.returncode == -signal.SIGKILL
     log_before = (out / "log.csv").read_text().splitlines()
@@ -219,7 +219,7 @@ def test_seeker_example_improves_within_a_few_generations(tmp_path):
 
 BAD_EXPERIMENTS = [
     ("malformed", "seed = = 1\n", "not a valid TOML file"),
-    ("unknown key", SMALL + "colour = 3\n", "unknown key colour"),
+    ("unknown key", "colour = 3\n" + SMALL, "unknown key colour"),
     ("unknown nested key", SMALL.replace("runs = 2", "runs = 2\nrun = 3"), "unknown key trial.run"),
     ("bounds not finite", SMALL.replace("[-3.0, 3.0]", "[-inf, 3.0]"), "not finite"),
     ("bounds nan", SMALL.replace("[-3.0, 3.0]", "[-3.0, nan]"), "not finite"),

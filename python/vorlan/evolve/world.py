@@ -201,6 +201,20 @@ def set_group_fields(beast_text: str, serial: int, values: dict[str, float]) -> 
     raise BadInput(f"the beast has no neuron group with serial {serial}")
 
 
+def _field(thing, name: str, default: float | None = None) -> float:
+    """A number of a beast or board object, whether it is an object or a record of an array."""
+    try:
+        return float(getattr(thing, name))
+    except AttributeError:
+        pass
+    try:
+        return float(thing[name])
+    except (KeyError, ValueError, IndexError, TypeError):
+        if default is None:
+            raise
+        return default
+
+
 # ---------------------------------------------------------------------------------------------
 # The world of one process
 
@@ -259,7 +273,7 @@ class World:
                     f"object {spec.object} is not in it"
                 )
             o = objects[spec.object]
-            target = (float(o.x), float(o.y), float(getattr(o, "radi", 0.0)))
+            target = (_field(o, "x"), _field(o, "y"), _field(o, "radi", 0.0))
         return {
             "text": text,
             "file_index": file_index,
@@ -398,8 +412,15 @@ class Measures:
         self.travelled = 0.0
         self.reached = None if target is None or self._distance() > self.reach else 0
         self.bites = 0
-        self.dead = not beast.alive
+        self.dead = not self._alive()
         self.health_of_others = None
+
+    def _alive(self) -> bool:
+        # A dead beast may become food and leave the scene: then it is no longer there to read.
+        try:
+            return bool(self.beast.alive)
+        except Exception:  # the module's own error for a beast that has gone
+            return False
 
     def _distance(self) -> float:
         return math.hypot(float(self.beast.x) - self.target[0], float(self.beast.y) - self.target[1])
@@ -408,7 +429,7 @@ class Measures:
         if self.dead:
             return
         b = self.beast
-        if not b.alive:
+        if not self._alive():
             self.dead = True
             return
         self.alive_ticks += 1
@@ -432,13 +453,15 @@ class Measures:
         if name == "ticks_alive":
             return float(self.alive_ticks)
         if name == "fat_gained":
-            return (float(self.beast.fat) if not self.dead else self.fat) - self.start_fat
+            return (float(self.beast.fat) if self._alive() else self.fat) - self.start_fat
         if name == "fat_eaten":
             return self.eaten
         if name == "distance_travelled":
             return self.travelled
         if name == "final_distance":
-            return self._distance()
+            if self._alive():
+                self.x, self.y = float(self.beast.x), float(self.beast.y)
+            return math.hypot(self.x - self.target[0], self.y - self.target[1])
         if name == "time_to_reach":
             return float(self.reached if self.reached is not None else ticks)
         if name == "bites_given":

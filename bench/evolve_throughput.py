@@ -1,0 +1,101 @@
+"""Evaluations per second of vorlan.evolve on N local workers against vorlan-sim --jobs N.
+
+    PYTHONPATH=build/python /usr/bin/python3 bench/evolve_throughput.py --workers 4
+
+Both sides do the same runs: FORAGER.SCN with FORAGER.BST in it, T ticks each, one brain
+thread per run. vorlan-sim does them as `--repeat R --jobs N` (whole process, from start to
+exit); the evolution evaluates R / K genotypes of K runs each on a local Dask cluster that is
+already up (a generation's time, as the log's seconds column counts it). Each side is timed
+`--repeats` times; min and median are printed, and the ratio of the medians.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def experiment_text(ticks: int, runs: int) -> str:
+    data = os.path.join(ROOT, "data")
+    return f"""
+population = 2
+[beast]
+file = "{data}/FORAGER.BST"
+weights = [-2.0, 2.0]
+[[scene]]
+file = "{data}/FORAGER.SCN"
+beast = 3
+[trial]
+ticks = {ticks}
+runs = {runs}
+[fitness]
+fat_gained = 1.0
+"""
+
+
+def time_sim(sim: str, ticks: int, total_runs: int, workers: int, repeats: int) -> list[float]:
+    times = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for _ in range(repeats):
+            start = time.perf_counter()
+            subprocess.run(
+                [sim, os.path.join(ROOT, "data", "FORAGER.SCN"), "--ticks", str(ticks),
+                 "--threads", "1", "--repeat", str(total_runs), "--jobs", str(workers),
+                 "--summary", os.path.join(tmp, "s.csv")],
+                check=True, capture_output=True)
+            times.append(time.perf_counter() - start)
+    return times
+
+
+def time_evolve(ticks: int, runs: int, genotypes: int, workers: int, repeats: int) -> list[float]:
+    from vorlan.evolve.cluster import Dask
+    from vorlan.evolve.experiment import read
+    from vorlan.evolve.world import world_of
+
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "bench.toml")
+        with open(path, "w") as f:
+            f.write(experiment_text(ticks, runs))
+        e = read(path)
+        start_genes = [float(w) for w in world_of(e).beast.design_weights()]
+        population = [list(start_genes) for _ in range(genotypes)]
+        backend = Dask(e, workers, None)
+        try:
+            backend.evaluate(population[:workers])  # every worker has built its world
+            times = []
+            for _ in range(repeats):
+                start = time.perf_counter()
+                backend.evaluate(population)
+                times.append(time.perf_counter() - start)
+        finally:
+            backend.close()
+    return times
+
+
+def main() -> int:
+    p = argparse.ArgumentParser()
+    p.add_argument("--workers", type=int, default=4)
+    p.add_argument("--ticks", type=int, default=4000)
+    p.add_argument("--runs", type=int, default=3, help="runs per genotype")
+    p.add_argument("--genotypes", type=int, default=64)
+    p.add_argument("--repeats", type=int, default=5)
+    p.add_argument("--sim", default=os.path.join(ROOT, "build", "src", "vorlan-sim"))
+    a = p.parse_args()
+    total = a.genotypes * a.runs
+    sim = time_sim(a.sim, a.ticks, total, a.workers, a.repeats)
+    evo = time_evolve(a.ticks, a.runs, a.genotypes, a.workers, a.repeats)
+    for name, times in (("vorlan-sim --jobs", sim), ("vorlan.evolve", evo)):
+        print(f"{name:18s} {a.workers} workers, {total} runs of {a.ticks} ticks: "
+              f"min {min(times):.3f} s, median {statistics.median(times):.3f} s, "
+              f"{total / statistics.median(times):.1f} runs/s")
+    print(f"evolve / sim throughput (medians): {statistics.median(sim) / statistics.median(evo):.3f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

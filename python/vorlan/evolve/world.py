@@ -233,7 +233,9 @@ class World:
             self.beast = vorlan.Beast(experiment.beast_file)
         except vorlan.Error as e:
             raise BadInput(f"{experiment.beast_file}: {e}") from None
-        self.weight_count = len(self.beast.design_weights())
+        weights = np.asarray(self.beast.design_weights())
+        self.weight_count = len(weights)
+        self.weight_dtype = weights.dtype
         with open(experiment.beast_file, encoding="latin-1") as f:
             self.beast_text = f.read()
         for g in experiment.groups:
@@ -331,7 +333,8 @@ class World:
         else:
             beast = self.beast
         if e.weight_bounds:
-            beast.set_design_weights(np.asarray(genes[: self.weight_count], dtype=np.float64))
+            beast.set_design_weights(
+                np.asarray(genes[: self.weight_count], dtype=self.weight_dtype))
         try:
             beast.compile()
         except vorlan.Error as err:

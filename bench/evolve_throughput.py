@@ -29,7 +29,7 @@ file = "{data}/FORAGER.BST"
 weights = [-2.0, 2.0]
 [[scene]]
 file = "{data}/FORAGER.SCN"
-beast = 3
+beast = 0
 [trial]
 ticks = {ticks}
 runs = {runs}

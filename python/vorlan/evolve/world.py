@@ -75,11 +75,14 @@ class SceneText:
             if kind == "beast":
                 out.append(section if n == file_index else text)
                 n += 1
-            elif file_index is None and text.lstrip().startswith("endscenario"):
-                out.append(section)
-                out.append(text)
             else:
                 out.append(text)
+        if file_index is None:
+            # Added as the file's last beast, it heads the beast list.
+            head, end, tail = out[-1].rpartition("endscenario")
+            if not end:
+                raise BadInput("the scene has no endscenario")
+            out[-1] = head + section + end + tail
         return "".join(out)
 
 

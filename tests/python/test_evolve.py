@@ -215,6 +215,51 @@ def test_seeker_example_improves_within_a_few_generations(tmp_path):
 
 
 # ---------------------------------------------------------------------------------------------
+# Putting a beast into a scene's text
+
+
+def sim_trace(tmp_path, scene, name):
+    trace = tmp_path / name
+    r = subprocess.run([SIM, scene, "--ticks", "400", "--threads", "1", "--trace", trace],
+                       capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    return trace.read_text()
+
+
+@pytest.mark.parametrize("scene, beast, place, beast_file", [
+    ("SEEKER.SCN", 0, (10.0, 24.0, -0.087266), "SEEKER.BST"),
+    ("FORAGER.SCN", 0, (10.0, 10.0, 0.5), "FORAGER.BST"),   # the first of four in the list
+    ("FORAGER.SCN", 2, (25.0, 85.0, 0.0), "FOOD.BST"),      # one in the middle of the file
+])
+def test_a_beast_standing_in_for_itself_changes_nothing(tmp_path, scene, beast, place, beast_file):
+    from vorlan.evolve.world import place_beast, split_scene
+
+    text = split_scene(os.path.join(DATA, scene))
+    with open(os.path.join(DATA, beast_file), encoding="latin-1") as f:
+        section = place_beast(f.read(), *place)
+    composed = tmp_path / "composed.SCN"
+    composed.write_text(text.with_beast(text.beast_count - 1 - beast, section), encoding="latin-1")
+    assert sim_trace(tmp_path, composed, "b.csv") == sim_trace(tmp_path, os.path.join(DATA, scene),
+                                                               "a.csv")
+
+
+def test_a_beast_added_at_a_place_heads_the_list(tmp_path):
+    from vorlan.evolve.world import place_beast, split_scene
+
+    empty = tmp_path / "EMPTY.SCN"
+    empty.write_text("scenariofile\nmax 60 34\nendscenario\n")
+    with open(os.path.join(DATA, "SEEKER.BST"), encoding="latin-1") as f:
+        section = place_beast(f.read(), 20.0, 5.0, 1.0)
+    for scene, count in ((empty, 1), (os.path.join(DATA, "SEEKER.SCN"), 2)):
+        text = split_scene(scene)
+        composed = tmp_path / "added.SCN"
+        composed.write_text(text.with_beast(None, section), encoding="latin-1")
+        rows = sim_trace(tmp_path, composed, "t.csv").splitlines()[1:count + 1]
+        assert rows[0] == "0,0,20,5,1,1,1,0"
+        assert len({r.split(",")[1] for r in rows}) == count
+
+
+# ---------------------------------------------------------------------------------------------
 # Bad input
 
 BAD_EXPERIMENTS = [

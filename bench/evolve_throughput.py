@@ -53,9 +53,9 @@ def time_sim(sim: str, ticks: int, total_runs: int, workers: int, repeats: int) 
 
 
 def time_evolve(ticks: int, runs: int, genotypes: int, workers: int, repeats: int) -> list[float]:
-    from vorlan.evolve.cluster import Dask
-    from vorlan.evolve.experiment import read
-    from vorlan.evolve.world import world_of
+    from vorlan.evolve_cluster import Dask
+    from vorlan.evolve_experiment import read
+    from vorlan.evolve_world import world_of
 
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "bench.toml")

@@ -232,7 +232,7 @@ def sim_trace(tmp_path, scene, name):
     ("FORAGER.SCN", 2, (25.0, 85.0, 0.0), "FOOD.BST"),      # one in the middle of the file
 ])
 def test_a_beast_standing_in_for_itself_changes_nothing(tmp_path, scene, beast, place, beast_file):
-    from vorlan.evolve.world import place_beast, split_scene
+    from vorlan.evolve_world import place_beast, split_scene
 
     text = split_scene(os.path.join(DATA, scene))
     with open(os.path.join(DATA, beast_file), encoding="latin-1") as f:
@@ -244,7 +244,7 @@ def test_a_beast_standing_in_for_itself_changes_nothing(tmp_path, scene, beast, 
 
 
 def test_a_beast_added_at_a_place_heads_the_list(tmp_path):
-    from vorlan.evolve.world import place_beast, split_scene
+    from vorlan.evolve_world import place_beast, split_scene
 
     empty = tmp_path / "EMPTY.SCN"
     empty.write_text("scenariofile\nmax 60 34\nendscenario\n")

@@ -1,4 +1,12 @@
-"""python3 -m vorlan.evolve EXPERIMENT.toml --out DIR: breed beasts (help page "evolve")."""
+"""Breeding beasts: ``python3 -m vorlan.evolve EXPERIMENT.toml --out DIR``.
+
+A population of genotypes (the design weights of a beast file, and optionally the Seek, Leak
+and Sustain of chosen neuron groups) is tried in the experiment's scenes, scored by a weighted
+sum of measures or a Python function, and bred with DEAP's operators; generations are
+evaluated on Dask workers. The help pages "evolve" and "evolvexp" describe the command and the
+experiment file. The parts: evolve_experiment (the file), evolve_world (trying a genotype),
+evolve_breed (the algorithm), evolve_cluster (the workers), evolve_store (the outputs).
+"""
 
 from __future__ import annotations
 
@@ -10,12 +18,12 @@ import time
 
 from deap import tools
 
-from . import store
-from .breed import RANDOM, Breeder, fitness_of, statistics
-from .cluster import backend
-from .experiment import BadInput, Experiment, read
-from .store import OutputError, number
-from .world import EvaluationError, World, world_of
+from . import evolve_store as store
+from .evolve_breed import RANDOM, Breeder, fitness_of, statistics
+from .evolve_cluster import backend
+from .evolve_experiment import BadInput, Experiment, read
+from .evolve_store import OutputError, number
+from .evolve_world import EvaluationError, World, world_of
 
 STATUS_OK, STATUS_OUTPUT, STATUS_BAD_INPUT, STATUS_INTERRUPTED = 0, 1, 2, 130
 

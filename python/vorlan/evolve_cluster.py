@@ -1,15 +1,15 @@
 """Where genotypes are tried: in the driver, on a local Dask cluster, or on the user's cluster.
 
 Every backend returns the results in the order of the genotypes it was given, and no result
-depends on which worker computed it (the random states are the experiment's, see world.py).
+depends on which worker computed it (the random states are the experiment's, see evolve_world).
 """
 
 from __future__ import annotations
 
 import logging
 
-from .experiment import BadInput, Experiment
-from .world import EvaluationError, evaluate_batch, world_of
+from .evolve_experiment import BadInput, Experiment
+from .evolve_world import EvaluationError, evaluate_batch, world_of
 
 
 def _batches(items: list, count: int) -> list[list]:

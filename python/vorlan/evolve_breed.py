@@ -15,8 +15,8 @@ import numpy as np
 from deap import algorithms, base, creator, tools
 from deap.tools import crossover, mutation, selection
 
-from .experiment import BadInput, Experiment
-from .world import canonical
+from .evolve_experiment import BadInput, Experiment
+from .evolve_world import canonical
 
 RANDOM = random.Random()
 for _module in (algorithms, crossover, mutation, selection):

@@ -26,7 +26,7 @@ from dataclasses import dataclass
 
 import numpy as np
 
-from .experiment import BadInput, Experiment
+from .evolve_experiment import BadInput, Experiment
 
 _LOCK = threading.Lock()
 

@@ -52,7 +52,7 @@ def _parser() -> argparse.ArgumentParser:
 
 def _fingerprint(e: Experiment) -> str:
     """What a checkpoint must share with the experiment that resumes it."""
-    return repr(dataclasses.replace(e, path="", generations=0, stagnation=0))
+    return repr(dataclasses.replace(e, path="", cwd="", generations=0, stagnation=0))
 
 
 class Run:

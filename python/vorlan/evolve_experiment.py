@@ -71,6 +71,7 @@ class Experiment:
     """Everything an experiment file says, with the overrides of the command line applied."""
 
     path: str
+    cwd: str  # the driver's directory: where relative names of files in scenes are looked up
     seed: int
     generations: int
     population: int
@@ -330,6 +331,7 @@ def read(path: str, overrides: dict[str, Any] | None = None) -> Experiment:
 
     return Experiment(
         path=os.path.abspath(path),
+        cwd=os.getcwd(),
         seed=seed,
         generations=generations,
         population=population,

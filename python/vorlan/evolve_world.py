@@ -89,23 +89,29 @@ class SceneText:
 _REFERENCES = ("boardofile", "beastfile", "glyphfile")
 
 
-def _absolute_reference(name: str, directory: str) -> str:
+def _absolute_reference(name: str, cwd: str, directory: str) -> str:
+    """A file named in a scene, as the program finds it: from the current directory (the
+    driver's, which a worker on another machine does not share), else beside the scene."""
     if os.path.isabs(name):
         return name
-    beside = os.path.join(directory, name)
-    return beside if os.path.exists(beside) else name
+    for base in (cwd, directory):
+        candidate = os.path.join(base, name)
+        if os.path.exists(candidate):
+            return candidate
+    return name
 
 
-def split_scene(path: str) -> SceneText:
+def split_scene(path: str, cwd: str | None = None) -> SceneText:
     """Reads a scenario file into top-level text and beast sections.
 
     Label lines of design glyphs hold free text, so they are carried over whole and never
-    taken for keywords. Names of referenced files are made absolute (beside the scene), so the
-    text can be read from anywhere.
+    taken for keywords. Names of referenced files are made absolute (from `cwd`, default the
+    current directory, or beside the scene), so the text can be read from anywhere.
     """
     with open(path, encoding="latin-1") as f:
         lines = f.read().splitlines(keepends=True)
     directory = os.path.dirname(os.path.abspath(path))
+    cwd = cwd or os.getcwd()
     parts: list[tuple[str, str]] = []
     current: list[str] = []
     in_beast = False
@@ -129,7 +135,7 @@ def split_scene(path: str) -> SceneText:
                 if word != "scenariofile":
                     raise BadInput(f"{path}: not a scenario file")
             if pending_reference:
-                out_words.append(_absolute_reference(word, directory))
+                out_words.append(_absolute_reference(word, cwd, directory))
                 pending_reference = False
                 if top_level_reference:
                     top_level_reference = False
@@ -249,7 +255,7 @@ class World:
     def _prepare_scene(self, i: int, spec) -> dict:
         vorlan = self.vorlan
         try:
-            text = split_scene(spec.file)
+            text = split_scene(spec.file, self.experiment.cwd)
             original = vorlan.Scene(spec.file, threads=1)
         except vorlan.Error as e:
             raise BadInput(f"scene[{i}]: {e}") from None

@@ -25,6 +25,7 @@ Neuron& Neuron::operator=(Neuron&& other) noexcept {
     nstims = other.nstims;
     compile_index = other.compile_index;
     has_learn = other.has_learn;
+    input = other.input;
     other.deallocate(0);
     return *this;
 }
@@ -41,6 +42,7 @@ void Neuron::deallocate(int) {
     is_out = 0;
     compile_index = 0;
     has_learn = 0;
+    input = 0.0f;
 }
 
 void Neuron::allocate_stims(std::int32_t count) {

@@ -81,6 +81,9 @@ class Neuron {
     std::int32_t nstims = 0;         ///< number of stims in `s`
     std::int32_t compile_index = 0;  ///< scratch counter of the design compiler
     std::int16_t has_learn = 0;      ///< 1 when some stim learns; `learn` is skipped while 0
+    /// What the last cycle integrated: the input the neuron received that tick (spikes and
+    /// senses), before it relaxed toward `stimin_seek`. Only read by tools; no pass uses it.
+    float input = 0.0f;
 
     Neuron() = default;
     ~Neuron() { deallocate(0); }
@@ -131,6 +134,7 @@ inline void Stim::learn() {
 inline void Neuron::cycle() {
     // The spikes and senses of one tick may have added past the float range.
     stimin = finite_level(stimin);
+    input = stimin;
     charge = charge_sustain * charge;
     charge = finite_level(charge + stimin);
     stimin = static_cast<float>(finite_level(

@@ -102,8 +102,13 @@ class Scenario final : public World {
 
     /// Destroys every board object and beast and every particle; settings stay.
     void deallocate(int deep);
-    /// Unlinks `bo` from whichever list holds it and destroys it; nothing when it is in neither.
+    /// Unlinks `bo` from whichever list holds it and destroys it (or hands it to
+    /// `keep_removed`); nothing when it is in neither.
     void remove(BoardO* bo);
+    /// When set, objects that `remove` unlinks go here instead of being destroyed: for a caller
+    /// that still reads a removed beast's brain (the Python module's arrays look into it). It
+    /// changes nothing the scene computes.
+    std::vector<std::unique_ptr<BoardO>>* keep_removed = nullptr;
     /// The board object nearest (x, y) by drawing distance; the head when none is nearer than
     /// 50000; null for an empty list.
     BoardO* nearest_boardo(float x, float y);

@@ -105,7 +105,11 @@ void Scenario::deallocate(int) {
 
 void Scenario::remove(BoardO* bo) {
     if (bo == nullptr) return;
-    if (unlink(boardos, bo) || unlink(beasts, bo)) delete bo;
+    if (!unlink(boardos, bo) && !unlink(beasts, bo)) return;
+    if (keep_removed != nullptr)
+        keep_removed->emplace_back(bo);
+    else
+        delete bo;
 }
 
 BoardO* Scenario::nearest_boardo(float x, float y) {

@@ -114,9 +114,10 @@ bool Recorder::write_rows(FILE* fp, long tick, const Scenario& sc) const {
         const std::vector<double> learned = learn_weight_in(*b);
         for (const std::int32_t i : w.neurons) {
             const Neuron& n = b->brain[i];
-            if (std::fprintf(fp, "%ld,%ld,%d,%.9g,%.9g,%d,%.17g\n", tick, w.index, i,
+            if (std::fprintf(fp, "%ld,%ld,%d,%.9g,%.9g,%d,%.17g,%.9g\n", tick, w.index, i,
                              static_cast<double>(n.stimin), static_cast<double>(n.charge),
-                             static_cast<int>(n.fired), learned[i]) < 0)
+                             static_cast<int>(n.fired), learned[i],
+                             static_cast<double>(n.input)) < 0)
                 return false;
         }
     }

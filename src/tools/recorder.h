@@ -24,9 +24,10 @@ struct RecordSel {
 /// Reads "B:N", "B:N-M" or "B:probes". False with a message naming the mistake.
 bool parse_record_sel(const std::string& text, RecordSel& sel, std::string& error);
 
-/// Column names of the recorder's CSV.
+/// Column names of the recorder's CSV. `stimin` is the input level after the tick's cycle has
+/// relaxed it; `input` what that cycle integrated (spikes and senses of the tick).
 inline constexpr const char* record_header =
-    "tick,beast,neuron,stimin,charge,fired,learn_weight_in\n";
+    "tick,beast,neuron,stimin,charge,fired,learn_weight_in,input\n";
 
 /// Writes the rows of the chosen neurons. A beast that has died and left the scene gets no
 /// more rows.

@@ -45,7 +45,9 @@ TEST_P(CycleTest, ChargeSequence) {
         SCOPED_TRACE("cycle " + std::to_string(i + 1));
         if (c.feed_every_cycle) n.stimin = c.feed;
         n.fired = 0;  // as the fire pass leaves it
+        const float received = n.stimin;
         n.cycle();
+        EXPECT_EQ(n.input, received) << "input holds what the cycle integrated";
         EXPECT_FLOAT_EQ(n.charge, c.charges[i]);
         EXPECT_EQ(n.fired, c.fired[i]);
         if (!c.stimins.empty()) {

@@ -82,8 +82,8 @@ std::vector<std::pair<Key, std::vector<std::string>>> record_rows(const std::str
     std::vector<std::pair<Key, std::vector<std::string>>> rows;
     for (const std::string& row : rows_of(vtest::read_text(path))) {
         std::vector<std::string> f = fields_of(row);
-        EXPECT_EQ(f.size(), 7u) << row;
-        if (f.size() != 7u) continue;
+        EXPECT_EQ(f.size(), 8u) << row;
+        if (f.size() != 8u) continue;
         rows.emplace_back(Key{std::stol(f[0]), std::stol(f[1]), std::stol(f[2])}, f);
     }
     return rows;
@@ -136,6 +136,7 @@ Checked check_rows_against_run(const std::string& scene, const std::string& reco
             EXPECT_EQ(std::stoi(f[5]), n.fired);
             const double in = incoming_learning(*b, &n);
             EXPECT_EQ(std::strtod(f[6].c_str(), nullptr), in);
+            EXPECT_TRUE(vtest::same_bits(std::strtof(f[7].c_str(), nullptr), n.input));
             checked.fired += n.fired != 0;
             checked.learned += in != 0.0;
             ++checked.rows;

@@ -67,7 +67,7 @@ TEST(Sim, HelpExplainsEverything) {
                              "--record SEL",
                              "--record-file",
                              "B:probes",
-                             "tick,beast,neuron,stimin,charge,fired,learn_weight_in",
+                             "tick,beast,neuron,stimin,charge,fired,learn_weight_in,input",
                              "--frames DIR",
                              "frame000001.png",
                              "--frame-every",

@@ -1,0 +1,135 @@
+"""A scene run from Python is vorlan-sim's run: the same trace, the same neuron record, the
+same saved scene, bit for bit."""
+
+import numpy as np
+import pytest
+
+import vorlan
+from conftest import assert_same_rows, beast_rows, sample, sim_ok
+
+# Scenes with one beast, with learning, with many beasts that eat, bite and die.
+SCENES = ["SEEKER.SCN", "LEARN.SCN", "ECOLOGY.SCN", "HUNT.SCN"]
+
+
+@pytest.mark.parametrize("scene", SCENES)
+@pytest.mark.parametrize("chunks", [[600], [1] * 20 + [580], [7] * 85 + [5], [200, 0, 400]])
+def test_stepping_ends_where_the_trace_ends(tmp_path, in_data, scene, chunks):
+    trace = tmp_path / "t.csv"
+    sim_ok(sample(scene), "--ticks", sum(chunks), "--trace", trace)
+    expected = vorlan.read_csv(trace)
+    s = vorlan.Scene(sample(scene))
+    for n in chunks:
+        s.step(n)
+    assert s.tick == 600
+    assert_same_rows(beast_rows(s), expected[expected["tick"] == 600])
+
+
+@pytest.mark.parametrize("scene,every", [("SEEKER.SCN", 1), ("ECOLOGY.SCN", 25)])
+def test_run_returns_the_trace_vorlan_sim_writes(tmp_path, in_data, scene, every):
+    trace = tmp_path / "t.csv"
+    sim_ok(sample(scene), "--ticks", 400, "--every", every, "--trace", trace, "--threads", 2)
+    got, record = vorlan.run(sample(scene), 400, every=every, threads=2)
+    assert record is None
+    assert_same_rows(got, vorlan.read_csv(trace))
+
+
+def learning_in(beast):
+    """Sum of the weights of the learning links that end at each neuron, in the brain's order
+    (as the recorder adds them)."""
+    links = beast.links
+    total = np.zeros(len(beast.neurons))
+    for target, w, rate in zip(links.target, links.weight, links.learn_rate):
+        if rate != -1 and target >= 0:
+            total[target] += float(w)
+    return total
+
+
+def test_neuron_arrays_equal_the_record(tmp_path, in_data):
+    record = tmp_path / "r.csv"
+    s = vorlan.Scene(sample("ECOLOGY.SCN"))
+    beasts = s.beasts
+    every_neuron = [f"{i}:0-{len(b.neurons) - 1}" for i, b in enumerate(beasts)]
+    sim_ok(sample("ECOLOGY.SCN"), "--ticks", 300, "--every", 5,
+           *[a for sel in every_neuron for a in ("--record", sel)], "--record-file", record)
+    rows = vorlan.read_csv(record)
+    views = [b.neurons for b in beasts]
+    held = [b.neurons.charge for b in beasts]  # fetched once, before the run
+    seen_input = 0
+    for t in range(0, 301, 5):
+        if t:
+            s.step(5)
+        for index, beast in enumerate(beasts):
+            mine = rows[(rows["tick"] == t) & (rows["beast"] == index)]
+            n = mine["neuron"]
+            nv = views[index]
+            np.testing.assert_array_equal(nv.stimin[n], mine["stimin"], err_msg=f"tick {t}")
+            np.testing.assert_array_equal(nv.charge[n], mine["charge"], err_msg=f"tick {t}")
+            np.testing.assert_array_equal(nv.fired[n], mine["fired"], err_msg=f"tick {t}")
+            np.testing.assert_array_equal(nv.input[n], mine["input"], err_msg=f"tick {t}")
+            np.testing.assert_array_equal(learning_in(beast)[n], mine["learn_weight_in"])
+            seen_input += int(np.count_nonzero(mine["input"] != mine["stimin"]))
+    # The input column shows what the sensors fed, which stimin (relaxed after the cycle)
+    # does not.
+    assert seen_input > 0
+    # The arrays fetched before the run are views: they followed it without being fetched again.
+    for index, charge in enumerate(held):
+        mine = rows[(rows["tick"] == 300) & (rows["beast"] == index)]
+        if len(mine) == 0:  # it died: its array keeps its last state
+            assert not beasts[index].alive
+            continue
+        np.testing.assert_array_equal(charge[mine["neuron"]], mine["charge"])
+
+
+def test_run_returns_the_record_vorlan_sim_writes(tmp_path, in_data):
+    record = tmp_path / "r.csv"
+    sim_ok(sample("ECOLOGY.SCN"), "--ticks", 120, "--every", 3, "--record", "0:probes",
+           "--record", "7:2-6", "--record-file", record)
+    _, got = vorlan.run(sample("ECOLOGY.SCN"), 120, record=["0:probes", "7:2-6"], every=3)
+    assert_same_rows(got, vorlan.read_csv(record))
+
+
+@pytest.mark.parametrize("scene,at", [("SEEKER.SCN", 250), ("ECOLOGY.SCN", 400)])
+def test_save_resumes_exactly_in_vorlan_sim(tmp_path, in_data, scene, at):
+    # The file is the one vorlan-sim's --save-at writes at the same tick.
+    sim_saved = tmp_path / "sim.SCN"
+    sim_ok(sample(scene), "--ticks", at, "--save-at", at, sim_saved)
+    s = vorlan.Scene(sample(scene))
+    s.step(at)
+    py_saved = tmp_path / "py.SCN"
+    s.save(py_saved)
+    assert py_saved.read_bytes() == sim_saved.read_bytes()
+    # vorlan-sim goes on from it where the Python scene goes on.
+    trace = tmp_path / "t.csv"
+    sim_ok(py_saved, "--ticks", 300, "--trace", trace)
+    s.step(300)
+    expected = vorlan.read_csv(trace)
+    assert_same_rows(beast_rows(s), expected[expected["tick"] == at + 300])
+    # And a Python scene loaded from it goes on the same way.
+    again = vorlan.Scene(py_saved)
+    assert again.tick == at
+    again.step(300)
+    assert_same_rows(beast_rows(again), beast_rows(s))
+
+
+def test_scenes_keep_their_own_random_sources(in_data):
+    # Stepped in turns, two scenes each give their run alone.
+    alone = []
+    for name in ("ECOLOGY.SCN", "HUNT.SCN"):
+        s = vorlan.Scene(sample(name))
+        s.step(500)
+        alone.append(beast_rows(s))
+    a, b = vorlan.Scene(sample("ECOLOGY.SCN")), vorlan.Scene(sample("HUNT.SCN"))
+    for _ in range(10):
+        a.step(50)
+        b.step(50)
+    assert_same_rows(beast_rows(a), alone[0])
+    assert_same_rows(beast_rows(b), alone[1])
+
+
+def test_random_state_chooses_the_run_as_in_vorlan_sim(tmp_path, in_data):
+    trace = tmp_path / "t.csv"
+    sim_ok(sample("ECOLOGY.SCN"), "--ticks", 300, "--random-state", 7, "--trace", trace)
+    got, _ = vorlan.run(sample("ECOLOGY.SCN"), 300, random_state=7)
+    assert_same_rows(got, vorlan.read_csv(trace))
+    default, _ = vorlan.run(sample("ECOLOGY.SCN"), 300)
+    assert not np.array_equal(default["x"], got["x"])

@@ -377,10 +377,11 @@ class World:
         e = self.experiment
         s = self.scenes[scene]
         try:
-            sc = vorlan.Scene(path, threads=1)
+            # The random source starts from the run's state before the scene is read, as
+            # vorlan-sim --random-state starts it: reading draws from it (the wind).
+            sc = vorlan.Scene(path, threads=1, random_state=state)
         except vorlan.Error as err:
             raise EvaluationError(f"scene[{scene}] with the beast: {err}") from None
-        sc.random_state = state
         beast = sc.beasts[s["list_index"]]
         measures = Measures(beast, s["target"], e.reach)
         if e.needs_every_tick():

@@ -297,6 +297,8 @@ def read(path: str, overrides: dict[str, Any] | None = None) -> Experiment:
     fitness.done()
     if not weights and function is None:
         raise BadInput("fitness: no measure is weighted and no function is given")
+    if "time_to_reach" in weights and reach is None:
+        raise BadInput("fitness.reach: time_to_reach needs the distance that counts as reached")
     if any(m in weights for m in MEASURES_OF_OBJECT):
         for i, s in enumerate(scenes):
             if s.object is None:

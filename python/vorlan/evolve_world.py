@@ -171,18 +171,34 @@ def split_scene(path: str, cwd: str | None = None) -> SceneText:
     return SceneText(parts)
 
 
-def place_beast(beast_text: str, x: float, y: float, heading: float) -> str:
-    """A beast file's text as an embedded scene section, standing at (x, y) facing heading."""
+def _set_line(text: str, keyword: str, values: str) -> tuple[str, int]:
+    return re.subn(rf"(?m)^([ \t]*){keyword}([ \t]+\S+)+?[ \t]*$", rf"\g<1>{keyword} {values}", text,
+                   count=1)
+
+
+def place_beast(beast_text: str, x: float, y: float, heading: float,
+                state: dict[str, float] | None = None) -> str:
+    """A beast file's text as an embedded scene section, standing at (x, y) facing heading.
+
+    `state` (fat, dammage, jaw_fatigue) is that of the beast it stands in for: compiling a
+    design fills the energy store, and a stand-in starts as hungry or hurt as the original.
+    """
     body = beast_text.split(None, 1)
     if not body or body[0] != "beastfile":
         raise EvaluationError("the beast file written for a genotype is not a beast file")
     text = body[1]
-    text, n_xy = re.subn(r"(?m)^(\s*)xy\s+\S+\s+\S+", rf"\g<1>xy {_number(x)} {_number(y)}",
-                         text, count=1)
-    text, n_heading = re.subn(r"(?m)^(\s*)heading\s+\S+", rf"\g<1>heading {_number(heading)}",
-                              text, count=1)
+    text, n_xy = _set_line(text, "xy", f"{_number(x)} {_number(y)}")
+    text, n_heading = _set_line(text, "heading", _number(heading))
     if n_xy != 1 or n_heading != 1:
         raise EvaluationError("the beast file written for a genotype has no position line")
+    for keyword, value in (state or {}).items():
+        text, n = _set_line(text, keyword, _number(value))
+        if n != 1:
+            # Left out when it is 0 (jaw fatigue): the line goes with the beast's own fields.
+            text, n = re.subn(r"(?m)^(\s*)fat\s", rf"\g<1>{keyword} {_number(value)}\n\g<0>",
+                              text, count=1)
+            if n != 1:
+                raise EvaluationError(f"the beast file written for a genotype has no {keyword}")
     return "beast\n" + text if text.endswith("\n") else "beast\n" + text + "\n"
 
 
@@ -269,7 +285,9 @@ class World:
             stood_in = original.beasts[spec.beast]
             # The beast list grows at its head: list place k is the (n - 1 - k)th in the file.
             file_index = n - 1 - spec.beast
-            where = (float(stood_in.x), float(stood_in.y), float(stood_in.heading))
+            where = (float(stood_in.x), float(stood_in.y), float(stood_in.heading),
+                     {"fat": float(stood_in.fat), "dammage": float(stood_in.dammage),
+                      "jaw_fatigue": float(stood_in.jaw_fatigue)})
             list_index = spec.beast
         else:
             file_index = None
@@ -413,9 +431,7 @@ class Measures:
     def __init__(self, beast, target, reach):
         self.beast = beast
         self.target = target
-        self.reach = reach if reach is not None else (target[2] + float(beast.radi)
-                                                      if target and hasattr(beast, "radi")
-                                                      else 1.0)
+        self.reach = reach
         self.start_fat = float(beast.fat)
         self.fat = self.start_fat
         self.x, self.y = float(beast.x), float(beast.y)
@@ -423,7 +439,7 @@ class Measures:
         self.alive_ticks = 0
         self.eaten = 0.0
         self.travelled = 0.0
-        self.reached = None if target is None or self._distance() > self.reach else 0
+        self.reached = None if reach is None or self._distance() > reach else 0
         self.bites = 0
         self.dead = not self._alive()
         self.health_of_others = None
@@ -452,7 +468,7 @@ class Measures:
         x, y = float(b.x), float(b.y)
         self.travelled += math.hypot(x - self.x, y - self.y)
         self.x, self.y = x, y
-        if self.reached is None and self.target is not None and self._distance() <= self.reach:
+        if self.reached is None and self.reach is not None and self._distance() <= self.reach:
             self.reached = tick
         jaw = float(b.jaw_fatigue)
         health = [float(o.dammage) for o in others]

@@ -277,6 +277,8 @@ BAD_EXPERIMENTS = [
     ("missing beast file", SMALL.replace("SEEKER.BST", "NOSUCH.BST"), "no such file"),
     ("no scene", SMALL.split("[[scene]]")[0] + "[trial]" + SMALL.split("[trial]")[1],
      "missing key scene"),
+    ("reach missing", SMALL.replace("final_distance = -1.0", "time_to_reach = -1.0"),
+     "time_to_reach needs"),
     ("function raises", SMALL.replace("score:score", "score:raises"), "no score today"),
     ("function not finite", SMALL.replace("score:score", "score:not_finite"), "not a finite"),
     ("function missing", SMALL.replace("score:score", "score:absent"), "no function absent"),

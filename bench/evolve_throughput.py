@@ -5,7 +5,8 @@
 Both sides do the same runs: FORAGER.SCN with FORAGER.BST in it, T ticks each, one brain
 thread per run. vorlan-sim does them as `--repeat R --jobs N` (whole process, from start to
 exit); the evolution evaluates R / K genotypes of K runs each on a local Dask cluster that is
-already up (a generation's time, as the log's seconds column counts it). Each side is timed
+already up (a generation's time, as the log's seconds column counts it); fat gained is read at
+the end of a run, and --per-tick adds a measure taken after every tick. Each side is timed
 `--repeats` times; min and median are printed, and the ratio of the medians.
 """
 
@@ -20,7 +21,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def experiment_text(ticks: int, runs: int) -> str:
+def experiment_text(ticks: int, runs: int, per_tick: bool) -> str:
     data = os.path.join(ROOT, "data")
     return f"""
 population = 2
@@ -35,7 +36,7 @@ ticks = {ticks}
 runs = {runs}
 [fitness]
 fat_gained = 1.0
-"""
+""" + ("distance_travelled = 0.001\n" if per_tick else "")
 
 
 def time_sim(sim: str, ticks: int, total_runs: int, workers: int, repeats: int) -> list[float]:
@@ -52,7 +53,8 @@ def time_sim(sim: str, ticks: int, total_runs: int, workers: int, repeats: int) 
     return times
 
 
-def time_evolve(ticks: int, runs: int, genotypes: int, workers: int, repeats: int) -> list[float]:
+def time_evolve(ticks: int, runs: int, genotypes: int, workers: int, repeats: int,
+                per_tick: bool) -> list[float]:
     from vorlan.evolve_cluster import Dask
     from vorlan.evolve_experiment import read
     from vorlan.evolve_world import world_of
@@ -60,7 +62,7 @@ def time_evolve(ticks: int, runs: int, genotypes: int, workers: int, repeats: in
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "bench.toml")
         with open(path, "w") as f:
-            f.write(experiment_text(ticks, runs))
+            f.write(experiment_text(ticks, runs, per_tick))
         e = read(path)
         start_genes = [float(w) for w in world_of(e).beast.design_weights()]
         population = [list(start_genes) for _ in range(genotypes)]
@@ -84,11 +86,14 @@ def main() -> int:
     p.add_argument("--runs", type=int, default=3, help="runs per genotype")
     p.add_argument("--genotypes", type=int, default=64)
     p.add_argument("--repeats", type=int, default=5)
+    p.add_argument("--per-tick", action="store_true",
+                   help="score with a measure taken every tick (distance travelled): the run "
+                        "is then stepped tick by tick from Python")
     p.add_argument("--sim", default=os.path.join(ROOT, "build", "src", "vorlan-sim"))
     a = p.parse_args()
     total = a.genotypes * a.runs
     sim = time_sim(a.sim, a.ticks, total, a.workers, a.repeats)
-    evo = time_evolve(a.ticks, a.runs, a.genotypes, a.workers, a.repeats)
+    evo = time_evolve(a.ticks, a.runs, a.genotypes, a.workers, a.repeats, a.per_tick)
     for name, times in (("vorlan-sim --jobs", sim), ("vorlan.evolve", evo)):
         print(f"{name:18s} {a.workers} workers, {total} runs of {a.ticks} ticks: "
               f"min {min(times):.3f} s, median {statistics.median(times):.3f} s, "

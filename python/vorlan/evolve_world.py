@@ -404,9 +404,7 @@ class World:
         measures = Measures(beast, s["target"], e.reach)
         if e.needs_every_tick():
             others = [b for k, b in enumerate(sc.beasts) if k != s["list_index"]]
-            for tick in range(1, e.ticks + 1):
-                sc.step(1)
-                measures.after_tick(tick, others)
+            measures.follow(sc, e.ticks, others, e.weights)
         else:
             sc.step(e.ticks)
         total = e.offset
@@ -441,56 +439,74 @@ class Measures:
         self.travelled = 0.0
         self.reached = None if reach is None or self._distance() > reach else 0
         self.bites = 0
-        self.dead = not self._alive()
-        self.health_of_others = None
-
-    def _alive(self) -> bool:
-        # A dead beast may become food and leave the scene: then it is no longer there to read.
-        try:
-            return bool(self.beast.alive)
-        except Exception:  # the module's own error for a beast that has gone
-            return False
+        # False too once a dead beast has become food and left the scene; it stays readable.
+        self.dead = not beast.alive
 
     def _distance(self) -> float:
         return math.hypot(float(self.beast.x) - self.target[0], float(self.beast.y) - self.target[1])
 
-    def after_tick(self, tick: int, others) -> None:
-        if self.dead:
-            return
+    def follow(self, scene, ticks: int, others, wanted) -> None:
+        """Runs `ticks` ticks one by one, taking the measures in `wanted` after each.
+
+        Only what a wanted measure needs is read, and once nothing is left to watch (the
+        object reached, say) the rest of the run goes in one step.
+        """
         b = self.beast
-        if not self._alive():
-            self.dead = True
-            return
-        self.alive_ticks += 1
-        fat = float(b.fat)
-        self.eaten += max(0.0, fat - self.fat)
-        self.fat = fat
-        x, y = float(b.x), float(b.y)
-        self.travelled += math.hypot(x - self.x, y - self.y)
-        self.x, self.y = x, y
-        if self.reached is None and self.reach is not None and self._distance() <= self.reach:
-            self.reached = tick
-        jaw = float(b.jaw_fatigue)
-        health = [float(o.dammage) for o in others]
-        if self.health_of_others is not None and jaw > self.jaw:
-            if any(h < h0 for h, h0 in zip(health, self.health_of_others)):
-                self.bites += 1
-        self.jaw = jaw
-        self.health_of_others = health
+        step = scene.step
+        hypot = math.hypot
+        want_alive = "ticks_alive" in wanted
+        want_fat = "fat_eaten" in wanted
+        want_path = "distance_travelled" in wanted
+        want_reach = "time_to_reach" in wanted and self.reached is None
+        want_bites = "bites_given" in wanted
+        tx, ty = self.target[:2] if self.target else (0.0, 0.0)
+        reach = self.reach
+        x, y, fat, jaw = self.x, self.y, self.fat, self.jaw
+        health = [o.dammage for o in others] if want_bites else []
+        tick = 0
+        while tick < ticks:
+            if self.dead or not (want_alive or want_fat or want_path or want_reach or want_bites):
+                step(ticks - tick)
+                break
+            step(1)
+            tick += 1
+            if not b.alive:
+                self.dead = True
+                step(ticks - tick)  # the scene runs on without it
+                break
+            self.alive_ticks += 1
+            if want_fat:
+                f = b.fat
+                if f > fat:
+                    self.eaten += f - fat
+                fat = f
+            if want_path or want_reach:
+                nx, ny = b.x, b.y
+                if want_path:
+                    self.travelled += hypot(nx - x, ny - y)
+                    x, y = nx, ny
+                if want_reach and hypot(nx - tx, ny - ty) <= reach:
+                    self.reached = tick
+                    want_reach = False
+            if want_bites:
+                j = b.jaw_fatigue
+                now = [o.dammage for o in others]
+                if j > jaw and any(h < h0 for h, h0 in zip(now, health)):
+                    self.bites += 1
+                jaw, health = j, now
 
     def value(self, name: str, ticks: int) -> float:
         if name == "ticks_alive":
             return float(self.alive_ticks)
         if name == "fat_gained":
-            return (float(self.beast.fat) if self._alive() else self.fat) - self.start_fat
+            # A beast that has left its scene can still be read, as it was when it left.
+            return float(self.beast.fat) - self.start_fat
         if name == "fat_eaten":
             return self.eaten
         if name == "distance_travelled":
             return self.travelled
         if name == "final_distance":
-            if self._alive():
-                self.x, self.y = float(self.beast.x), float(self.beast.y)
-            return math.hypot(self.x - self.target[0], self.y - self.target[1])
+            return self._distance()
         if name == "time_to_reach":
             return float(self.reached if self.reached is not None else ticks)
         if name == "bites_given":

@@ -18,6 +18,7 @@
 #include "boardo/vector.h"
 #include "model_access.h"
 #include "nglyph/nglyph.h"
+#include "platform/graphics.h"
 #include "platform/paths.h"
 #include "scena/sim.h"
 #include "tools/recorder.h"
@@ -128,7 +129,9 @@ std::optional<std::pair<dev_t, ino_t>> file_identity(const std::string& name) {
 
 /// What the model wrote to the error stream, trimmed, before `what`.
 std::string with_messages(const std::string& messages, const std::string& what) {
-    std::string m = messages;
+    std::string m;
+    for (const char ch : messages)
+        if (ch != '\a') m += ch;  // the bell the console messages ring
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
     return m.empty() ? what : m + "\n" + what;
 }
@@ -562,7 +565,8 @@ void set_links(const BeastRef& r, py::handle values, LinkValue which) {
             const float learn = which == LinkValue::learn_rate ? x : st.learn_rate;
             float forget = which == LinkValue::forget_rate ? x : st.forget_rate;
             if (forget == 0.0f) forget = 10000.0f;  // as a beast file's "connect" line
-            if (which != LinkValue::weight && !std::isfinite(1.0 - double(learn) / double(forget)))
+            if (which != LinkValue::weight &&
+                !std::isfinite(static_cast<float>(1.0 - double(learn) / double(forget))))
                 throw py::value_error(std::string(name) + ": entry " + std::to_string(k) +
                                       " gives a forgetting factor that is not finite");
             ++k;
@@ -598,6 +602,18 @@ PYBIND11_MODULE(_vorlan, m) {
     m.doc() = "Vorlan's model as Python objects: the extension under the vorlan package.";
     py::register_exception<Error>(m, "Error");
     PYBIND11_NUMPY_DTYPE(ParticleRow, x, y, value);
+    m.def(
+        "palette",
+        [] {
+            py::list out;
+            for (int i = 0; i < 16; ++i) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "#%06X", static_cast<unsigned>(gfx::palette_rgb(i)));
+                out.append(py::str(hex));
+            }
+            return out;
+        },
+        "palette() -> list of 16 colours '#RRGGBB': the program's colours by palette index.");
 
     py::class_<BoardObject>(m, "BoardObject",
                             "A board object of a scene as it stood when scene.objects was read "
@@ -682,6 +698,20 @@ PYBIND11_MODULE(_vorlan, m) {
             "between calls.")
         .def_property_readonly(
             "path", [](const Scene& s) { return s.core->path; }, "The scene file as given.")
+        .def_property_readonly(
+            "board",
+            [](const Scene& s) {
+                Lock lock(pyvorlan::model_mutex());
+                return py::make_tuple(s.core->sc->xmax, s.core->sc->ymax);
+            },
+            "The board's size (xmax, ymax): it spans 0 to xmax by 0 to ymax, y downwards.")
+        .def_property_readonly(
+            "back_color",
+            [](const Scene& s) {
+                Lock lock(pyvorlan::model_mutex());
+                return s.core->sc->back_color;
+            },
+            "The board's background colour, a palette index 0-15.")
         .def("_run_csv", &run_csv, py::arg("ticks"), py::arg("every") = 1,
              py::arg("record") = py::none(),
              "_run_csv(ticks, every=1, record=None) -> (trace_csv, record_csv or None)\n\n"

@@ -10,9 +10,9 @@ import io as _io
 
 import numpy as _np
 
-from ._vorlan import BoardObject, Beast, Error, Links, Neurons, Scene
+from ._vorlan import BoardObject, Beast, Error, Links, Neurons, Scene, palette
 
-__all__ = ["Scene", "Beast", "Neurons", "Links", "BoardObject", "Error", "run",
+__all__ = ["Scene", "Beast", "Neurons", "Links", "BoardObject", "Error", "run", "palette",
            "TRACE_DTYPE", "RECORD_DTYPE", "read_csv"]
 
 #: Columns of a trace (vorlan-sim --trace), in file order.

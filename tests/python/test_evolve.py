@@ -5,6 +5,7 @@ Run by CTest with PYTHONPATH at the built package and VORLAN_SIM at the built vo
 
 import math
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -212,6 +213,31 @@ def test_seeker_example_improves_within_a_few_generations(tmp_path):
     last_best = float(rows[-1][2])
     assert last_best > first_mean
     assert float(rows[-1][3]) > first_mean, "the population as a whole got better"
+
+
+def test_forager_example_breeds_steady_state_until_it_stagnates(tmp_path):
+    # Steady state keeps the best of parents and children: the worst of the population never
+    # gets worse. The forager fills its store within a few generations, and then nothing
+    # better can come: two generations later the run stops, long before its 40 generations.
+    with open(os.path.join(EXAMPLES, "evolve_forager.toml")) as f:
+        text = f.read().replace("../data/", DATA + "/")
+    exp = tmp_path / "forager.toml"
+    exp.write_text(text.replace("hall_of_fame = 5", "hall_of_fame = 5\nstagnation = 2"))
+    out = tmp_path / "out"
+    evolve(exp, "--out", out, "--generations", "40", "--population", "6", "--workers", "3")
+    rows = [r.split(",") for r in (out / "log.csv").read_text().splitlines()[1:]]
+    generations = len(rows) - 1
+    assert 2 <= generations < 40
+    assert [int(r[1]) for r in rows] == [6 + 10 * g for g in range(generations + 1)]
+    worst = [float(r[5]) for r in rows]
+    assert worst == sorted(worst)
+    best = [float(r[2]) for r in rows]
+    assert best[-1] == best[-2] == best[-3] > best[0] and best[-4] < best[-1]
+    # The cruise group's Seek evolves within its bounds, and the file scores as logged.
+    seek = re.search(r"serial 7 endDGlyph(?:.|\n)*?s_seek (\S+)", (out / "best.BST").read_text())
+    assert 0.0 <= float(seek.group(1)) <= 2.0
+    r = evolve(exp, "--evaluate", out / "best.BST")
+    assert r.stdout.splitlines()[0] == f"fitness {rows[-1][2]}"
 
 
 # ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@ Run by CTest with PYTHONPATH at the built package and VORLAN_SIM at the built vo
 import math
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -348,6 +349,22 @@ def test_bad_command_lines(tmp_path, reference):
     for args, status, message in cases:
         r = evolve(*args, check=False)
         assert (r.returncode, message in r.stderr) == (status, True), (args, r.stderr)
+
+
+def test_an_output_that_cannot_be_written_keeps_the_checkpoint(tmp_path, reference):
+    exp, ref_out = reference
+    out = tmp_path / "out"
+    evolve(exp, "--out", out, "--workers", "1", "--generations", "1")
+    saved = (out / "checkpoint").read_bytes()
+    shutil.rmtree(out / "hall_of_fame")
+    (out / "hall_of_fame").write_text("in the way")
+    r = evolve(exp, "--resume", out, "--workers", "1", check=False)
+    assert r.returncode == 1 and "hall_of_fame" in r.stderr, r.stderr
+    assert (out / "checkpoint").read_bytes() == saved
+    assert not [p for p in out.iterdir() if ".tmp" in p.name]
+    (out / "hall_of_fame").unlink()
+    evolve(exp, "--resume", out, "--workers", "1")
+    assert outcome(out) == outcome(ref_out)
 
 
 def test_resume_refuses_a_checkpoint_of_another_experiment(tmp_path, reference):

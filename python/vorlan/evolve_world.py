@@ -7,8 +7,9 @@ compiled, saved), which is put into the text of each evaluation scene in the pla
 it stands in for (taking that beast's position and heading) or added at the experiment's place.
 The scene is loaded from that text, its random source set to the run's state, and run.
 
-The program's random source is one per process, so evaluations in one process take a lock:
-a worker with several threads gives the same results as one with a single thread.
+Each scene keeps its own random source, started from the run's state. The evaluations of one
+process share its temporary files, so they take a lock: a worker with several threads runs
+them one after another and gives the same results as one with a single thread.
 """
 
 from __future__ import annotations
@@ -226,20 +227,6 @@ def set_group_fields(beast_text: str, serial: int, values: dict[str, float]) -> 
     raise BadInput(f"the beast has no neuron group with serial {serial}")
 
 
-def _field(thing, name: str, default: float | None = None) -> float:
-    """A number of a beast or board object, whether it is an object or a record of an array."""
-    try:
-        return float(getattr(thing, name))
-    except AttributeError:
-        pass
-    try:
-        return float(thing[name])
-    except (KeyError, ValueError, IndexError, TypeError):
-        if default is None:
-            raise
-        return default
-
-
 # ---------------------------------------------------------------------------------------------
 # The world of one process
 
@@ -275,6 +262,8 @@ class World:
             original = vorlan.Scene(spec.file, threads=1)
         except vorlan.Error as e:
             raise BadInput(f"scene[{i}]: {e}") from None
+        except OSError as e:
+            raise BadInput(f"scene[{i}]: cannot read {spec.file}: {e.strerror}") from None
         n = text.beast_count
         if spec.beast is not None:
             if spec.beast >= len(original.beasts) or n != len(original.beasts):
@@ -302,7 +291,7 @@ class World:
                     f"object {spec.object} is not in it"
                 )
             o = objects[spec.object]
-            target = (_field(o, "x"), _field(o, "y"), _field(o, "radi", 0.0))
+            target = (float(o.x), float(o.y), float(o.radi))
         return {
             "text": text,
             "file_index": file_index,

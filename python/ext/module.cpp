@@ -795,10 +795,13 @@ PYBIND11_MODULE(_vorlan, m) {
     py::class_<Neurons> neurons(m, "Neurons",
                                 "A brain's neurons: one numpy array per field over the neuron "
                                 "index.");
-    neurons.def("__len__", [](const Neurons& n) {
-        Lock lock(pyvorlan::model_mutex());
-        return n.beast.get().ncount;
-    });
+    neurons.def(
+        "__len__",
+        [](const Neurons& n) {
+            Lock lock(pyvorlan::model_mutex());
+            return n.beast.get().ncount;
+        },
+        "The number of neurons.");
     const std::string note = neuron_view_note;
     neuron_field(neurons, "stimin", &Neuron::stimin,
                  ("Input level (float32) after the tick's cycle relaxed it." + note).c_str());
@@ -824,10 +827,13 @@ PYBIND11_MODULE(_vorlan, m) {
                             "its links. Every array is a copy (each neuron keeps its links in a "
                             "block of its own); assigning a whole array stores it into the brain "
                             "and its passes at once.");
-    links.def("__len__", [](const Links& l) {
-        Lock lock(pyvorlan::model_mutex());
-        return link_count(l.beast.get());
-    });
+    links.def(
+        "__len__",
+        [](const Links& l) {
+            Lock lock(pyvorlan::model_mutex());
+            return link_count(l.beast.get());
+        },
+        "The number of links.");
     links.def_property_readonly(
         "source",
         [](const Links& l) {

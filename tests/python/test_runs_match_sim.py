@@ -133,3 +133,29 @@ def test_random_state_chooses_the_run_as_in_vorlan_sim(tmp_path, in_data):
     assert_same_rows(got, vorlan.read_csv(trace))
     default, _ = vorlan.run(sample("ECOLOGY.SCN"), 300)
     assert not np.array_equal(default["x"], got["x"])
+
+
+def test_scenes_stepped_on_threads_at_once_each_give_their_run(in_data):
+    # step() lets go of the interpreter: two threads step two scenes at the same time, and
+    # each still ends as it does alone (each keeps its own random source).
+    import threading
+
+    alone = []
+    for name in ("ECOLOGY.SCN", "HUNT.SCN"):
+        s = vorlan.Scene(sample(name))
+        s.step(2000)
+        alone.append(beast_rows(s))
+    scenes = [vorlan.Scene(sample("ECOLOGY.SCN")), vorlan.Scene(sample("HUNT.SCN"))]
+
+    def run(s):
+        for _ in range(100):
+            s.step(20)
+
+    threads = [threading.Thread(target=run, args=(s,)) for s in scenes]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for s, expected in zip(scenes, alone):
+        assert s.tick == 2000
+        assert_same_rows(beast_rows(s), expected)

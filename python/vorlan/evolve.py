@@ -14,6 +14,7 @@ import argparse
 import dataclasses
 import os
 import sys
+import tempfile
 import time
 
 from deap import tools
@@ -199,10 +200,12 @@ def _evaluate_file(e: Experiment, path: str) -> int:
         beast.compile()
     except vorlan.Error as err:
         raise BadInput(f"{path}: {err}") from None
-    copy = os.path.join(world.directory, "evaluated.BST")
-    beast.save(copy)
-    with open(copy, encoding="latin-1") as f:
-        mean, deviation = world.fitness_of_text(f.read())
+    with tempfile.TemporaryDirectory(prefix="vorlan-evolve-") as scratch:
+        copy = os.path.join(scratch, "evaluated.BST")
+        beast.save(copy)
+        with open(copy, encoding="latin-1") as f:
+            text = f.read()
+    mean, deviation = world.fitness_of_text(text)
     print(f"fitness {number(mean)}")
     print(f"deviation {number(deviation)}")
     return STATUS_OK

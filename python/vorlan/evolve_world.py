@@ -7,19 +7,17 @@ compiled, saved), which is put into the text of each evaluation scene in the pla
 it stands in for (taking that beast's position and heading) or added at the experiment's place.
 The scene is loaded from that text, its random source set to the run's state, and run.
 
-Each scene keeps its own random source, started from the run's state. The evaluations of one
-process share its temporary files, so they take a lock: a worker with several threads runs
-them one after another and gives the same results as one with a single thread.
+Each scene keeps its own random source, started from the run's state. Every evaluation writes its
+files into a temporary directory of its own, so a worker with several threads gives the same
+results as one with a single thread.
 """
 
 from __future__ import annotations
 
-import atexit
 import importlib
 import math
 import os
 import re
-import shutil
 import sys
 import tempfile
 import threading
@@ -239,8 +237,6 @@ class World:
 
         self.vorlan = vorlan
         self.experiment = experiment
-        self.directory = tempfile.mkdtemp(prefix="vorlan-evolve-")
-        atexit.register(shutil.rmtree, self.directory, True)
         try:
             self.beast = vorlan.Beast(experiment.beast_file)
         except vorlan.Error as e:
@@ -325,15 +321,15 @@ class World:
 
     # -- genotype to beast file -------------------------------------------------------------
 
-    def gene_count(self) -> int:
-        weights = self.weight_count if self.experiment.weight_bounds else 0
-        return weights + sum(len(g.bounds) for g in self.experiment.groups)
-
     def beast_file_text(self, genes: list[float]) -> str:
         """The text of the compiled beast file a genotype stands for."""
+        # The beast of the experiment is shared by the threads of a worker.
+        with _LOCK, tempfile.TemporaryDirectory(prefix="vorlan-evolve-") as scratch:
+            return self._beast_file_text(genes, os.path.join(scratch, "genotype.BST"))
+
+    def _beast_file_text(self, genes: list[float], path: str) -> str:
         vorlan = self.vorlan
         e = self.experiment
-        path = os.path.join(self.directory, "genotype.BST")
         k = 0
         if e.groups:
             text = self.beast_text
@@ -368,9 +364,9 @@ class World:
     def fitness_of_text(self, beast_text: str) -> tuple[float, float]:
         """Mean and deviation of the fitness of a beast over every scene and random state."""
         values = []
-        with _LOCK:
+        with tempfile.TemporaryDirectory(prefix="vorlan-evolve-") as scratch:
             for i in range(len(self.scenes)):
-                path = os.path.join(self.directory, f"scene{i}.SCN")
+                path = os.path.join(scratch, f"scene{i}.SCN")
                 with open(path, "w", encoding="latin-1") as f:
                     f.write(self.scene_text(beast_text, i))
                 for state in self.experiment.random_states():

@@ -127,8 +127,10 @@ def run_scheduler(exp, out, _, scheduler):
 
 def run_killed_and_resumed(exp, out, kill_at, **_):
     # Killed during generation 2 (6 genotypes of 2 runs make 12 calls per generation).
-    r = evolve(exp, "--out", out, "--workers", "1", env={"EVOLVE_TEST_KILL_AT": str(kill_at)},
-               check=False)
+    scratch = out.parent / "scratch"  # what a killed run leaves in its temporaries' place
+    scratch.mkdir()
+    r = evolve(exp, "--out", out, "--workers", "1", check=False,
+               env={"EVOLVE_TEST_KILL_AT": str(kill_at), "TMPDIR": str(scratch)})
     assert r.returncode == -signal.SIGKILL
     log_before = (out / "log.csv").read_text().splitlines()
     assert 1 < len(log_before) < 5, "the run was not stopped in the middle"

@@ -7,7 +7,7 @@ thread per run. vorlan-sim does them as `--repeat R --jobs N` (whole process, fr
 exit); the evolution evaluates R / K genotypes of K runs each on a local Dask cluster that is
 already up (a generation's time, as the log's seconds column counts it); fat gained is read at
 the end of a run, and --per-tick adds a measure taken after every tick. Each side is timed
-`--repeats` times; min and median are printed, and the ratio of the medians.
+`--repeats` times, the two in turn; min and median are printed, and the ratio of each pair.
 """
 
 import argparse
@@ -39,22 +39,17 @@ fat_gained = 1.0
 """ + ("distance_travelled = 0.001\n" if per_tick else "")
 
 
-def time_sim(sim: str, ticks: int, total_runs: int, workers: int, repeats: int) -> list[float]:
-    times = []
-    with tempfile.TemporaryDirectory() as tmp:
-        for _ in range(repeats):
-            start = time.perf_counter()
-            subprocess.run(
-                [sim, os.path.join(ROOT, "data", "FORAGER.SCN"), "--ticks", str(ticks),
-                 "--threads", "1", "--repeat", str(total_runs), "--jobs", str(workers),
-                 "--summary", os.path.join(tmp, "s.csv")],
-                check=True, capture_output=True)
-            times.append(time.perf_counter() - start)
-    return times
+def sim_once(sim: str, ticks: int, total_runs: int, workers: int, summary: str) -> float:
+    start = time.perf_counter()
+    subprocess.run(
+        [sim, os.path.join(ROOT, "data", "FORAGER.SCN"), "--ticks", str(ticks), "--threads", "1",
+         "--repeat", str(total_runs), "--jobs", str(workers), "--summary", summary],
+        check=True, capture_output=True)
+    return time.perf_counter() - start
 
 
-def time_evolve(ticks: int, runs: int, genotypes: int, workers: int, repeats: int,
-                per_tick: bool) -> list[float]:
+def time_both(a) -> tuple[list[float], list[float]]:
+    """vorlan-sim and the evolution in turn, so that a drifting machine load hits both."""
     from vorlan.evolve_cluster import Dask
     from vorlan.evolve_experiment import read
     from vorlan.evolve_world import world_of
@@ -62,21 +57,23 @@ def time_evolve(ticks: int, runs: int, genotypes: int, workers: int, repeats: in
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "bench.toml")
         with open(path, "w") as f:
-            f.write(experiment_text(ticks, runs, per_tick))
+            f.write(experiment_text(a.ticks, a.runs, a.per_tick))
         e = read(path)
         start_genes = [float(w) for w in world_of(e).beast.design_weights()]
-        population = [list(start_genes) for _ in range(genotypes)]
-        backend = Dask(e, workers, None)
+        population = [list(start_genes) for _ in range(a.genotypes)]
+        backend = Dask(e, a.workers, None)
+        sim, evo = [], []
         try:
-            backend.evaluate(population[:workers])  # every worker has built its world
-            times = []
-            for _ in range(repeats):
+            backend.evaluate(population[: a.workers])  # every worker has built its world
+            for _ in range(a.repeats):
+                sim.append(sim_once(a.sim, a.ticks, a.genotypes * a.runs, a.workers,
+                                    os.path.join(tmp, "s.csv")))
                 start = time.perf_counter()
                 backend.evaluate(population)
-                times.append(time.perf_counter() - start)
+                evo.append(time.perf_counter() - start)
         finally:
             backend.close()
-    return times
+    return sim, evo
 
 
 def main() -> int:
@@ -92,13 +89,14 @@ def main() -> int:
     p.add_argument("--sim", default=os.path.join(ROOT, "build", "src", "vorlan-sim"))
     a = p.parse_args()
     total = a.genotypes * a.runs
-    sim = time_sim(a.sim, a.ticks, total, a.workers, a.repeats)
-    evo = time_evolve(a.ticks, a.runs, a.genotypes, a.workers, a.repeats, a.per_tick)
+    sim, evo = time_both(a)
     for name, times in (("vorlan-sim --jobs", sim), ("vorlan.evolve", evo)):
         print(f"{name:18s} {a.workers} workers, {total} runs of {a.ticks} ticks: "
               f"min {min(times):.3f} s, median {statistics.median(times):.3f} s, "
               f"{total / statistics.median(times):.1f} runs/s")
-    print(f"evolve / sim throughput (medians): {statistics.median(sim) / statistics.median(evo):.3f}")
+    ratios = sorted(t_sim / t_evo for t_sim, t_evo in zip(sim, evo))
+    print(f"evolve / sim throughput, pair by pair: min {ratios[0]:.3f}, "
+          f"median {statistics.median(ratios):.3f}")
     return 0
 
 

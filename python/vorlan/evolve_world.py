@@ -7,9 +7,9 @@ compiled, saved), which is put into the text of each evaluation scene in the pla
 it stands in for (taking that beast's position and heading) or added at the experiment's place.
 The scene is loaded from that text, its random source set to the run's state, and run.
 
-Each scene keeps its own random source, started from the run's state. Every evaluation writes its
-files into a temporary directory of its own, so a worker with several threads gives the same
-results as one with a single thread.
+Each scene keeps its own random source, started from the run's state. Every batch of evaluations
+writes its files into a temporary directory of its own, so a worker with several threads
+gives the same results as one with a single thread.
 """
 
 from __future__ import annotations
@@ -321,10 +321,17 @@ class World:
 
     # -- genotype to beast file -------------------------------------------------------------
 
-    def beast_file_text(self, genes: list[float]) -> str:
-        """The text of the compiled beast file a genotype stands for."""
+    def beast_file_text(self, genes: list[float], scratch: str | None = None) -> str:
+        """The text of the compiled beast file a genotype stands for.
+
+        `scratch` is a directory of the caller's own for the files on the way; without it a
+        temporary one is made and removed.
+        """
+        if scratch is None:
+            with tempfile.TemporaryDirectory(prefix="vorlan-evolve-") as scratch:
+                return self.beast_file_text(genes, scratch)
         # The beast of the experiment is shared by the threads of a worker.
-        with _LOCK, tempfile.TemporaryDirectory(prefix="vorlan-evolve-") as scratch:
+        with _LOCK:
             return self._beast_file_text(genes, os.path.join(scratch, "genotype.BST"))
 
     def _beast_file_text(self, genes: list[float], path: str) -> str:
@@ -361,16 +368,21 @@ class World:
 
     # -- runs ------------------------------------------------------------------------------
 
-    def fitness_of_text(self, beast_text: str) -> tuple[float, float]:
-        """Mean and deviation of the fitness of a beast over every scene and random state."""
+    def fitness_of_text(self, beast_text: str, scratch: str | None = None) -> tuple[float, float]:
+        """Mean and deviation of the fitness of a beast over every scene and random state.
+
+        `scratch` as for beast_file_text.
+        """
+        if scratch is None:
+            with tempfile.TemporaryDirectory(prefix="vorlan-evolve-") as scratch:
+                return self.fitness_of_text(beast_text, scratch)
         values = []
-        with tempfile.TemporaryDirectory(prefix="vorlan-evolve-") as scratch:
-            for i in range(len(self.scenes)):
-                path = os.path.join(scratch, f"scene{i}.SCN")
-                with open(path, "w", encoding="latin-1") as f:
-                    f.write(self.scene_text(beast_text, i))
-                for state in self.experiment.random_states():
-                    values.append(self._run(path, i, state))
+        for i in range(len(self.scenes)):
+            path = os.path.join(scratch, f"scene{i}.SCN")
+            with open(path, "w", encoding="latin-1") as f:
+                f.write(self.scene_text(beast_text, i))
+            for state in self.experiment.random_states():
+                values.append(self._run(path, i, state))
         mean = math.fsum(values) / len(values)
         deviation = math.sqrt(math.fsum((v - mean) ** 2 for v in values) / len(values))
         return mean, deviation
@@ -524,9 +536,10 @@ def evaluate_batch(experiment: Experiment, batch: list[list[float]]) -> list:
     except BadInput as e:
         return [("error", str(e))] * len(batch)
     out = []
-    for genes in batch:
-        try:
-            out.append(w.fitness_of_text(w.beast_file_text(genes)))
-        except (EvaluationError, BadInput) as e:
-            out.append(("error", str(e)))
+    with tempfile.TemporaryDirectory(prefix="vorlan-evolve-") as scratch:
+        for genes in batch:
+            try:
+                out.append(w.fitness_of_text(w.beast_file_text(genes, scratch), scratch))
+            except (EvaluationError, BadInput) as e:
+                out.append(("error", str(e)))
     return out

@@ -29,6 +29,16 @@ from .evolve_experiment import BadInput, Experiment
 
 _LOCK = threading.Lock()
 
+# The files on the way (a genotype's beast, the scenes it is tried in) are written and read
+# once each: in memory where the machine offers a file system there, since the beast writer
+# makes every file durable on its disk before it is read. TMPDIR, when set, still decides.
+_SHARED_MEMORY = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
+
+
+def _scratch() -> tempfile.TemporaryDirectory:
+    root = os.environ.get("TMPDIR") or _SHARED_MEMORY
+    return tempfile.TemporaryDirectory(prefix="vorlan-evolve-", dir=root)
+
 
 class EvaluationError(Exception):
     """An evaluation that cannot give a fitness (raising or non-finite fitness function...)."""
@@ -328,7 +338,7 @@ class World:
         temporary one is made and removed.
         """
         if scratch is None:
-            with tempfile.TemporaryDirectory(prefix="vorlan-evolve-") as scratch:
+            with _scratch() as scratch:
                 return self.beast_file_text(genes, scratch)
         # The beast of the experiment is shared by the threads of a worker.
         with _LOCK:
@@ -374,7 +384,7 @@ class World:
         `scratch` as for beast_file_text.
         """
         if scratch is None:
-            with tempfile.TemporaryDirectory(prefix="vorlan-evolve-") as scratch:
+            with _scratch() as scratch:
                 return self.fitness_of_text(beast_text, scratch)
         values = []
         for i in range(len(self.scenes)):
@@ -536,7 +546,7 @@ def evaluate_batch(experiment: Experiment, batch: list[list[float]]) -> list:
     except BadInput as e:
         return [("error", str(e))] * len(batch)
     out = []
-    with tempfile.TemporaryDirectory(prefix="vorlan-evolve-") as scratch:
+    with _scratch() as scratch:
         for genes in batch:
             try:
                 out.append(w.fitness_of_text(w.beast_file_text(genes, scratch), scratch))

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 
+#include "arguments.h"
 #include "boardo/vector.h"
+#include "kwfile/kwfile.h"
+#include "platform/paths.h"
 #include "scena/sim.h"
 
 namespace pyvorlan {
@@ -83,6 +86,45 @@ bool BeastRef::in_scene() const {
 Beast& BeastRef::for_change() const {
     if (!in_scene()) throw Error("the beast has died and left the scene: it cannot be changed");
     return get();
+}
+
+namespace {
+
+/// The files a scene was read from: the scene file and the files its objects and beasts
+/// (those that left it too) and their drawings came from.
+std::vector<std::string> scene_inputs(const SceneCore& c) {
+    std::vector<std::string> names{c.path};
+    // The names after "boardofile", "beastfile" and "glyphfile" in the scene file, read as the
+    // readers read them (the objects do not all remember the file they came from).
+    if (const paths::FilePtr fp{paths::open_for_reading(c.path)}) {
+        char word[HOST_PATH_MAX];
+        while (kw::read_word(fp.get(), word, sizeof word)) {
+            if (!kw::is_word(word, "boardofile") && !kw::is_word(word, "beastfile") &&
+                !kw::is_word(word, "glyphfile"))
+                continue;
+            if (!kw::read_name(fp.get(), word, sizeof word, "vorlan")) break;
+            names.emplace_back(word);
+        }
+    }
+    auto add = [&names](const BoardO& o) {
+        if (o.from_file[0] != '\0') names.emplace_back(o.from_file);
+        if (o.glyph.from_file[0] != '\0') names.emplace_back(o.glyph.from_file);
+    };
+    for (const BoardO* o = c.sc->boardos; o != nullptr; o = o->next) add(*o);
+    for (const BoardO* o = c.sc->beasts; o != nullptr; o = o->next) add(*o);
+    for (const auto& o : c.removed) add(*o);
+    return names;
+}
+
+}  // namespace
+
+void refuse_overwriting_inputs(const SceneCore& c, const std::string& path) {
+    const auto target = file_identity(path);
+    if (!target) return;
+    for (const std::string& name : scene_inputs(c))
+        if (file_identity(name) == target)
+            throw Error("saving to " + path + " would overwrite " + name +
+                        ", which the scene is read from");
 }
 
 }  // namespace pyvorlan

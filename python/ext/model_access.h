@@ -75,4 +75,9 @@ struct BeastRef {
     Beast& for_change() const;
 };
 
+/// Raises an Error when `path` names a file the scene was read from (the scene file, the files
+/// it names, those its objects and drawings came from; the same file by device and inode,
+/// however it is spelt), as vorlan-sim refuses its outputs there.
+void refuse_overwriting_inputs(const SceneCore& c, const std::string& path);
+
 }  // namespace pyvorlan

@@ -21,6 +21,9 @@ def bad_files(tmp_path):
     (tmp_path / "cut.SCN").write_text(sample("SEEKER.SCN").read_text()[:400])
     (tmp_path / "junk.BST").write_text("beastfile\nnum_neurons 2\nneuron 9 bogus\nendbeast\n")
     (tmp_path / "empty.BST").write_text("beastfile\nendbeast\n")
+    (tmp_path / "named.BST").write_bytes(sample("SEEKER.BST").read_bytes())
+    (tmp_path / "named.SCN").write_text(f"scenariofile\nbeastfile {tmp_path / 'named.BST'}\n"
+                                        "endscenario\n")
     return tmp_path
 
 
@@ -133,6 +136,12 @@ CASES = [
     # Saving.
     ("save_over_scene", lambda s, d: s.save(sample("LEARN.SCN")), vorlan.Error,
      "would overwrite"),
+    ("save_over_a_named_file", lambda s, d: vorlan.Scene(d / "named.SCN").save(d / "named.BST"),
+     vorlan.Error, "which the scene is read from"),
+    ("beast_save_over_scene", lambda s, d: s.beasts[0].save(sample("LEARN.SCN")), vorlan.Error,
+     "would overwrite"),
+    ("beast_save_over_its_file", lambda s, d: vorlan.Scene(d / "named.SCN").beasts[0].save(
+        d / "named.BST"), vorlan.Error, "would overwrite"),
     ("save_missing_directory", lambda s, d: s.save(d / "no" / "x.SCN"), vorlan.Error,
      "cannot save"),
     ("beast_save_missing_directory", lambda s, d: s.beasts[0].save(d / "no" / "x.BST"),

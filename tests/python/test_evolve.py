@@ -11,6 +11,7 @@ import signal
 import subprocess
 import sys
 
+import numpy as np
 import pytest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -241,6 +242,101 @@ def test_forager_example_breeds_steady_state_until_it_stagnates(tmp_path):
     assert 0.0 <= float(seek.group(1)) <= 2.0
     r = evolve(exp, "--evaluate", out / "best.BST")
     assert r.stdout.splitlines()[0] == f"fitness {rows[-1][2]}"
+
+
+# Each measure, worked out again from vorlan-sim's trace of best.SCN (the run that was scored:
+# one run from the program's first random state): rows[t] are the beasts at tick t.
+
+
+def trace_rows(path):
+    rows = {}
+    with open(path) as f:
+        next(f)
+        for line in f:
+            tick, _, x, y, _, fat, dammage, jaw = line.split(",")
+            # The fields are 32-bit, printed with the digits that read back the same float.
+            rows.setdefault(int(tick), []).append(
+                tuple(float(np.float32(v)) for v in (x, y, fat, dammage, jaw)))
+    return [rows[t] for t in sorted(rows)]
+
+
+def bred(rows, place):
+    """The rows with the bred beast first; None once it has died and left the scene."""
+    return [[r[place]] + r[:place] + r[place + 1:] if place < len(r) else [None] + r
+            for r in rows]
+
+
+def path_of(rows):
+    return sum(math.hypot(b[0][0] - a[0][0], b[0][1] - a[0][1]) for a, b in zip(rows, rows[1:]))
+
+
+def eaten(rows):
+    return sum(max(0.0, b[0][2] - a[0][2]) for a, b in zip(rows, rows[1:]))
+
+
+def alive(rows):
+    return next((t - 1 for t in range(1, len(rows)) if rows[t][0] is None or rows[t][0][3] <= 0.0),
+                len(rows) - 1)
+
+
+def lamp_distance(row):
+    return math.hypot(row[0][0] - LAMP[0], row[0][1] - LAMP[1])
+
+
+def reached(rows):
+    return next((t for t, r in enumerate(rows) if lamp_distance(r) <= 30.0), len(rows) - 1)
+
+
+def bites(rows):
+    # A beast bitten to death becomes food in the same tick and is gone from the trace.
+    return sum(1 for a, b in zip(rows, rows[1:]) if b[0][4] > a[0][4] and (
+        len(b) < len(a) or any(o[3] < p[3] for o, p in zip(b[1:], a[1:]))))
+
+
+# The forager first eats after about 2000 ticks; the predator bites twice in 600 ticks, the
+# second bite killing the prey.
+MEASURE_CASES = [
+    ("FORAGER", "FORAGER", 0, 2500, "distance_travelled", "", path_of),
+    ("FORAGER", "FORAGER", 0, 2500, "fat_eaten", "", eaten),
+    ("FORAGER", "FORAGER", 0, 2500, "fat_gained", "", lambda rows: rows[-1][0][2] - rows[0][0][2]),
+    ("HUNT", "PREY", 1, 600, "ticks_alive", "", alive),
+    ("SEEKER", "SEEKER", 0, 600, "final_distance", "object = 0", lambda rows: lamp_distance(rows[-1])),
+    ("SEEKER", "SEEKER", 0, 1500, "time_to_reach", "object = 0\n[fitness]\nreach = 30.0", reached),
+    ("HUNT", "PREDATOR", 0, 600, "bites_given", "", bites),
+]
+
+
+@pytest.mark.parametrize("scene, beast, place, ticks, measure, extra, expected", MEASURE_CASES,
+                         ids=[c[4] for c in MEASURE_CASES])
+def test_each_measure_is_what_the_trace_shows(tmp_path, scene, beast, place, ticks, measure, extra,
+                                              expected):
+    fitness = f"[fitness]\n{measure} = 1.0\n"
+    scene_keys = extra.split("[fitness]\n")[0]
+    fitness += extra.split("[fitness]\n")[1] + "\n" if "[fitness]" in extra else ""
+    text = f"""
+generations = 0
+population = 2
+[beast]
+file = "{DATA}/{beast}.BST"
+weights = [-3.0, 3.0]
+noise = 0.0
+[[scene]]
+file = "{DATA}/{scene}.SCN"
+beast = {place}
+{scene_keys}
+[trial]
+ticks = {ticks}
+{fitness}"""
+    (tmp_path / "m.toml").write_text(text)
+    out = tmp_path / "out"
+    evolve(tmp_path / "m.toml", "--out", out, "--workers", "1")
+    logged = float((out / "log.csv").read_text().splitlines()[-1].split(",")[2])
+    r = subprocess.run([SIM, out / "best.SCN", "--ticks", str(ticks), "--trace", tmp_path / "t.csv"],
+                       capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    value = expected(bred(trace_rows(tmp_path / "t.csv"), place))
+    assert logged == pytest.approx(value, rel=1e-12, abs=1e-12)
+    assert value not in (0.0, ticks), "the case shows nothing of its measure"
 
 
 # ---------------------------------------------------------------------------------------------

@@ -1,11 +1,9 @@
 // The range dialog: one text field holding the range's text form, and "Done".
 #include <cstring>
 
-#include "nglyph/dialog_frame.h"
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
-#include "window/mouse.h"
-#include "window/window.h"
+#include "window/dialog.h"
 
 namespace {
 
@@ -50,23 +48,10 @@ void CRange::win_props() {
     RangeText text(field);
     text.show(*this);
 
-    int redraw = 1;
-    int previous_buttons = 0;
-    for (;;) {
-        if (redraw) {
-            glyph_dialog::draw_frame();
-            gbl.draw();
-            redraw = 0;
-        }
-        restrict_mouse(100, 700, 100, 160);
-        const glyph_dialog::Poll in = glyph_dialog::poll_input();
-        GBox* hit = gbl.process_mouse(in.x, in.y, in.buttons, in.key, &redraw);
-        const bool released = previous_buttons != 0 && in.buttons == 0;
-        previous_buttons = in.buttons;
-
-        const bool edit_finished = hit == &field;
-        bool done_chosen = hit == &done && released;
-        if (!edit_finished && !done_chosen) continue;
+    DialogLoop(gbl).pointer_within(100, 700, 100, 160).run([&](const DialogInput& in) {
+        const bool edit_finished = in.hit == &field;
+        bool done_chosen = in.hit == &done && in.released;
+        if (!edit_finished && !done_chosen) return DialogStep::Stay;
 
         if (text.parse_into(*this) != 0) {
             const int answer =
@@ -77,7 +62,7 @@ void CRange::win_props() {
                 done_chosen = false;
             } else {
                 *this = saved;
-                return;
+                return DialogStep::Close;
             }
         }
         text.show(*this);
@@ -87,8 +72,8 @@ void CRange::win_props() {
                 *this = saved;
             }
             gbl.give_all_cr();
-            return;
+            return DialogStep::Close;
         }
-        redraw = 1;
-    }
+        return DialogStep::Redraw;
+    });
 }

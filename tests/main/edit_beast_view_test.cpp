@@ -153,8 +153,8 @@ TEST(EditBeastView, QuitWithoutEditsAsksNothingAndCancelKeepsEditing) {
     EditorRun ed2;
     ASSERT_TRUE(run_editor(ed2, b,
                            std::string(NEW_BEAST) + new_group(0.0, 0.0) + widget("Quit") +
-                               edtest::WARN_SECOND + new_group(2.0, 0.0) + widget("Quit") +
-                               edtest::WARN_FIRST));
+                               edtest::answer("Cancel") + new_group(2.0, 0.0) + widget("Quit") +
+                               edtest::answer("Quit")));
     ASSERT_EQ(ed2.warnings.size(), 2u);
     for (const Frame& f : ed2.warnings) {
         EXPECT_TRUE(edtest::warning_line(f, 0, "The current Beast"));
@@ -171,7 +171,7 @@ TEST(EditBeastView, MenuRunsTheEditorOnItsBeastAndEmptiesItAfterwards) {
     // Cancelling the chooser goes straight back to the menu; then a visit that places a group.
     const std::string quit_menu = widget("Quit");
     const std::string s = widget("Edit Beast") + CANCEL_CHOOSER + widget("Edit Beast") + NEW_BEAST +
-                          new_group(0.0, 0.0) + widget("Quit") + edtest::WARN_FIRST + quit_menu;
+                          new_group(0.0, 0.0) + widget("Quit") + edtest::answer("Quit") + quit_menu;
     std::size_t groups_while_editing = 0;
     ed.on_screen = [&](const Frame&) {
         groups_while_editing = std::max(groups_while_editing, groups(ebp_b).size());

@@ -20,8 +20,10 @@ using menutest::Frame;
 using menutest::pixel;
 using menutest::text_at;
 
-// Quit sits 5 pixels in from the bottom-right corner; the warning box is centred.
-constexpr const char* CLICK_QUIT = "click 560 325\n";
+// Quit sits 5 pixels in from the bottom-right corner (the layout test clicks it there); the
+// warning box is centred.
+constexpr const char* CLICK_QUIT_AT_ITS_PLACE = "click 560 325\n";
+const std::string CLICK_QUIT = vtest::click_widget("Quit");
 constexpr const char* CLICK_HELP_DONE = "click 590 338\n";
 constexpr int WARN_X = 169, WARN_Y = 139;
 
@@ -57,7 +59,7 @@ class Menu : public testing::Test {
 };
 
 TEST_F(Menu, QuitReturnsAndLeavesTheMenuDrawnAsLaidOut) {
-    menutest::ProbeBackend& probe = start(CLICK_QUIT);
+    menutest::ProbeBackend& probe = start(CLICK_QUIT_AT_ITS_PLACE);
     main_loop();
     EXPECT_TRUE(probe.script_done());
     EXPECT_EQ(getvisualpage(), 0);

@@ -21,8 +21,8 @@ namespace {
 const char* const DONE = "click 590 339\n";
 const char* const BACK = "click 530 339\n";
 const char* const SPACE = "key \\x20\n";
-/// The OK button of a one-button warning.
-const char* const WARN_OK = "click 320 220\n";
+/// The button of the viewer's warnings.
+const std::string WARN_OK = vtest::click_widget("OK");
 /// The first link on the second line of a page ("<L topic next>" at its start).
 const char* const LINE2_LINK = "click 10 27\n";
 

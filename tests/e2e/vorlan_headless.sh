@@ -54,7 +54,7 @@ grep -q "input script ended" "$work/err" || fail "script ending early: message m
 
 # 3. A help topic on the command line: the page is shown, [Done] leaves with status 0.
 #    Arguments after the first are ignored.
-run_vorlan "click 590 338" main ignored-extra
+run_vorlan "widget [Done]" main ignored-extra
 [ "$status" -eq 0 ] || fail "help topic argument: exit status $status, stderr: $(cat "$work/err")"
 
 # 4. A topic without a page: the viewer says so; OK ends it and the program still exits 0.

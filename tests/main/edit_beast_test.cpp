@@ -444,7 +444,7 @@ TEST(EditBeast, GridFieldKeepsItsLastUsableSpacing) {
     std::snprintf(maindir, HOST_PATH_MAX, "%s", main_dir.c_str());
     std::filesystem::create_directory(main_dir + "/help");
     vtest::write_text(main_dir + "/help/nose", "NOSES\n");
-    const std::string back_to_field = "wait 1\nclick 590 340\nmove 576 76\n";
+    const std::string back_to_field = widget("[Done]") + "move 576 76\n";
     Beast b;
     // "nan" is no number: the field says so and keeps 0.5.
     std::string s = std::string(NEW_BEAST) + widget("Grid:");

@@ -119,14 +119,14 @@ TEST(EditBeastView, LetterKeysAndF1OpenTheirHelpPages) {
     std::vector<std::string> want;
     for (const auto& [key, topic] : cases) {
         vtest::write_text(main_dir + "/help/" + topic, "TOPIC " + topic + "\n");
-        script += "key " + key + "\nwait 1\nclick 590 340\n";
+        script += "key " + key + "\n" + widget("[Done]");
         want.push_back(topic);
     }
     vtest::write_text(main_dir + "/help/ebeast", "TOPIC ebeast\n");
     // F1; and a letter while the grid field has the keyboard still opens its page.
-    script += "ext F1\nwait 1\nclick 590 340\n";
+    script += "ext F1\n" + widget("[Done]");
     want.push_back("ebeast");
-    script += widget("Grid:") + "key e\nwait 1\nclick 590 340\n";
+    script += widget("Grid:") + "key e\n" + widget("[Done]");
     want.push_back("eyes");
     std::vector<std::string> seen;
     ed.on_screen = [&](const Frame& f) {

@@ -126,7 +126,7 @@ TEST_P(ProgramHelp, HelpTopicArgumentShowsThatPageOnlyAndExitsZero) {
     }
     const std::string shot = dir + "/page.png";
     // Extra arguments are ignored; [Done] ends the viewer and the program.
-    const std::string file = script("wait 1\nshot " + shot + "\nclick 590 338\n");
+    const std::string file = script("wait 1\nshot " + shot + "\n" + vtest::click_widget("[Done]"));
     EXPECT_EXIT(run(main_dir, file, {"main", "ignored"}), testing::ExitedWithCode(EXIT_OK),
                 "serial counter 1\n");
     const Image png = read_png(shot);

@@ -92,46 +92,29 @@ void Beast::win_props() {
     auto* done = new Button;
     list.under(done, 600, 20, "Done", 0, 0);
 
-    bool redraw_pending = true;
-    int buttons = 0;
-    bool extended = false;
-    for (;;) {
-        if (redraw_pending) draw_dialog(list);
-        redraw_pending = false;
-        restrict_mouse(0, getmaxx(), 0, getmaxy());
-        mouse_on();
-        const int previous = buttons;
-        int mx, my;
-        mouse_pos(&mx, &my, &buttons);
-        const unsigned char c = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
-        int redraw = 0;
-        GBox* hit = list.process_mouse(mx, my, buttons, c, &redraw);
-        if (redraw) redraw_pending = true;
-
-        const bool released = previous != 0 && buttons == 0;
-        if (hit != nullptr && (released || c != NO_KEY)) {
-            if (hit == done) {
+    DialogLoop(list).run([&](const DialogInput& in) {
+        bool redraw = false;
+        if (in.hit != nullptr && (in.released || in.key != NO_KEY)) {
+            if (in.hit == done) {
                 list.give_all_cr();
-                return;  // the widgets are freed by `owner`
+                return DialogStep::Close;  // the widgets are freed by `owner`
             }
-            if (hit == rows.choose && rows.file != nullptr) {
+            if (in.hit == rows.choose && rows.file != nullptr) {
                 choose_body_drawing(*this, *rows.file);
-                redraw_pending = true;
-            } else if (hit == rows.file) {
+                redraw = true;
+            } else if (in.hit == rows.file) {
                 warnpop.popup("One must use the Choose Glyph", "Button to change the glyph file",
                               nullptr, "OK");
                 rows.file->set_data(glyph.from_file);
                 // Nothing typed there would be kept: the field gives up the keyboard.
                 if (GBox_has_keyboard == rows.file) GBox_has_keyboard = nullptr;
-                redraw_pending = true;
+                redraw = true;
             }
         }
-        if (c != NO_KEY) {
-            if (extended && c == static_cast<unsigned char>(KEY_F1)) {
-                help("beast");
-                redraw_pending = true;
-            }
-            extended = c == 0 && !extended;
+        if (in.f1) {
+            help("beast");
+            redraw = true;
         }
-    }
+        return redraw ? DialogStep::Redraw : DialogStep::Stay;
+    });
 }

@@ -2,7 +2,6 @@
 #include "boardo/boardo.h"
 #include "platform/graphics.h"
 #include "window/dialog.h"
-#include "window/mouse.h"
 
 void BoardO::fill_gbox_list(GBoxList& gbl, int xx, int yy, int ww, int hh) {
     gbl.start(bound_field<FloatI>(x), xx, yy, ww, hh, "X: %s\xB0");
@@ -23,31 +22,15 @@ void BoardO::win_props() {
     auto* done = new Button;
     list.under(done, 600, 20, "Done", 0, 0);
 
-    draw_dialog(list);
-    int buttons = 0;
-    bool extended = false;
-    for (;;) {
-        restrict_mouse(0, getmaxx(), 0, getmaxy());
-        mouse_on();
-        const int previous = buttons;
-        int mx, my;
-        mouse_pos(&mx, &my, &buttons);
-        const unsigned char c = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
-        int redraw = 0;
-        GBox* hit = list.process_mouse(mx, my, buttons, c, &redraw);
-
-        const bool released = previous != 0 && buttons == 0;
-        if (hit == done && (released || c != NO_KEY)) {
+    DialogLoop(list).run([&](const DialogInput& in) {
+        if (in.hit == done && (in.released || in.key != NO_KEY)) {
             list.give_all_cr();
-            return;  // the widgets are freed by `owner`
+            return DialogStep::Close;  // the widgets are freed by `owner`
         }
-        if (c != NO_KEY) {
-            if (extended && c == static_cast<unsigned char>(KEY_F1)) {
-                help("boardo");
-                redraw = 1;
-            }
-            extended = c == 0 && !extended;
+        if (in.f1) {
+            help("boardo");
+            return DialogStep::Redraw;
         }
-        if (redraw) draw_dialog(list);
-    }
+        return DialogStep::Stay;
+    });
 }

@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "scena/scena.h"
+#include "window/dialog.h"
 #include "window/global.h"
 #include "window/mouse.h"
 #include "window/tstamp.h"
@@ -27,27 +28,9 @@ constexpr int FIRST_X = 100;
 constexpr int FIRST_Y = 100;
 constexpr int BUTTON_GAP = 10;
 
-/// Whole screen, page 0, mouse free to roam: the menu's ground state after any action.
-void reset_screen_state() {
-    mouse_off();
-    setactivepage(0);
-    setvisualpage(0);
-    setviewport(0, 0, getmaxx(), getmaxy(), 1);
-    restrict_mouse(0, getmaxx(), 0, getmaxy());
-}
-
 void draw_menu(GBoxList& menu) {
-    reset_screen_state();
-    const int maxx = getmaxx(), maxy = getmaxy();
-    // An editor may have left exclusive-or drawing on; the frame must be drawn plainly.
-    setwritemode(COPY_PUT);
-    setfillstyle(SOLID_FILL, BLUE);
-    bar(0, 0, maxx, maxy);
-    setcolor(LIGHTBLUE);
-    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
-    rectangle(0, 0, maxx, maxy);
-    rectangle(2, 2, maxx - 2, maxy - 2);
-
+    draw_framed_screen();
+    const int maxy = getmaxy();
     setcolor(LIGHTGRAY);
     outtextxy(250, 60, "Choose a mode.");
     outtextxy(250, 72, "The F1 Key gets help.");
@@ -93,39 +76,24 @@ void main_loop() {
     menu.right_of(&scenario, BUTTON_W, BUTTON_H, "Edit/Run Scenario", BUTTON_GAP, 0);
     menu.right_of(&beast, BUTTON_W, BUTTON_H, "Edit Beast", BUTTON_GAP, 0);
 
+    // Each action ends the loop; the menu then starts afresh, drawn again.
     for (;;) {
-        draw_menu(menu);
-        int old_buttons = 0;
-        bool extended = false;
-        bool acted = false;
-        while (!acted) {
-            mouse_on();
-            int mx = 0, my = 0, buttons = 0;
-            mouse_pos(&mx, &my, &buttons);
-            const unsigned char c = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
-            int redraw = 0;
-            GBox* hit = menu.process_mouse(mx, my, buttons, c, &redraw);
-
-            if (old_buttons != 0 && buttons == 0 && hit != nullptr) {
-                if (hit == &quit) return;
-                if (hit == &drawing) edit_drawing_proc();
-                if (hit == &scenario) edit_scenario_proc();
-                if (hit == &beast) edit_beast_proc();
-                acted = true;
+        bool leave = false;
+        DialogLoop(menu).drawn_by([&menu] { draw_menu(menu); }).run([&](const DialogInput& in) {
+            if (in.released && in.hit != nullptr) {
+                if (in.hit == &quit) leave = true;
+                if (in.hit == &drawing) edit_drawing_proc();
+                if (in.hit == &scenario) edit_scenario_proc();
+                if (in.hit == &beast) edit_beast_proc();
+                return DialogStep::Close;
             }
-            if (c != NO_KEY) {
-                if (extended) {
-                    extended = false;
-                    if (c == KEY_F1 && !acted) {
-                        help("main");
-                        acted = true;
-                    }
-                } else if (c == 0) {
-                    extended = true;
-                }
+            if (in.f1) {
+                help("main");
+                return DialogStep::Close;
             }
-            old_buttons = buttons;
-        }
+            return DialogStep::Stay;
+        });
+        if (leave) return;
     }
 }
 

@@ -1,12 +1,10 @@
 // The range dialog: one text field holding the range's text form, and "Done".
 #include <cstring>
 
-#include "nglyph/dialog_frame.h"
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
+#include "window/dialog.h"
 #include "window/global.h"
-#include "window/mouse.h"
-#include "window/window.h"
 
 namespace {
 
@@ -51,29 +49,14 @@ void CRange::win_props() {
     RangeText text(field);
     text.show(*this);
 
-    int redraw = 1;
-    int previous_buttons = 0;
-    glyph_dialog::HelpKey help_key;
-    for (;;) {
-        if (redraw) {
-            glyph_dialog::draw_frame();
-            gbl.draw();
-            redraw = 0;
-        }
-        restrict_mouse(100, 700, 100, 160);
-        const glyph_dialog::Poll in = glyph_dialog::poll_input();
-        GBox* hit = gbl.process_mouse(in.x, in.y, in.buttons, in.key, &redraw);
-        if (help_key.completes_f1(in.key)) {
+    DialogLoop(gbl).pointer_within(100, 700, 100, 160).run([&](const DialogInput& in) {
+        if (in.f1) {
             help("range");
-            redraw = 1;
-            continue;
+            return DialogStep::Redraw;
         }
-        const bool released = previous_buttons != 0 && in.buttons == 0;
-        previous_buttons = in.buttons;
-
-        const bool edit_finished = hit == &field;
-        bool done_chosen = hit == &done && released;
-        if (!edit_finished && !done_chosen) continue;
+        const bool edit_finished = in.hit == &field;
+        bool done_chosen = in.hit == &done && in.released;
+        if (!edit_finished && !done_chosen) return DialogStep::Stay;
 
         if (text.parse_into(*this) != 0) {
             const int answer =
@@ -84,7 +67,7 @@ void CRange::win_props() {
                 done_chosen = false;
             } else {
                 *this = saved;
-                return;
+                return DialogStep::Close;
             }
         }
         text.show(*this);
@@ -94,8 +77,8 @@ void CRange::win_props() {
                 *this = saved;
             }
             gbl.give_all_cr();
-            return;
+            return DialogStep::Close;
         }
-        redraw = 1;
-    }
+        return DialogStep::Redraw;
+    });
 }

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "nglyph/dialog_frame.h"
 #include "nglyph/nglyph.h"
 #include "platform/graphics.h"
+#include "window/dialog.h"
 #include "window/global.h"
 #include "window/mouse.h"
 #include "window/window.h"
@@ -235,49 +235,35 @@ void NGlyphDialog::label2_edited() {
 
 void NGlyphDialog::run() {
     build();
-    int redraw = 1;
-    int previous_buttons = 0;
-    glyph_dialog::HelpKey help_key;
-    for (;;) {
-        if (redraw) {
-            glyph_dialog::draw_frame();
-            gbl_.draw();
-            redraw = 0;
-        }
-        restrict_mouse(0, getmaxx(), 0, getmaxy());
-        const glyph_dialog::Poll in = glyph_dialog::poll_input();
-        GBox* hit = gbl_.process_mouse(in.x, in.y, in.buttons, in.key, &redraw);
-        if (help_key.completes_f1(in.key)) {
+    DialogLoop(gbl_).run([&](const DialogInput& in) {
+        if (in.f1) {
             help("group");
-            redraw = 1;
-            continue;
+            return DialogStep::Redraw;
         }
         sync();
-        const bool released = previous_buttons != 0 && in.buttons == 0;
-        previous_buttons = in.buttons;
-        if (hit == nullptr || (!released && !is_input_field(hit))) continue;
+        if (in.hit == nullptr || (!in.released && !is_input_field(in.hit))) return DialogStep::Stay;
 
-        if (hit == &done_) {
+        if (in.hit == &done_) {
             interpret_type();
             gbl_.give_all_cr();
             sync();
-            return;
+            return DialogStep::Close;
         }
-        if (hit == &type_) {
+        if (in.hit == &type_) {
             interpret_type();
-        } else if (hit == &label2_) {
+        } else if (in.hit == &label2_) {
             label2_edited();
-        } else if (hit == &label_) {
+        } else if (in.hit == &label_) {
             label_edited();
-        } else if (hit == &xreps_.field) {
+        } else if (in.hit == &xreps_.field) {
             xreps_.check();
-        } else if (hit == &yreps_.field) {
+        } else if (in.hit == &yreps_.field) {
             yreps_.check();
-        } else if (hit == &zreps_.field) {
+        } else if (in.hit == &zreps_.field) {
             zreps_.check();
         }
-        redraw = 1;
-    }
+        return DialogStep::Redraw;
+    });
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 //   wait MS           the virtual clock advances
 //   shot FILE.png     saves the visible page
 //   widget CAPTION    left click on the centre of the widget of that caption on the screen
-//                     that is polling (see below)
+//                     that is polling, or of a place the screen names ("[Done]" of a help
+//                     page; see below)
 //
 // Delivery. Each poll (a mouse reading or a keyboard test) delivers at most one step:
 //   - a mouse reading delivers the next step at once when it is a mouse change and no key

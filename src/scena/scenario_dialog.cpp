@@ -22,28 +22,6 @@ char save_filter[80] = "SCN";
 char beast_filter[80] = "BST";
 char glyph_filter[80] = "GLY";
 
-/// One reading of the mouse and the keyboard, as every dialog poll takes it.
-struct Poll {
-    int mx = 0, my = 0, buttons = 0, previous = 0;
-    unsigned char key = NO_KEY;
-    bool extended = false;  ///< the previous key was 0: this one is a scan code
-    bool f1 = false;
-
-    void read() {
-        restrict_mouse(0, getmaxx(), 0, getmaxy());
-        mouse_on();
-        previous = buttons;
-        mouse_pos(&mx, &my, &buttons);
-        key = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
-        f1 = false;
-        if (key != NO_KEY) {
-            f1 = extended && key == static_cast<unsigned char>(KEY_F1);
-            extended = key == 0 && !extended;
-        }
-    }
-    bool released() const { return previous != 0 && buttons == 0; }
-};
-
 DoubleI* double_field(double value, double* bound) {
     auto* field = new DoubleI;
     field->set_value(value);
@@ -95,22 +73,15 @@ void DispFlags::win_props() {
     }
     Button* quit = add_quit(list);
 
-    draw_dialog(list);
-    Poll poll;
-    for (;;) {
-        poll.read();
-        int redraw = 0;
-        GBox* hit = list.process_mouse(poll.mx, poll.my, poll.buttons, poll.key, &redraw);
-        if (poll.f1) {
-            help("scnflg");
-            redraw = 1;
-        }
-        if (poll.released() && hit == quit) {
+    DialogLoop(list).run([&](const DialogInput& in) {
+        const bool asked_for_help = in.f1;
+        if (asked_for_help) help("scnflg");
+        if (in.released && in.hit == quit) {
             list.give_all_cr();
-            return;
+            return DialogStep::Close;
         }
-        if (redraw) draw_dialog(list);
-    }
+        return asked_for_help ? DialogStep::Redraw : DialogStep::Stay;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -129,32 +100,28 @@ void Scenario::win_props() {
     list.under(flags, ROW_W, ROW_H, "Edit Scene Properties List", 0, 0);
     Button* quit = add_quit(list);
 
-    draw_dialog(list);
-    Poll poll;
-    for (;;) {
-        poll.read();
-        int redraw = 0;
-        GBox* hit = list.process_mouse(poll.mx, poll.my, poll.buttons, poll.key, &redraw);
-        if (poll.f1) {
+    DialogLoop(list).run([&](const DialogInput& in) {
+        bool redraw = false;
+        if (in.f1) {
             help("scnprp");
-            redraw = 1;
+            redraw = true;
         }
-        if (hit == radians) {
+        if (in.hit == radians) {
             degrees->set_value(optical_min_angle * 180.0 / std::numbers::pi);
-            redraw = 1;
-        } else if (hit == degrees) {
+            redraw = true;
+        } else if (in.hit == degrees) {
             optical_min_angle = degrees->d * std::numbers::pi / 180.0;
             radians->set_value(optical_min_angle);
-            redraw = 1;
-        } else if (poll.released() && hit == quit) {
+            redraw = true;
+        } else if (in.released && in.hit == quit) {
             list.give_all_cr();
-            return;
-        } else if (poll.released() && hit == flags) {
+            return DialogStep::Close;
+        } else if (in.released && in.hit == flags) {
             dispflags.win_props();
-            redraw = 1;
+            redraw = true;
         }
-        if (redraw) draw_dialog(list);
-    }
+        return redraw ? DialogStep::Redraw : DialogStep::Stay;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,26 +2,76 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/graphics.h"
 #include "platform/paths.h"
 #include "window/load_guard.h"
 #include "window/mouse.h"
 
-void draw_dialog(GBoxList& list) {
+void draw_framed_screen() {
     mouse_off();
     setactivepage(0);
     setvisualpage(0);
     const int maxx = getmaxx();
     const int maxy = getmaxy();
     setviewport(0, 0, maxx, maxy, 1);
+    setwritemode(COPY_PUT);
     setfillstyle(SOLID_FILL, BLUE);
     bar(0, 0, maxx, maxy);
     setcolor(LIGHTBLUE);
     setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
     rectangle(0, 0, maxx, maxy);
     rectangle(2, 2, maxx - 2, maxy - 2);
+}
+
+void draw_dialog(GBoxList& list) {
+    draw_framed_screen();
     list.draw();
+}
+
+DialogLoop::DialogLoop(GBoxList& list) : list_(list), draw_([&list] { draw_dialog(list); }) {}
+
+DialogLoop& DialogLoop::drawn_by(std::function<void()> draw) {
+    draw_ = std::move(draw);
+    return *this;
+}
+
+DialogLoop& DialogLoop::pointer_within(int xmin, int xmax, int ymin, int ymax) {
+    xmin_ = xmin;
+    xmax_ = xmax;
+    ymin_ = ymin;
+    ymax_ = ymax;
+    return *this;
+}
+
+void DialogLoop::run(const std::function<DialogStep(const DialogInput&)>& pass) {
+    bool redraw_pending = true;
+    for (;;) {
+        if (redraw_pending) draw_();
+        int redraw = 0;
+        const DialogInput in = poll(redraw);
+        const DialogStep step = pass(in);
+        if (step == DialogStep::Close) return;
+        redraw_pending = redraw != 0 || step == DialogStep::Redraw;
+    }
+}
+
+DialogInput DialogLoop::poll(int& redraw) {
+    restrict_mouse(xmin_, xmax_ < 0 ? getmaxx() : xmax_, ymin_, ymax_ < 0 ? getmaxy() : ymax_);
+    mouse_on();
+    const int previous = buttons_;
+    int mx = 0, my = 0;
+    mouse_pos(&mx, &my, &buttons_);
+    DialogInput in;
+    in.key = kbhit() ? static_cast<unsigned char>(getch()) : NO_KEY;
+    in.released = previous != 0 && buttons_ == 0;
+    if (in.key != NO_KEY) {
+        in.f1 = extended_ && in.key == static_cast<unsigned char>(KEY_F1);
+        extended_ = in.key == 0 && !extended_;
+    }
+    in.hit = list_.process_mouse(mx, my, buttons_, in.key, &redraw);
+    return in;
 }
 
 CheckBox* bound_check_box(int& member) {

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/paths.h"
 #include "window/global.h"
 #include "window/mouse.h"
+#include "window/polled_widgets.h"
 #include "window/window.h"
 
 namespace {
@@ -166,6 +168,15 @@ void drop_line_end(char* line) {
 /// Waits for the reader's choice on a drawn page; fills nextsub.
 void wait_for_choice(const HelpLink* links, int nlinks, const std::string& file_name,
                      char* nextsub) {
+    // [Done] and [Back] can be found by their captions while the page waits.
+    std::vector<std::unique_ptr<polled_widgets::NamedPlace>> controls;
+    const int cw = textwidth("A"), chh = textheight("A");
+    for (int k = 0; k < nlinks; ++k) {
+        const HelpLink& l = links[k];
+        if (l.code == 'L') continue;
+        controls.push_back(std::make_unique<polled_widgets::NamedPlace>(
+            l.code == 'D' ? "[Done]" : "[Back]", l.x, l.y, l.length * cw, chh));
+    }
     for (;;) {
         int mx = 0, my = 0;
         char c = static_cast<char>(NO_KEY);

@@ -1,6 +1,7 @@
 #include "window/polled_widgets.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -11,6 +12,7 @@ namespace {
 
 std::vector<GBox*> this_pass;
 std::vector<GBox*> previous_pass;
+std::vector<const NamedPlace*> places;  // newest last
 
 GBox* find_in(const std::vector<GBox*>& pass, const std::string& caption) {
     for (GBox* box : pass)
@@ -19,11 +21,18 @@ GBox* find_in(const std::vector<GBox*>& pass, const std::string& caption) {
 }
 
 bool locate(const std::string& caption, int& x, int& y) {
-    const GBox* box = find(caption);
-    if (!box) return false;
-    x = box->x + box->w / 2;
-    y = box->y + box->h / 2;
-    return true;
+    if (const GBox* box = find(caption)) {
+        x = box->x + box->w / 2;
+        y = box->y + box->h / 2;
+        return true;
+    }
+    for (auto it = places.rbegin(); it != places.rend(); ++it) {
+        if ((*it)->caption != caption) continue;
+        x = (*it)->x + (*it)->w / 2;
+        y = (*it)->y + (*it)->h / 2;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -37,6 +46,16 @@ void note(GBox* box) {
     if (std::find(this_pass.begin(), this_pass.end(), box) != this_pass.end()) return;
     this_pass.push_back(box);
     if (!host::widget_locator()) host::set_widget_locator(&locate);
+}
+
+NamedPlace::NamedPlace(std::string caption_, int x_, int y_, int w_, int h_)
+    : caption(std::move(caption_)), x(x_), y(y_), w(w_), h(h_) {
+    places.push_back(this);
+    if (!host::widget_locator()) host::set_widget_locator(&locate);
+}
+
+NamedPlace::~NamedPlace() {
+    std::erase(places, this);
 }
 
 void forget(GBox* box) {

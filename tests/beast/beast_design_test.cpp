@@ -253,7 +253,7 @@ TEST_F(DeletePoint, AnEndPointTakesItsEndAlong) {
 
 TEST_F(DeletePoint, TheStartPointWarnsAndChangesNothing) {
     const std::string dir = vtest::temp_dir();
-    vtest::headless("shot " + dir + "/w.png\nwait 1\nclick 320 220\n");
+    vtest::headless("shot " + dir + "/w.png\n" + vtest::click_widget("O.K."));
     const std::vector<Seg> before = segments(net);
     b.delete_design_point(0.0f, 0.0f, net);
     EXPECT_EQ(segments(net), before);

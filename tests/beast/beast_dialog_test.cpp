@@ -17,14 +17,12 @@ namespace {
 
 using btest::add_group;
 
-// The chooser lists ".." first and then the files by name, one per 15-pixel row from y = 24;
-// Cancel is at the bottom right and the extra button left of it. A warning without buttons
-// closes on a click anywhere; the one button of a warning lies under its text.
+// The chooser lists ".." first and then the files by name, one per 15-pixel row from y = 24.
+// A warning without buttons closes on a click anywhere.
 constexpr const char* kSecondRow = "click 20 40\n";
-constexpr const char* kCancel = "click 570 335\n";
-constexpr const char* kExtra = "click 450 335\n";
+const std::string kCancel = vtest::click_widget("Cancel");
+const std::string kExtra = vtest::click_widget("New Beast");
 constexpr const char* kCloseWarning = "click 320 175\n";
-constexpr const char* kWarningButton = "click 320 220\n";
 
 /// Clicks (x, y) and types `text` there one key per poll, the pointer kept in place.
 std::string type_at(int x, int y, const std::string& text) {
@@ -115,8 +113,10 @@ TEST(BeastDialog, SaveIntoMissingDirectoryWarnsAndStartsOver) {
 // Properties. Rows are 16 pixels high from the top: nine board-object rows, "Glyph File:" at
 // y 144, "Choose Glyph" at 160, and "Done" (20 high) at 176.
 
-constexpr const char* kChooseGlyph = "click 300 168\n";
-constexpr const char* kDone = "click 300 185\n";
+const std::string kChooseGlyph = vtest::click_widget("Choose Glyph");
+const std::string kDone = vtest::click_widget("Done");
+// A click where Done stands, made while a warning is up.
+constexpr const char* kWhereDoneStands = "click 300 185\n";
 
 TEST(BeastProps, RowsFollowTheBoardObjectRows) {
     vtest::headless("");
@@ -153,7 +153,7 @@ TEST(BeastProps, RowsFollowTheBoardObjectRows) {
 TEST(BeastProps, ChooseGlyphReplacesTheBodyDrawing) {
     const std::string dir = vtest::temp_dir();
     vtest::write_text(dir + "/BODY.GLY", "glyphfile np 2 xyc 0 0 15 xyc 2 0 15 endglyph\n");
-    vtest::headless(std::string(kChooseGlyph) + kSecondRow + "shot " + dir + "/props.png\n" +
+    vtest::headless(kChooseGlyph + kSecondRow + "shot " + dir + "/props.png\n" +
                     type_at(300, 8, "\b\b\b\b\b\b\b\b5") + kDone);
     std::strcpy(dirpop.load_dir_name, dir.c_str());
     Beast b;
@@ -173,8 +173,8 @@ TEST(BeastProps, NotADrawingWarnsAndKeepsTheOldOne) {
     const std::string dir = vtest::temp_dir();
     vtest::write_text(dir + "/JUNK.GLY", "beastfile endbeast\n");
     // The first click on Done lands in the warning, which holds the pointer, and does nothing.
-    auto& script =
-        vtest::headless(std::string(kChooseGlyph) + kSecondRow + kDone + kWarningButton + kDone);
+    auto& script = vtest::headless(kChooseGlyph + kSecondRow + kWhereDoneStands +
+                                   vtest::click_widget("OK - Revert to Original") + kDone);
     std::strcpy(dirpop.load_dir_name, dir.c_str());
     Beast b;
     b.glyph.add_point(0, 0, 4);
@@ -187,7 +187,7 @@ TEST(BeastProps, NotADrawingWarnsAndKeepsTheOldOne) {
 
 TEST(BeastProps, CancelledChooserChangesNothing) {
     const std::string dir = vtest::temp_dir();
-    vtest::headless(std::string(kChooseGlyph) + kCancel + kDone);
+    vtest::headless(kChooseGlyph + kCancel + kDone);
     std::strcpy(dirpop.load_dir_name, dir.c_str());
     Beast b;
     b.glyph.add_point(0, 0, 4);
@@ -201,7 +201,8 @@ TEST(BeastProps, TheGlyphFieldPointsToTheButton) {
     // so swallows the first click on Done); the field then shows the drawing's name again and
     // no longer takes keys.
     auto& script = vtest::headless(type_at(300, 150, "X.GLY\n") + "shot " + dir + "/field.png\n" +
-                                   kDone + kWarningButton + "move 300 300\nkey xyz\n" + kDone);
+                                   kWhereDoneStands + vtest::click_widget("OK") +
+                                   "move 300 300\nkey xyz\n" + kDone);
     Beast b;
     std::strcpy(b.glyph.from_file, "BODY.GLY");
     b.glyph.add_point(0, 0, 4);

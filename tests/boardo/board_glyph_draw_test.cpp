@@ -222,8 +222,8 @@ std::string type_at(int x, int y, const std::string& text) {
 }
 
 constexpr const char* kSecondRow = "click 20 40\n";
-constexpr const char* kCancel = "click 570 335\n";
-constexpr const char* kExtra = "click 450 335\n";
+const std::string kCancel = vtest::click_widget("Cancel");
+const std::string kExtra = vtest::click_widget("New Drawing");
 constexpr const char* kCloseWarning = "click 320 175\n";
 
 TEST(BoardGlyphDialog, LoadReadsTheChosenFile) {

@@ -188,13 +188,13 @@ std::string type_at(int x, int y, const std::string& text) {
 }
 
 // Rows are 16 pixels high from the top of the screen; Done lies under the ninth row.
-constexpr const char* kDone = "click 300 150\n";
+const std::string kDone = vtest::click_widget("Done");
 
 TEST(BoardOProps, DialogEditsFieldsAndCheckBoxes) {
     BoardO bo;
     bo.x = 4;
-    vtest::headless(type_at(300, 8, std::string(8, '\b') + "12.5") +   // X
-                    "click 300 56\n" +                                 // Hide It
+    vtest::headless(type_at(300, 8, std::string(8, '\b') + "12.5") +  // X
+                    vtest::click_widget("Hide It") +
                     type_at(300, 104, std::string(8, '\b') + "3\n") +  // Heading, with Enter
                     kDone);
     bo.win_props();

@@ -132,9 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundCase{"zero", 0, 5, 0.0}, RoundCase{"quarter_grid", 1.1f, 0.25f, 1.0},
                       RoundCase{"quarter_grid_half", 1.125f, 0.25f, 1.25},
                       // Beyond the range of int: no overflow in the truncation.
-                      RoundCase{"huge_value", 1e12f, 1, double(1e12f)},
+                      RoundCase{"huge_value", 1e12f, 1, 999999995904.0},
                       // No grid: the value itself, not a division by zero.
-                      RoundCase{"zero_grid", 3.7f, 0, double(3.7f)},
+                      RoundCase{"zero_grid", 3.7f, 0, 3.7000000476837158},
                       RoundCase{"zero_grid_negative", -2.25f, 0, -2.25}),
     [](const auto& param_info) { return param_info.param.name; });
 
@@ -166,19 +166,19 @@ TEST_F(RandomTest, SequenceFromStateOne) {
 
 TEST_F(RandomTest, StateAdvancesModulo2To32) {
     set_random_state(0xFFFFFFFFu);
-    // (2^32 - 1) * 22695477 + 1 = -22695477 + 1 (mod 2^32)
-    const std::uint32_t next = 0u - 22695477u + 1u;
-    EXPECT_EQ(random(32768), int((next >> 16) & 0x7FFF));
-    EXPECT_EQ(random_state(), next);
+    // (2^32 - 1) * 22695477 + 1 wraps round to 0xFEA5B1CC; the draw is its bits 16 to 30.
+    EXPECT_EQ(random(32768), 32421);
+    EXPECT_EQ(random_state(), 0xFEA5B1CCu);
 }
 
 TEST_F(RandomTest, ScalesToCountByTruncation) {
-    // The first raw draws are 346, 130, 10982, 1090: (r * n) / 32768.
+    // The first raw draws are 346, 130, 10982, 1090, scaled down to the count and truncated:
+    // 1.06 -> 1, 3.97 -> 3, 2.01 -> 2, 997.9 -> 997.
     set_random_state(1);
-    EXPECT_EQ(random(100), 346 * 100 / 32768);
-    EXPECT_EQ(random(1000), 130 * 1000 / 32768);
-    EXPECT_EQ(random(6), 10982 * 6 / 32768);
-    EXPECT_EQ(random(30000), 1090 * 30000 / 32768);
+    EXPECT_EQ(random(100), 1);
+    EXPECT_EQ(random(1000), 3);
+    EXPECT_EQ(random(6), 2);
+    EXPECT_EQ(random(30000), 997);
 }
 
 TEST_F(RandomTest, ReplayingAStateRepeatsTheSequence) {

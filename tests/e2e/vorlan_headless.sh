@@ -36,7 +36,7 @@ png_size() {
 
 # 1. Reach the menu, take a shot of it, leave through Quit.
 run_vorlan "shot $work/menu.png
-click 560 325"
+widget Quit"
 [ "$status" -eq 0 ] || fail "quit through the menu: exit status $status, stderr: $(cat "$work/err")"
 if [ -s "$work/menu.png" ]; then
     [ "$(head -c 8 "$work/menu.png" | od -A n -t x1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
@@ -54,11 +54,11 @@ grep -q "input script ended" "$work/err" || fail "script ending early: message m
 
 # 3. A help topic on the command line: the page is shown, [Done] leaves with status 0.
 #    Arguments after the first are ignored.
-run_vorlan "click 590 338" main ignored-extra
+run_vorlan "widget [Done]" main ignored-extra
 [ "$status" -eq 0 ] || fail "help topic argument: exit status $status, stderr: $(cat "$work/err")"
 
 # 4. A topic without a page: the viewer says so; OK ends it and the program still exits 0.
-run_vorlan "click 300 220" no-such-topic
+run_vorlan "widget OK" no-such-topic
 [ "$status" -eq 0 ] || fail "missing help topic: exit status $status, stderr: $(cat "$work/err")"
 
 # 5. A script that names a step the backend does not know, and a script file that is

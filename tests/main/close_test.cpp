@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "main/app.h"
 #include "menu_support.h"
 #include "platform/graphics.h"
+#include "support/test_support.h"
 #include "window/mouse.h"
 
 namespace {
@@ -14,10 +16,9 @@ namespace {
 using menutest::Frame;
 using menutest::text_at;
 
-// The question box: two buttons side by side, Quit left of Cancel.
-// The wait lets the question confine the pointer before it moves.
-constexpr const char* CLICK_QUIT_BUTTON = "wait 1\nclick 240 220\n";
-constexpr const char* CLICK_CANCEL_BUTTON = "wait 1\nclick 390 220\n";
+// The question's two answers.
+const std::string CLICK_QUIT_BUTTON = vtest::click_widget("Quit");
+const std::string CLICK_CANCEL_BUTTON = vtest::click_widget("Cancel");
 
 /// A screen in the middle of some editor: both pages drawn, unusual drawing state, the mouse
 /// confined to part of the screen and its cursor shown.
@@ -71,8 +72,7 @@ TEST_F(CloseQuestion, QuitAnswerEnds) {
 
 TEST_F(CloseQuestion, CancelPutsBackScreenDrawingStateAndMouse) {
     unsaved_work = 1;
-    menutest::ProbeBackend& probe =
-        menutest::start_probe(std::string(CLICK_CANCEL_BUTTON) + "move 600 300\n");
+    menutest::ProbeBackend& probe = menutest::start_probe(CLICK_CANCEL_BUTTON + "move 600 300\n");
     Frame asked;
     probe.on_read = [&] { keep_question(asked); };
     busy_screen();

@@ -35,7 +35,9 @@ std::string random_action(vtest::Gen& gen, bool change_view = true) {
                                                 {"UP", "DOWN"},
                                                 {"LEFT", "RIGHT"},
                                                 {"CENTER", "CENTER"}};
-    const std::string close_warning = edtest::WARN_OK;
+    // Where a warning's single button stands: a click there answers any warning and, with none
+    // up, lands in the editor. A caption could not do both.
+    const std::string close_warning = "wait 1\nclick 320 220\n";
     const auto [x, y] = somewhere(gen);
     const int kind = gen.below(100);
     if (kind < 6) return new_group(x, y);

@@ -30,10 +30,10 @@ inline std::string at(double x, double y) {
     return std::to_string(px(x)) + " " + std::to_string(py(y));
 }
 
-/// The chooser's "New Beast" (left of Cancel); the wait keeps the next mouse step from
-/// arriving with the reading the editor takes as it starts.
-constexpr const char* NEW_BEAST = "click 450 335\nwait 1\n";
-constexpr const char* CANCEL_CHOOSER = "click 570 335\n";
+/// The chooser's "New Beast"; the wait keeps the next mouse step from arriving with the
+/// reading the editor takes as it starts.
+inline const std::string NEW_BEAST = vtest::click_widget("New Beast") + "wait 1\n";
+inline const std::string CANCEL_CHOOSER = vtest::click_widget("Cancel");
 
 inline std::string widget(const std::string& caption) {
     return vtest::click_widget(caption);
@@ -63,9 +63,9 @@ inline std::string save_as(const std::string& name) {
 }
 /// Replaces the text of the range dialog's field and closes the dialog.
 inline std::string range_dialog(const std::string& text) {
-    std::string s = "wait 1\nclick 200 115\nkey ";
+    std::string s = widget("Range:") + "key ";
     for (int i = 0; i < 80; ++i) s += "\\x08";
-    return s + text + "\\n\nclick 200 145\n";
+    return s + text + "\\n\n" + widget("Done");
 }
 
 /// Runs the beast editor on `b` with the script; true when it returned.

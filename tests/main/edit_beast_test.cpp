@@ -49,7 +49,7 @@ std::string net_a_to_b() {
 TEST(EditBeast, NewGroupsLandOnTheGridAndTheModeReturnsToMove) {
     EditorRun ed;
     Beast b;
-    ASSERT_TRUE(run_editor(ed, b, two_groups() + widget("Quit") + edtest::WARN_FIRST));
+    ASSERT_TRUE(run_editor(ed, b, two_groups() + widget("Quit") + edtest::answer("Quit")));
     EXPECT_TRUE(ed.probe->script_done());
     const std::vector<NGlyph*> g = groups(b);
     ASSERT_EQ(g.size(), 2u);
@@ -68,7 +68,7 @@ TEST(EditBeast, NewGroupsLandOnTheGridAndTheModeReturnsToMove) {
 TEST(EditBeast, NetDrawnFromAFacingEdgeWithABendToATarget) {
     EditorRun ed;
     Beast b;
-    ASSERT_TRUE(run_editor(ed, b, net_a_to_b() + widget("Quit") + edtest::WARN_FIRST));
+    ASSERT_TRUE(run_editor(ed, b, net_a_to_b() + widget("Quit") + edtest::answer("Quit")));
     const std::vector<NGlyph*> g = groups(b);
     ASSERT_EQ(g.size(), 2u);
     const NGlyph* a = g[1];
@@ -265,7 +265,8 @@ TEST(EditBeast, DeletedPointJoinsThePathAndCompiledNeuronsAreDroppedAtEntry) {
     part_example(b);
     unsaved_work = 1;  // the caller's own unsaved work
     ASSERT_TRUE(run_editor(
-        ed, b, pick(1.05, 0.05) + widget("Delete Point") + widget("Quit") + edtest::WARN_FIRST, 1));
+        ed, b, pick(1.05, 0.05) + widget("Delete Point") + widget("Quit") + edtest::answer("Quit"),
+        1));
     EXPECT_EQ(b.ncount, 0);
     EXPECT_EQ(b.brain, nullptr);
     const CGlyph* c = nets(b)[0];
@@ -281,9 +282,9 @@ TEST(EditBeast, SelectionlessActionsWarnAndChangeNothing) {
     EditorRun ed;
     Beast b;
     part_example(b);
-    const std::string s = widget("Delete Red") + edtest::WARN_OK + widget("Delete Point") +
-                          edtest::WARN_OK + widget("Props...") + edtest::WARN_OK + "ext DEL\n" +
-                          edtest::WARN_OK + widget("Quit");
+    const std::string s = widget("Delete Red") + edtest::answer("O.K.") + widget("Delete Point") +
+                          edtest::answer("O.K.") + widget("Props...") + edtest::answer("O.K.") +
+                          "ext DEL\n" + edtest::answer("O.K.") + widget("Quit");
     ASSERT_TRUE(run_editor(ed, b, s, 1));
     ASSERT_EQ(ed.warnings.size(), 4u);
     EXPECT_TRUE(edtest::warning_line(ed.warnings[0], 0, "You must select an object first."));
@@ -355,7 +356,7 @@ TEST(EditBeast, PropsOnAMiddlePointOpensNothingButMarksTheBeastEdited) {
     part_example(b);
     // A dialog would take the Quit click; Quit asks because Props counts as an edit.
     ASSERT_TRUE(run_editor(
-        ed, b, pick(1.0, 0.0) + widget("Props...") + widget("Quit") + edtest::WARN_FIRST, 1));
+        ed, b, pick(1.0, 0.0) + widget("Props...") + widget("Quit") + edtest::answer("Quit"), 1));
     ASSERT_EQ(ed.warnings.size(), 1u);
     EXPECT_TRUE(edtest::warning_line(ed.warnings[0], 2, "Quit anyway?"));
 }
@@ -367,7 +368,7 @@ TEST(EditBeast, NetWithEverySegmentDeletedGoesOnFromItsStartPoint) {
     // Delete the three points from the end back; the start point cannot go.
     std::string s = pick(2.0, 1.0) + widget("Delete Point") + pick(2.0, 0.0) +
                     widget("Delete Point") + pick(1.0, 0.0) + widget("Delete Point");
-    s += pick(0.0, 0.0) + widget("Delete Point") + edtest::WARN_OK;
+    s += pick(0.0, 0.0) + widget("Delete Point") + edtest::answer("O.K.");
     // Extend: the new segment starts at the start point (0, 0).
     s += widget("New Connection") + right(-0.4, 2.1);
     ASSERT_FALSE(run_editor(ed, b, s, 1));
@@ -443,7 +444,7 @@ TEST(EditBeast, GridFieldKeepsItsLastUsableSpacing) {
     std::snprintf(maindir, HOST_PATH_MAX, "%s", main_dir.c_str());
     std::filesystem::create_directory(main_dir + "/help");
     vtest::write_text(main_dir + "/help/nose", "NOSES\n");
-    const std::string back_to_field = "wait 1\nclick 590 340\nmove 576 76\n";
+    const std::string back_to_field = widget("[Done]") + "move 576 76\n";
     Beast b;
     // "nan" is no number: the field says so and keeps 0.5.
     std::string s = std::string(NEW_BEAST) + widget("Grid:");

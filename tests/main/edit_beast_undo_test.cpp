@@ -65,24 +65,25 @@ TEST_P(EditBeastUndo, UndoGivesTheTextBeforeAndRedoTheTextAfter) {
 
 INSTANTIATE_TEST_SUITE_P(
     EditBeast, EditBeastUndo,
-    testing::Values(
-        ChangeCase{"NewGroup", new_group(0.0, 4.0)},
-        ChangeCase{"DragGroup", widget("Move") + pick(-2.7, -0.6) +
-                                    drag({{-2.7, -0.6}, {-2.0, 0.5}, {-1.0, 2.0}})},
-        ChangeCase{"DragNetPoint", widget("Move") + pick(0.05, 1.45) +
-                                       drag({{0.05, 1.45}, {0.5, 2.0}, {1.0, 2.5}})},
-        ChangeCase{"StartNet", pick(3.4, 0.4) + right(3.6, 0.6)},
-        ChangeCase{"ExtendNet", right(1.0, 3.0)},
-        ChangeCase{"DeleteRed", pick(-2.7, -0.6) + widget("Delete Red")},
-        ChangeCase{"DeleteKey", pick(3.4, 0.6) + "ext DEL\n"},
-        ChangeCase{"DeletePoint", pick(0.05, 1.45) + widget("Delete Point")},
-        ChangeCase{"GroupProps", pick(-2.7, -0.6) + widget("Props...") + "wait 1\n" +
-                                     widget("XReps:") + "key \\x08\\x08\\x083\\n\n" +
-                                     widget("Done")},
-        ChangeCase{"RangeProps", pick(3.0, 0.6) + widget("Props...") + range_dialog("[0](0.5>1)")},
-        ChangeCase{"SetProbe", widget("Set Probe") + pick(-2.7, -0.6)},
-        ChangeCase{"Load", widget("Load...") + edtest::WARN_FIRST + EditorRun::choose("SIMPLE")},
-        ChangeCase{"New", widget("Load...") + edtest::WARN_FIRST + NEW_BEAST}),
+    testing::Values(ChangeCase{"NewGroup", new_group(0.0, 4.0)},
+                    ChangeCase{"DragGroup", widget("Move") + pick(-2.7, -0.6) +
+                                                drag({{-2.7, -0.6}, {-2.0, 0.5}, {-1.0, 2.0}})},
+                    ChangeCase{"DragNetPoint", widget("Move") + pick(0.05, 1.45) +
+                                                   drag({{0.05, 1.45}, {0.5, 2.0}, {1.0, 2.5}})},
+                    ChangeCase{"StartNet", pick(3.4, 0.4) + right(3.6, 0.6)},
+                    ChangeCase{"ExtendNet", right(1.0, 3.0)},
+                    ChangeCase{"DeleteRed", pick(-2.7, -0.6) + widget("Delete Red")},
+                    ChangeCase{"DeleteKey", pick(3.4, 0.6) + "ext DEL\n"},
+                    ChangeCase{"DeletePoint", pick(0.05, 1.45) + widget("Delete Point")},
+                    ChangeCase{"GroupProps", pick(-2.7, -0.6) + widget("Props...") + "wait 1\n" +
+                                                 widget("XReps:") + "key \\x08\\x08\\x083\\n\n" +
+                                                 widget("Done")},
+                    ChangeCase{"RangeProps",
+                               pick(3.0, 0.6) + widget("Props...") + range_dialog("[0](0.5>1)")},
+                    ChangeCase{"SetProbe", widget("Set Probe") + pick(-2.7, -0.6)},
+                    ChangeCase{"Load", widget("Load...") + edtest::answer("Load") +
+                                           EditorRun::choose("SIMPLE")},
+                    ChangeCase{"New", widget("Load...") + edtest::answer("Load") + NEW_BEAST}),
     [](const testing::TestParamInfo<ChangeCase>& param_info) {
         return std::string(param_info.param.name);
     });

@@ -119,14 +119,14 @@ TEST(EditBeastView, LetterKeysAndF1OpenTheirHelpPages) {
     std::vector<std::string> want;
     for (const auto& [key, topic] : cases) {
         vtest::write_text(main_dir + "/help/" + topic, "TOPIC " + topic + "\n");
-        script += "key " + key + "\nwait 1\nclick 590 340\n";
+        script += "key " + key + "\n" + widget("[Done]");
         want.push_back(topic);
     }
     vtest::write_text(main_dir + "/help/ebeast", "TOPIC ebeast\n");
     // F1; and a letter while the grid field has the keyboard still opens its page.
-    script += "ext F1\nwait 1\nclick 590 340\n";
+    script += "ext F1\n" + widget("[Done]");
     want.push_back("ebeast");
-    script += widget("Grid:") + "key e\nwait 1\nclick 590 340\n";
+    script += widget("Grid:") + "key e\n" + widget("[Done]");
     want.push_back("eyes");
     std::vector<std::string> seen;
     ed.on_screen = [&](const Frame& f) {
@@ -153,8 +153,8 @@ TEST(EditBeastView, QuitWithoutEditsAsksNothingAndCancelKeepsEditing) {
     EditorRun ed2;
     ASSERT_TRUE(run_editor(ed2, b,
                            std::string(NEW_BEAST) + new_group(0.0, 0.0) + widget("Quit") +
-                               edtest::WARN_SECOND + new_group(2.0, 0.0) + widget("Quit") +
-                               edtest::WARN_FIRST));
+                               edtest::answer("Cancel") + new_group(2.0, 0.0) + widget("Quit") +
+                               edtest::answer("Quit")));
     ASSERT_EQ(ed2.warnings.size(), 2u);
     for (const Frame& f : ed2.warnings) {
         EXPECT_TRUE(edtest::warning_line(f, 0, "The current Beast"));
@@ -171,7 +171,7 @@ TEST(EditBeastView, MenuRunsTheEditorOnItsBeastAndEmptiesItAfterwards) {
     // Cancelling the chooser goes straight back to the menu; then a visit that places a group.
     const std::string quit_menu = widget("Quit");
     const std::string s = widget("Edit Beast") + CANCEL_CHOOSER + widget("Edit Beast") + NEW_BEAST +
-                          new_group(0.0, 0.0) + widget("Quit") + edtest::WARN_FIRST + quit_menu;
+                          new_group(0.0, 0.0) + widget("Quit") + edtest::answer("Quit") + quit_menu;
     std::size_t groups_while_editing = 0;
     ed.on_screen = [&](const Frame&) {
         groups_while_editing = std::max(groups_while_editing, groups(ebp_b).size());

@@ -27,20 +27,21 @@ constexpr const char *PICK_SEG = "Pick Seg", *PICK_PT = "Pick Pt.", *NEW_PT = "N
 constexpr const char *DELETE = "Delete", *ROTATE = "Try Rotate",
                      *SCALE_FIELD = "Scale:", *SCALE = "Scale", *QUIT = "Quit";
 
-// The file chooser: "New Drawing" left of Cancel at the bottom right. The editor reads the
-// mouse once as it starts; the wait keeps a following press from arriving with that reading.
-constexpr const char* NEW_DRAWING = "click 450 335\nwait 1\n";
-constexpr const char* CANCEL_CHOOSER = "click 570 335\n";
+// The file chooser's "New Drawing". The editor reads the mouse once as it starts; the wait
+// keeps a following press from arriving with that reading.
+inline const std::string NEW_DRAWING = vtest::click_widget("New Drawing") + "wait 1\n";
+inline const std::string CANCEL_CHOOSER = vtest::click_widget("Cancel");
 
-// The warning box is centred: 300 x 70 at (169, 139), lines 15 apart from y = 159; with
-// buttons it grows to 100 and holds them side by side from x = 172 at y = 209.
-// Each click waits for the box to be drawn: the box confines the mouse only once it is up,
-// and a pointer moved before that would be held in the range of the screen before it.
+// The warning box is centred: 300 x 70 at (169, 139), lines 15 apart from y = 159.
 constexpr int WARN_X = 169, WARN_Y = 139;
-constexpr const char* WARN_FIRST = "wait 1\nclick 245 220\n";   // left of two buttons
-constexpr const char* WARN_SECOND = "wait 1\nclick 392 220\n";  // right of two buttons
-constexpr const char* WARN_OK = "wait 1\nclick 320 220\n";      // the only button
-constexpr const char* WARN_ANY = "wait 1\nclick 320 170\n";     // a warning without buttons
+/// Answers the warning on the screen through its button `caption`.
+inline std::string answer(const char* caption) {
+    return vtest::click_widget(caption);
+}
+// A warning without buttons goes at any click. The click waits for the box to be drawn: the
+// box confines the mouse only once it is up, and a pointer moved before that would be held in
+// the range of the screen before it.
+constexpr const char* WARN_ANY = "wait 1\nclick 320 170\n";
 
 inline std::string click(int x, int y, int button = 1) {
     return "click " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(button) +

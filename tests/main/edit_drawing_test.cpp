@@ -58,7 +58,7 @@ TEST(EditDrawingSession, NewDrawingEditedSavedAndQuit) {
     // Saved as BUG.GLY, scaled after the save, then Quit: Cancel first, then Quit anyway.
     s += panel(SAVE) + EditorRun::choose("BUG");
     s += panel(SCALE);
-    s += panel(QUIT) + WARN_SECOND + panel(QUIT) + WARN_FIRST;
+    s += panel(QUIT) + answer("Cancel") + panel(QUIT) + answer("Quit");
 
     ASSERT_TRUE(ed.run(bg, s));
     EXPECT_TRUE(ed.probe->script_done());
@@ -193,7 +193,7 @@ TEST_P(EditDrawingEdit, ChangesTheDrawingAndMarksItEdited) {
     EditorRun ed;
     BoardGlyph bg;
     std::string s = two_segs(ed) + c.steps + panel(QUIT);
-    if (c.edited) s += WARN_FIRST;
+    if (c.edited) s += answer("Quit");
     ASSERT_TRUE(ed.run(bg, s));
     EXPECT_TRUE(ed.probe->script_done());
     expect_points(bg, c.want, 1e-5f);
@@ -212,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         // A segment cannot be made clear: refused with a warning, nothing changes.
         EditCase{"ClearSegmentRefused",
-                 click_at(0.5, 0.0) + panel(DRAW_COLOR) + color_cell(-1) + WARN_OK, TWO_SEGS_POINTS,
-                 false},
+                 click_at(0.5, 0.0) + panel(DRAW_COLOR) + color_cell(-1) + answer("OK"),
+                 TWO_SEGS_POINTS, false},
         // A point can: the line into it becomes a pen-up move.
         EditCase{"ClearPoint",
                  panel(PICK_PT) + click_at(1.0, 0.0) + panel(DRAW_COLOR) + color_cell(-1),
@@ -262,7 +262,7 @@ TEST(EditDrawingEdit, ClearSegmentWarningText) {
     EditorRun ed;
     BoardGlyph bg;
     ASSERT_FALSE(ed.run(
-        bg, two_segs(ed) + click_at(0.5, 0.0) + panel(DRAW_COLOR) + color_cell(-1) + WARN_OK));
+        bg, two_segs(ed) + click_at(0.5, 0.0) + panel(DRAW_COLOR) + color_cell(-1) + answer("OK")));
     ASSERT_EQ(ed.warnings.size(), 1u);
     EXPECT_TRUE(warning_line(ed.warnings[0], 0, "Setting a segment to clear (-1)"));
     EXPECT_TRUE(warning_line(ed.warnings[0], 1, "is not allowed."));
@@ -303,7 +303,7 @@ TEST_P(EditDrawingLoad, LoadOverAnEditedDrawingAsksFirst) {
     ed.drawing_file("OTHER.GLY", "np 2 xyc 5 5 1 xyc 6 6 2 endglyph\n");
     BoardGlyph bg;
     std::string s = two_segs(ed) + panel(SCALE) + panel(LOAD) + c.answer + panel(QUIT);
-    if (c.still_edited) s += WARN_FIRST;
+    if (c.still_edited) s += answer("Quit");
     ASSERT_TRUE(ed.run(bg, s));
     EXPECT_TRUE(ed.probe->script_done());
     expect_points(bg, c.want);
@@ -317,12 +317,12 @@ const std::vector<Pt> TWO_SEGS_SCALED = {{0, 0, 15}, {0.8f, 0, 4}, {0.8f, 0.4f, 
 
 INSTANTIATE_TEST_SUITE_P(
     EditDrawing, EditDrawingLoad,
-    testing::Values(LoadCase{"Cancel", WARN_SECOND, TWO_SEGS_SCALED, true},
+    testing::Values(LoadCase{"Cancel", answer("Cancel"), TWO_SEGS_SCALED, true},
                     // "Load" then a cancelled chooser keeps the drawing, still edited.
-                    LoadCase{"LoadThenCancelChooser", std::string(WARN_FIRST) + CANCEL_CHOOSER,
+                    LoadCase{"LoadThenCancelChooser", answer("Load") + CANCEL_CHOOSER,
                              TWO_SEGS_SCALED, true},
                     LoadCase{"LoadAnother",
-                             WARN_FIRST + EditorRun::choose("OTHER"),
+                             answer("Load") + EditorRun::choose("OTHER"),
                              {{5, 5, 1}, {6, 6, 2}},
                              false}),
     [](const testing::TestParamInfo<LoadCase>& param_info) {
@@ -349,7 +349,7 @@ TEST(EditDrawingSave, SaveIntoAMissingDirectoryWarnsAndKeepsTheMark) {
     EditorRun ed;
     BoardGlyph bg;
     std::string s = new_points() + click_at(0.0, 0.0) + panel(SAVE) + EditorRun::choose("NODIR/X");
-    s += std::string(WARN_ANY) + CANCEL_CHOOSER + panel(QUIT) + WARN_FIRST;
+    s += std::string(WARN_ANY) + CANCEL_CHOOSER + panel(QUIT) + answer("Quit");
     ASSERT_TRUE(ed.run(bg, s));
     ASSERT_EQ(ed.warnings.size(), 2u);
     EXPECT_TRUE(warning_line(ed.warnings[0], 0, "Unable to write the file"));
@@ -361,7 +361,7 @@ TEST(EditDrawingSave, SaveIntoAMissingDirectoryWarnsAndKeepsTheMark) {
 TEST(EditDrawingQuit, CancelReturnsToAnIntactEditor) {
     EditorRun ed;
     BoardGlyph bg;
-    std::string s = two_segs(ed) + panel(SCALE) + panel(QUIT) + WARN_SECOND + "wait 1\n";
+    std::string s = two_segs(ed) + panel(SCALE) + panel(QUIT) + answer("Cancel") + "wait 1\n";
     ASSERT_FALSE(ed.run(bg, s));  // still polling after Cancel
     const Frame f = menutest::copy_page(0);
     EXPECT_FALSE(warning_shown(f));
@@ -379,11 +379,11 @@ TEST(EditDrawingMenu, EditDrawingRunsTheEditorOnTheProgramsDrawingAndEmptiesIt) 
     EditorRun ed;
     std::vector<int> points_seen;
     ed.on_screen = [&](const Frame&) { points_seen.push_back(edp_bg.num_points); };
-    const char* const EDIT_DRAWING = "click 170 120\n";
-    const char* const MENU_QUIT = "click 560 325\n";
+    const std::string EDIT_DRAWING = vtest::click_widget("Edit Drawing");
+    const std::string MENU_QUIT = vtest::click_widget("Quit");
     std::string s = EDIT_DRAWING + two_segs(ed) + panel(QUIT) + "wait 1\n";
     // Once more: the drawing starts empty again, and a cancelled chooser goes straight back.
-    s += std::string(EDIT_DRAWING) + CANCEL_CHOOSER + "wait 1\n" + MENU_QUIT;
+    s += EDIT_DRAWING + CANCEL_CHOOSER + "wait 1\n" + MENU_QUIT;
     ASSERT_TRUE(ed.run_screen(s, main_loop));
     EXPECT_TRUE(ed.probe->script_done());
     EXPECT_NE(std::find(points_seen.begin(), points_seen.end(), 4), points_seen.end());

@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"RecolourSegment",
                    panel(PICK_SEG) + click_at(0.25, 0.0) + panel(DRAW_COLOR) + color_cell(GREEN)},
         ChangeCase{"Scale", panel(SCALE)},
-        ChangeCase{"Load", panel(LOAD) + WARN_FIRST + EditorRun::choose("ROCK")},
-        ChangeCase{"New", panel(LOAD) + WARN_FIRST + NEW_DRAWING}),
+        ChangeCase{"Load", panel(LOAD) + answer("Load") + EditorRun::choose("ROCK")},
+        ChangeCase{"New", panel(LOAD) + answer("Load") + NEW_DRAWING}),
     [](const testing::TestParamInfo<ChangeCase>& param_info) {
         return std::string(param_info.param.name);
     });
@@ -134,7 +134,7 @@ TEST(EditDrawingScale, AFactorThatIsNoPositiveNumberIsRefusedAndTheDrawingStays)
         SCOPED_TRACE(c.name);
         EditorRun ed;
         BoardGlyph bg;
-        ASSERT_FALSE(ed.run(bg, three_points() + c.steps + WARN_OK));
+        ASSERT_FALSE(ed.run(bg, three_points() + c.steps + answer("O.K.")));
         EXPECT_TRUE(ed.probe->script_done());
         EXPECT_EQ(file_text(bg), before);
         ASSERT_EQ(ed.warnings.size(), 1u);
@@ -143,8 +143,8 @@ TEST(EditDrawingScale, AFactorThatIsNoPositiveNumberIsRefusedAndTheDrawingStays)
     // The field shows the last good factor again: Scale then applies 0.8.
     EditorRun ed;
     BoardGlyph bg;
-    ASSERT_FALSE(ed.run(
-        bg, three_points() + set_field(SCALE_FIELD, "0") + panel(SCALE) + WARN_OK + panel(SCALE)));
+    ASSERT_FALSE(ed.run(bg, three_points() + set_field(SCALE_FIELD, "0") + panel(SCALE) +
+                                answer("O.K.") + panel(SCALE)));
     ASSERT_EQ(bg.num_points, 3);
     EXPECT_EQ(bg.points[2], 0.5f * 0.8f);
 }

@@ -20,9 +20,11 @@ using menutest::Frame;
 using menutest::pixel;
 using menutest::text_at;
 
-// Quit sits 5 pixels in from the bottom-right corner; the warning box is centred.
-constexpr const char* CLICK_QUIT = "click 560 325\n";
-constexpr const char* CLICK_HELP_DONE = "click 590 338\n";
+// Quit sits 5 pixels in from the bottom-right corner (the layout test clicks it there); the
+// warning box is centred.
+constexpr const char* CLICK_QUIT_AT_ITS_PLACE = "click 560 325\n";
+const std::string CLICK_QUIT = vtest::click_widget("Quit");
+const std::string CLICK_HELP_DONE = vtest::click_widget("[Done]");
 constexpr int WARN_X = 169, WARN_Y = 139;
 
 bool warning_shown(const Frame& f) {
@@ -57,7 +59,7 @@ class Menu : public testing::Test {
 };
 
 TEST_F(Menu, QuitReturnsAndLeavesTheMenuDrawnAsLaidOut) {
-    menutest::ProbeBackend& probe = start(CLICK_QUIT);
+    menutest::ProbeBackend& probe = start(CLICK_QUIT_AT_ITS_PLACE);
     main_loop();
     EXPECT_TRUE(probe.script_done());
     EXPECT_EQ(getvisualpage(), 0);
@@ -153,7 +155,7 @@ class MenuHelp : public Menu {
 
 TEST_F(MenuHelp, F1OpensTopicMainThenTheMenuReturns) {
     menutest::ProbeBackend& probe =
-        start(std::string("ext F1\nwait 1\n") + CLICK_HELP_DONE + "wait 1\n" + CLICK_QUIT);
+        start("ext F1\nwait 1\n" + CLICK_HELP_DONE + "wait 1\n" + CLICK_QUIT);
     main_loop();
     EXPECT_TRUE(probe.script_done());
     ASSERT_FALSE(help_frame.empty()) << "help was not shown";

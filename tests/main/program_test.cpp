@@ -93,7 +93,7 @@ Image read_png(const std::string& path) {
 
 TEST_F(Program, HeadlessRunReachesTheMenuAndQuitsWithZero) {
     const std::string shot = dir + "/menu.png";
-    const std::string file = script("shot " + shot + "\nclick 560 325\n");
+    const std::string file = script("shot " + shot + "\n" + vtest::click_widget("Quit"));
     // Start-up also restarts the design-glyph serial numbers at 1.
     EXPECT_EXIT(run(dir, file, {}), testing::ExitedWithCode(EXIT_OK), "serial counter 1\n");
 
@@ -126,7 +126,7 @@ TEST_P(ProgramHelp, HelpTopicArgumentShowsThatPageOnlyAndExitsZero) {
     }
     const std::string shot = dir + "/page.png";
     // Extra arguments are ignored; [Done] ends the viewer and the program.
-    const std::string file = script("wait 1\nshot " + shot + "\nclick 590 338\n");
+    const std::string file = script("wait 1\nshot " + shot + "\n" + vtest::click_widget("[Done]"));
     EXPECT_EXIT(run(main_dir, file, {"main", "ignored"}), testing::ExitedWithCode(EXIT_OK),
                 "serial counter 1\n");
     const Image png = read_png(shot);
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Program, MainDirectoryTooLongForAHostPathIsRefused) {
     const std::string too_long(HOST_PATH_MAX + 10, 'x');
-    const std::string file = script("click 560 325\n");
+    const std::string file = script(vtest::click_widget("Quit"));
     EXPECT_EXIT(run(too_long, file, {}), testing::ExitedWithCode(EXIT_FATAL), "VORLAN.*too long");
 }
 

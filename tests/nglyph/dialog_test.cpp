@@ -20,17 +20,18 @@ std::string bs(int n) {
     return s;
 }
 
-// Pop-up buttons (a 300 x 70 box centred on the screen): the centre of each button. The
-// pause lets the pop-up appear (and confine the pointer to itself) before the pointer moves;
-// a move delivered earlier would still be held inside the range dialog's pointer range.
-constexpr const char* POP_ONLY_BUTTON = "wait 10\nclick 319 222\n";
-constexpr const char* POP_FIRST_OF_THREE = "wait 10\nclick 221 222\n";
-constexpr const char* POP_SECOND_OF_THREE = "wait 10\nclick 319 222\n";
-constexpr const char* POP_THIRD_OF_THREE = "wait 10\nclick 417 222\n";
+// The pop-ups' answers.
+const std::string POP_OK = vtest::click_widget("OK");
+const std::string POP_ORIGINAL = vtest::click_widget("Original");
+const std::string POP_RETRY = vtest::click_widget("Retry");
+const std::string POP_ABORT = vtest::click_widget("Abort");
 
-// The range dialog: the text field at (100, 100) and "Done" under it, each 600 x 30.
-constexpr const char* RANGE_FIELD = "click 200 115\n";
-constexpr const char* RANGE_DONE = "click 200 145\n";
+// The range dialog: the text field at (100, 100) and "Done" under it, each 600 x 30 (the
+// first test clicks them there).
+constexpr const char* RANGE_FIELD_AT_ITS_PLACE = "click 200 115\n";
+constexpr const char* RANGE_DONE_AT_ITS_PLACE = "click 200 145\n";
+const std::string RANGE_FIELD = vtest::click_widget("Range:");
+const std::string RANGE_DONE = vtest::click_widget("Done");
 
 std::string text_of(const CRange& r) {
     char s[CRANGE_STR_MAX];
@@ -39,8 +40,9 @@ std::string text_of(const CRange& r) {
 }
 
 TEST(RangeDialog, TypedTextBecomesTheRange) {
-    auto& backend = vtest::headless(std::string(RANGE_FIELD) +
-                                    "key {0.01/0.9}[0>9](0.5>1)[2w]\\n\n" + RANGE_DONE);
+    auto& backend =
+        vtest::headless(std::string(RANGE_FIELD_AT_ITS_PLACE) +
+                        "key {0.01/0.9}[0>9](0.5>1)[2w]\\n\n" + RANGE_DONE_AT_ITS_PLACE);
     CRange r;
     r.win_props();
     EXPECT_EQ(text_of(r), "{0.01/0.9}[0>9](0.5>1)[2w]");
@@ -53,7 +55,7 @@ TEST(RangeDialog, TypedTextBecomesTheRange) {
 }
 
 TEST(RangeDialog, TextTypedWithoutEnterIsTakenByDone) {
-    vtest::headless(std::string(RANGE_FIELD) + "key [4>1]\n" + RANGE_DONE);
+    vtest::headless(RANGE_FIELD + "key [4>1]\n" + RANGE_DONE);
     CRange r;
     r.win_props();
     EXPECT_EQ(r.xs, 4);
@@ -61,8 +63,7 @@ TEST(RangeDialog, TextTypedWithoutEnterIsTakenByDone) {
 }
 
 TEST(RangeDialog, OriginalRestoresTheRangeAndKeepsEditing) {
-    vtest::headless(std::string(RANGE_FIELD) + "key " + bs(5) + "[1\\n\n" + POP_FIRST_OF_THREE +
-                    RANGE_DONE);
+    vtest::headless(RANGE_FIELD + "key " + bs(5) + "[1\\n\n" + POP_ORIGINAL + RANGE_DONE);
     CRange r;
     r.xe = 3;  // shows as [0>3]
     r.learn_rate = 0.5f;
@@ -72,8 +73,8 @@ TEST(RangeDialog, OriginalRestoresTheRangeAndKeepsEditing) {
 
 TEST(RangeDialog, RetryKeepsWhatWasReadAndStaysOpen) {
     // "[3](2" stops inside the weight group: x = 3 was read, the weight was not.
-    vtest::headless(std::string(RANGE_FIELD) + "key [3](2\\n\n" + POP_SECOND_OF_THREE +
-                    RANGE_FIELD + "key (2)\\n\n" + RANGE_DONE);
+    vtest::headless(RANGE_FIELD + "key [3](2\\n\n" + POP_RETRY + RANGE_FIELD + "key (2)\\n\n" +
+                    RANGE_DONE);
     CRange r;
     r.win_props();
     EXPECT_EQ(r.xs, 3);
@@ -82,8 +83,7 @@ TEST(RangeDialog, RetryKeepsWhatWasReadAndStaysOpen) {
 }
 
 TEST(RangeDialog, AbortRestoresAndClosesAtOnce) {
-    auto& backend =
-        vtest::headless(std::string(RANGE_FIELD) + "key [7>8\\n\n" + POP_THIRD_OF_THREE);
+    auto& backend = vtest::headless(RANGE_FIELD + "key [7>8\\n\n" + POP_ABORT);
     CRange r;
     r.ys = r.ye = 2;
     r.win_props();
@@ -94,15 +94,15 @@ TEST(RangeDialog, AbortRestoresAndClosesAtOnce) {
 TEST(RangeDialog, DoneOnBadTextOffersTheSameChoices) {
     // Done with "[1" in the field: "Original" restores, the field is parsed again and the
     // dialog closes.
-    vtest::headless(std::string(RANGE_FIELD) + "key [1\n" + RANGE_DONE + POP_FIRST_OF_THREE);
+    vtest::headless(RANGE_FIELD + "key [1\n" + RANGE_DONE + POP_ORIGINAL);
     CRange r;
     r.xe = 6;
     r.win_props();
     EXPECT_EQ(text_of(r), "[0>6]");
 
     // "Retry" after Done keeps the dialog open as if the field had been completed.
-    vtest::headless(std::string(RANGE_FIELD) + "key [1\n" + RANGE_DONE + POP_SECOND_OF_THREE +
-                    RANGE_FIELD + "key [5]\n" + RANGE_DONE);
+    vtest::headless(RANGE_FIELD + "key [1\n" + RANGE_DONE + POP_RETRY + RANGE_FIELD + "key [5]\n" +
+                    RANGE_DONE);
     CRange s;
     s.win_props();
     EXPECT_EQ(text_of(s), "[5]");
@@ -123,10 +123,9 @@ TEST(RangeDialog, UntouchedLongRangeSurvivesDone) {
     EXPECT_EQ(r.zs, -30002);
 }
 
-// The group dialog: rows of 600 x 20 from (3, 3); the row centres below. "Done" at the
-// bottom right.
-constexpr int ROW_TYPE = 0, ROW_X = 1, ROW_LABEL = 5, ROW_LABEL2 = 6, ROW_XREPS = 7, ROW_YREPS = 8,
-              ROW_ZREPS = 9, ROW_FACE = 10, ROW_SUSTAIN = 13;
+// The group dialog: rows of 600 x 20 from (3, 3); the row centres below (the test that
+// stores fields edited without Enter clicks them there). "Done" at the bottom right.
+constexpr int ROW_X = 1, ROW_ZREPS = 9, ROW_FACE = 10, ROW_SUSTAIN = 13;
 
 std::string click_row(int row) {
     return "click 300 " + std::to_string(13 + 20 * row) + "\n";
@@ -134,10 +133,15 @@ std::string click_row(int row) {
 std::string type(const std::string& keys) {
     return "key " + keys + "\n";
 }
-const std::string GROUP_DONE = "click 300 335\n";
+const std::string GROUP_DONE_AT_ITS_PLACE = "click 300 335\n";
+const std::string GROUP_DONE = vtest::click_widget("Done");
+/// Clicks the group dialog's field or box of that caption.
+std::string click_field(const char* caption) {
+    return vtest::click_widget(caption);
+}
 
 TEST(GroupDialog, SenseTagMakesAnInputFacingRight) {
-    auto& backend = vtest::headless(click_row(ROW_LABEL) + type("$Jaws Tired\\n") + GROUP_DONE);
+    auto& backend = vtest::headless(click_field("Label:") + type("$Jaws Tired\\n") + GROUP_DONE);
     NGlyph g;
     g.faceing = 1;
     g.win_props();
@@ -149,7 +153,7 @@ TEST(GroupDialog, SenseTagMakesAnInputFacingRight) {
 }
 
 TEST(GroupDialog, ActuatorTagMakesAnOutputFacingLeftWithoutSustain) {
-    vtest::headless(click_row(ROW_LABEL) + type("$Jaws\\n") + GROUP_DONE);
+    vtest::headless(click_field("Label:") + type("$Jaws\\n") + GROUP_DONE);
     NGlyph g;
     g.win_props();
     EXPECT_EQ(g.type, 'o');
@@ -163,7 +167,7 @@ TEST(GroupDialog, PlainLabelTurnsInputsBackToNormalButNotMemory) {
         char after;
     } cases[] = {{'i', 'n'}, {'o', 'n'}, {'m', 'm'}};
     for (const auto& c : cases) {
-        vtest::headless(click_row(ROW_LABEL) + type(bs(4) + "plain\\n") + GROUP_DONE);
+        vtest::headless(click_field("Label:") + type(bs(4) + "plain\\n") + GROUP_DONE);
         NGlyph g;
         std::strcpy(g.label, "$Eye");
         g.type = c.type;
@@ -174,7 +178,7 @@ TEST(GroupDialog, PlainLabelTurnsInputsBackToNormalButNotMemory) {
 }
 
 TEST(GroupDialog, UnknownTagChangesNothing) {
-    vtest::headless(click_row(ROW_LABEL) + type("$Tail\\n") + GROUP_DONE);
+    vtest::headless(click_field("Label:") + type("$Tail\\n") + GROUP_DONE);
     NGlyph g;
     g.type = 'm';
     g.win_props();
@@ -183,14 +187,14 @@ TEST(GroupDialog, UnknownTagChangesNothing) {
 }
 
 TEST(GroupDialog, TypeFieldTakesItsFirstLetter) {
-    vtest::headless(click_row(ROW_TYPE) + type(bs(6) + "input\\n") + GROUP_DONE);
+    vtest::headless(click_field("Type:") + type(bs(6) + "input\\n") + GROUP_DONE);
     NGlyph g;
     g.win_props();
     EXPECT_EQ(g.type, 'i');
 
     // Anything else warns (again at Done, the field still reading "x") and keeps the type.
-    auto& backend = vtest::headless(click_row(ROW_TYPE) + type(bs(6) + "x\\n") + POP_ONLY_BUTTON +
-                                    GROUP_DONE + POP_ONLY_BUTTON);
+    auto& backend =
+        vtest::headless(click_field("Type:") + type(bs(6) + "x\\n") + POP_OK + GROUP_DONE + POP_OK);
     NGlyph h;
     h.type = 'o';
     h.win_props();
@@ -199,9 +203,9 @@ TEST(GroupDialog, TypeFieldTakesItsFirstLetter) {
 }
 
 TEST(GroupDialog, RepsBelowOneAreReplacedByOne) {
-    auto& backend = vtest::headless(click_row(ROW_XREPS) + type(bs(1) + "0\\n") + POP_ONLY_BUTTON +
-                                    click_row(ROW_YREPS) + type(bs(1) + "-4\\n") + POP_ONLY_BUTTON +
-                                    click_row(ROW_ZREPS) + type(bs(1) + "6\\n") + GROUP_DONE);
+    auto& backend = vtest::headless(click_field("XReps:") + type(bs(1) + "0\\n") + POP_OK +
+                                    click_field("YReps:") + type(bs(1) + "-4\\n") + POP_OK +
+                                    click_field("ZReps:") + type(bs(1) + "6\\n") + GROUP_DONE);
     NGlyph g;
     g.win_props();
     EXPECT_EQ(g.xreps, 1);
@@ -211,7 +215,7 @@ TEST(GroupDialog, RepsBelowOneAreReplacedByOne) {
 }
 
 TEST(GroupDialog, RepsBeyondSixteenBitsAreCapped) {
-    vtest::headless(click_row(ROW_XREPS) + type(bs(1) + "70000\\n") + POP_ONLY_BUTTON + GROUP_DONE);
+    vtest::headless(click_field("XReps:") + type(bs(1) + "70000\\n") + POP_OK + GROUP_DONE);
     NGlyph g;
     g.win_props();
     EXPECT_EQ(g.xreps, 32767);
@@ -220,7 +224,7 @@ TEST(GroupDialog, RepsBeyondSixteenBitsAreCapped) {
 TEST(GroupDialog, DoneStoresFieldsEditedWithoutEnter) {
     vtest::headless(click_row(ROW_X) + type(bs(8) + "2.5") + click_row(ROW_ZREPS) +
                     type(bs(1) + "3") + click_row(ROW_SUSTAIN) + type(bs(8) + "0.5") +
-                    click_row(ROW_FACE) + GROUP_DONE);
+                    click_row(ROW_FACE) + GROUP_DONE_AT_ITS_PLACE);
     NGlyph g;
     g.win_props();
     EXPECT_EQ(g.x, 2.5f);
@@ -231,7 +235,7 @@ TEST(GroupDialog, DoneStoresFieldsEditedWithoutEnter) {
 
 TEST(GroupDialog, LabelsKeepSixtyTwoCharacters) {
     const std::string typed(70, 'k');
-    vtest::headless(click_row(ROW_LABEL) + type(typed + "\\n") + GROUP_DONE);
+    vtest::headless(click_field("Label:") + type(typed + "\\n") + GROUP_DONE);
     NGlyph g;
     std::memset(g.label2, 0, sizeof g.label2);
     g.win_props();
@@ -240,8 +244,7 @@ TEST(GroupDialog, LabelsKeepSixtyTwoCharacters) {
 }
 
 TEST(GroupDialog, SecondLabelWarnsAboutATagButKeepsIt) {
-    auto& backend =
-        vtest::headless(click_row(ROW_LABEL2) + type("$Eye\\n") + POP_ONLY_BUTTON + GROUP_DONE);
+    auto& backend = vtest::headless(click_field("Label2:") + type("$Eye\\n") + POP_OK + GROUP_DONE);
     NGlyph g;
     g.win_props();
     EXPECT_STREQ(g.label2, "$Eye");

@@ -284,7 +284,7 @@ def lamp_distance(row):
 
 
 def reached(rows):
-    return next((t for t, r in enumerate(rows) if lamp_distance(r) <= 30.0), len(rows) - 1)
+    return next((t for t, r in enumerate(rows) if lamp_distance(r) <= 6.0), len(rows) - 1)
 
 
 def bites(rows):
@@ -301,7 +301,7 @@ MEASURE_CASES = [
     ("FORAGER", "FORAGER", 0, 2500, "fat_gained", "", lambda rows: rows[-1][0][2] - rows[0][0][2]),
     ("HUNT", "PREY", 1, 600, "ticks_alive", "", alive),
     ("SEEKER", "SEEKER", 0, 600, "final_distance", "object = 0", lambda rows: lamp_distance(rows[-1])),
-    ("SEEKER", "SEEKER", 0, 1500, "time_to_reach", "object = 0\n[fitness]\nreach = 30.0", reached),
+    ("SEEKER", "SEEKER", 0, 1500, "time_to_reach", "object = 0\n[fitness]\nreach = 6.0", reached),
     ("HUNT", "PREDATOR", 0, 600, "bites_given", "", bites),
 ]
 
@@ -352,9 +352,9 @@ def sim_trace(tmp_path, scene, name):
 
 
 @pytest.mark.parametrize("scene, beast, place, beast_file", [
-    ("SEEKER.SCN", 0, (10.0, 24.0, -0.087266), "SEEKER.BST"),
-    ("FORAGER.SCN", 0, (10.0, 10.0, 0.5), "FORAGER.BST"),   # the first of four in the list
-    ("FORAGER.SCN", 2, (25.0, 85.0, 0.0), "FOOD.BST"),      # one in the middle of the file
+    ("SEEKER.SCN", 0, (32.0, 14.0, 0.174533), "SEEKER.BST"),
+    ("FORAGER.SCN", 0, (10.0, 10.0, 0.5), "FORAGER.BST"),   # the first of five in the list
+    ("FORAGER.SCN", 2, (110.0, 20.0, 0.0), "FOOD.BST"),     # one in the middle of the file
 ])
 def test_a_beast_standing_in_for_itself_changes_nothing(tmp_path, scene, beast, place, beast_file):
     from vorlan.evolve_world import place_beast, split_scene

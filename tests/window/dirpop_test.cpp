@@ -24,12 +24,17 @@ namespace {
 // 19 rows a column, 6 columns: 114 names a page.
 constexpr int ROWS = 19;
 constexpr int PAGE = 114;
-const char* const CANCEL = "click 570 335\n";
-const char* const FORWARD = "click 320 335\n";
-const char* const BACKWARD = "click 60 335\n";
-const char* const EXTRA = "click 450 335\n";
-const char* const NAME_FIELD = "click 400 8\n";
-const char* const ENDING_FIELD = "click 100 8\n";
+// Where the bottom row's buttons stand: the layout test clicks them there, and so do the
+// clicks on a button that is not shown.
+const char* const CANCEL_AT_ITS_PLACE = "click 570 335\n";
+const char* const FORWARD_AT_ITS_PLACE = "click 320 335\n";
+const char* const BACKWARD_AT_ITS_PLACE = "click 60 335\n";
+const char* const EXTRA_AT_ITS_PLACE = "click 450 335\n";
+const std::string CANCEL = vtest::click_widget("Cancel");
+const std::string FORWARD = vtest::click_widget("Forward");
+const std::string BACKWARD = vtest::click_widget("Backward");
+const std::string NAME_FIELD = vtest::click_widget("File Name:");
+const std::string ENDING_FIELD = vtest::click_widget("Ending (3 letters):");
 /// Closes a warning that has no button.
 const char* const ANY_CLICK = "click 300 170\n";
 
@@ -303,11 +308,11 @@ TEST_F(Chooser, NullFilterListsEverything) {
 }
 
 TEST_F(Chooser, CancelAndExtraButton) {
-    EXPECT_EQ(choose(root_, CANCEL, 0, "New"), 1);
-    EXPECT_EQ(choose(root_, EXTRA, 0, "New"), 2);
+    EXPECT_EQ(choose(root_, CANCEL_AT_ITS_PLACE, 0, "New"), 1);
+    EXPECT_EQ(choose(root_, EXTRA_AT_ITS_PLACE, 0, "New"), 2);
     EXPECT_TRUE(wtest::shows_text(392 + 60 - 12, 326 + 10 - 4, "New", BLACK));
     // without a label nothing is there to click
-    EXPECT_EQ(choose(root_, EXTRA + std::string(CANCEL)), 1);
+    EXPECT_EQ(choose(root_, EXTRA_AT_ITS_PLACE + CANCEL), 1);
 }
 
 class ChooserPaging : public Chooser {
@@ -330,16 +335,16 @@ class ChooserPaging : public Chooser {
 TEST_F(ChooserPaging, ForwardAdvancesAFullPageAndStopsAtTheLast) {
     EXPECT_EQ(choose(big_, FORWARD + click_entry(0)), 0);
     EXPECT_EQ(chosen(), "F113.GLY");
-    EXPECT_EQ(choose(big_, std::string(FORWARD) + FORWARD + click_entry(0)), 0);
+    EXPECT_EQ(choose(big_, FORWARD + FORWARD + click_entry(0)), 0);
     EXPECT_EQ(chosen(), "F227.GLY");
-    EXPECT_EQ(choose(big_, std::string(FORWARD) + FORWARD + FORWARD + click_entry(0)), 0);
+    EXPECT_EQ(choose(big_, FORWARD + FORWARD + FORWARD_AT_ITS_PLACE + click_entry(0)), 0);
     EXPECT_EQ(chosen(), "F227.GLY");
 }
 
 TEST_F(ChooserPaging, BackwardNeverGoesBelowTheFirstPage) {
-    EXPECT_EQ(choose(big_, std::string(FORWARD) + FORWARD + BACKWARD + click_entry(0)), 0);
+    EXPECT_EQ(choose(big_, FORWARD + FORWARD + BACKWARD + click_entry(0)), 0);
     EXPECT_EQ(chosen(), "F113.GLY");
-    EXPECT_EQ(choose(big_, std::string(FORWARD) + BACKWARD + BACKWARD + click_entry(1)), 0);
+    EXPECT_EQ(choose(big_, FORWARD + BACKWARD + BACKWARD_AT_ITS_PLACE + click_entry(1)), 0);
     EXPECT_EQ(chosen(), "F000.GLY");
 }
 
@@ -347,7 +352,7 @@ TEST_F(ChooserPaging, ButtonsShownOnlyWhenUseful) {
     EXPECT_THROW(choose(big_, ""), host::ScriptEnded);
     EXPECT_TRUE(wtest::shows_text(268 + 60 - 28, 326 + 10 - 4, "Forward", BLACK));
     EXPECT_EQ(wtest::px(60, 330), DARKGRAY);  // no Backward on the first page
-    EXPECT_THROW(choose(big_, std::string(FORWARD) + FORWARD), host::ScriptEnded);
+    EXPECT_THROW(choose(big_, FORWARD + FORWARD), host::ScriptEnded);
     EXPECT_EQ(wtest::px(320, 330), DARKGRAY);  // no Forward on the last page
     EXPECT_TRUE(wtest::shows_text(4 + 60 - 32, 326 + 10 - 4, "Backward", BLACK));
     EXPECT_THROW(choose(root_, ""), host::ScriptEnded);  // everything fits: neither
@@ -366,7 +371,7 @@ TEST_F(ChooserPaging, ChangingDirectoryStartsAtItsFirstPage) {
     }
     filter_[0] = '\0';
     // page 2 of big, then into sub by name: entry 1 of sub's first page is G000
-    EXPECT_EQ(choose(big_, std::string(FORWARD) + NAME_FIELD + retype("sub") + click_entry(1)), 0);
+    EXPECT_EQ(choose(big_, FORWARD + NAME_FIELD + retype("sub") + click_entry(1)), 0);
     EXPECT_EQ(results(), sub + "/G000.GLY");
 }
 
@@ -384,7 +389,7 @@ TEST_F(Chooser, F1OpensTheChooserHelp) {
     // with the page: a space ends the viewer and the chooser is back
     fs::create_directories(fs::path(main) / "help");
     vtest::write_text(main + "/help/choosefl", "Choosing files\n");
-    EXPECT_EQ(choose(root_, "move 400 8\next F1\nkey \\x20\n" + std::string(CANCEL)), 1);
+    EXPECT_EQ(choose(root_, "move 400 8\next F1\nkey \\x20\n" + CANCEL), 1);
     maindir[0] = '\0';
 }
 

@@ -18,11 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Where [Done] and [Back] stand (the tests of following links and of ending from any page
+// click them there); elsewhere they are found by caption.
 const char* const DONE = "click 590 339\n";
 const char* const BACK = "click 530 339\n";
+const std::string BACK_BY_CAPTION = vtest::click_widget("[Back]");
 const char* const SPACE = "key \\x20\n";
-/// The OK button of a one-button warning.
-const char* const WARN_OK = "click 320 220\n";
+/// The button of the viewer's warnings.
+const std::string WARN_OK = vtest::click_widget("OK");
 /// The first link on the second line of a page ("<L topic next>" at its start).
 const char* const LINE2_LINK = "click 10 27\n";
 
@@ -91,7 +94,7 @@ TEST_F(Help, HistoryKeepsTheLastEightPages) {
     for (int i = 0; i < 9; ++i) script += LINE2_LINK;
     EXPECT_FALSE(run("q0", script));
     EXPECT_TRUE(showing("q9"));
-    for (int i = 0; i < 8; ++i) script += BACK;
+    for (int i = 0; i < 8; ++i) script += BACK_BY_CAPTION;
     EXPECT_FALSE(run("q0", script));
     EXPECT_TRUE(showing("q1"));  // q0 was pushed out of the history
     EXPECT_FALSE(back_shown());

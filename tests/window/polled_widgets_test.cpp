@@ -49,6 +49,19 @@ struct Panel {
             old_mb = mb;
         }
     }
+    /// Polls until a release anywhere; the label of the button released on, else "".
+    std::string poll_until_released() {
+        int old_mb = 0;
+        for (;;) {
+            int mx = 0, my = 0, mb = 0;
+            mouse_pos(&mx, &my, &mb);
+            const unsigned char c = kbhit() ? static_cast<unsigned char>(getch()) : 255;
+            int redraw = 0;
+            GBox* hit = list.process_mouse(mx, my, mb, c, &redraw);
+            if (old_mb && !mb) return hit ? hit->label : "";
+            old_mb = mb;
+        }
+    }
 };
 
 TEST(PolledWidgets, WidgetStepClicksTheCentreOfTheNamedWidget) {
@@ -77,6 +90,38 @@ TEST(PolledWidgets, ClickAfterAScreenChangeReachesTheNewScreen) {
     ASSERT_EQ(panel.poll(), "Quit");
     EXPECT_EQ(warnpop.popup("Really?", nullptr, nullptr, "Quit", "Cancel"), 2);
     EXPECT_TRUE(b.script_done());
+}
+
+TEST(PolledWidgets, NamedPlaceIsClickedWhileItLivesAndAWidgetComesFirst) {
+    const struct {
+        const char* name;
+        const char* caption;
+        int x, y;
+    } cases[] = {
+        {"place", "[Done]", 500 + 24, 330 + 4},  // centre of 48 x 8 at (500, 330)
+        {"widget_of_the_same_caption", "Quit", 60, 40},
+    };
+    for (const auto& k : cases) {
+        auto& b = vtest::headless(vtest::click_widget(k.caption));
+        Panel panel;
+        polled_widgets::NamedPlace done("[Done]", 500, 330, 48, 8);
+        polled_widgets::NamedPlace quit("Quit", 500, 300, 48, 8);
+        // Polls until the click has been made; the panel sees it only on its own widgets.
+        const std::string chosen = panel.poll_until_released();
+        EXPECT_EQ(b.mouse_x(), k.x) << k.name;
+        EXPECT_EQ(b.mouse_y(), k.y) << k.name;
+        EXPECT_EQ(chosen, std::string(k.caption) == "Quit" ? "Quit" : "") << k.name;
+    }
+    // Gone with its owner.
+    vtest::headless("wait 1\n" + vtest::click_widget("[Done]"));
+    Panel panel;
+    try {
+        panel.poll();
+        FAIL() << "the place outlived its owner";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("no widget \"[Done]\""), std::string::npos)
+            << e.what();
+    }
 }
 
 TEST(PolledWidgets, UnknownCaptionFailsNamingTheLine) {

@@ -15,8 +15,8 @@
 namespace {
 
 constexpr unsigned char NONE = NO_KEY;
-/// Inside the button row of a one-button warning; any click closes a warning with no button.
-const char* const CLICK_OK = "click 300 220\n";
+/// The button of the "Must be a number." warning.
+const std::string CLICK_OK = vtest::click_widget("O.K.");
 
 class Widgets : public ::testing::Test {
   protected:

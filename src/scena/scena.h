@@ -170,6 +170,12 @@ class Scenario final : public World {
     std::int64_t shared_passes() const { return shared_passes_; }
     /// About 40 microseconds of brain work: sharing out less costs more than it saves.
     static constexpr std::int64_t default_min_shared_work = 40000;
+    /// Which spatial indexes the passes use: each gives exactly what walking every object or
+    /// particle gives, and `automatic` takes each where it pays. `always` uses every index
+    /// whatever the size of the scene, `never` none (both for checking that they agree).
+    enum class Grids { automatic, always, never };
+    void set_grids(Grids g) { grids_ = g; }
+    Grids grids() const { return grids_; }
     /// 1 when `bo` may stand at (x, y): no overlap with a collidable object, inside the board.
     int ok_move(float x, float y, BoardO* bo) override;
     /// While the objects act: which of them a body may touch (see NearIndex); inactive at
@@ -293,6 +299,7 @@ class Scenario final : public World {
     int smell_queries_last_ = 0;             ///< in the period before
     std::vector<std::uint32_t> smell_near_;  ///< scratch: candidates of one query
     std::vector<Beast*> learn_order_;        ///< scratch: the beasts of one learn pass
+    Grids grids_ = Grids::automatic;
     int threads_ = 1;
     std::int64_t min_shared_work_ = default_min_shared_work;
     std::int64_t shared_passes_ = 0;

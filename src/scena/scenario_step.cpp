@@ -60,7 +60,7 @@ void Scenario::act(Canvas& can) {
     // While the objects act no drawing changes and no object comes or goes, so the sight
     // rays of every beast share one placing of each drawing.
     sight_.begin(boardos, beasts);
-    near_.begin(boardos, beasts, xmax, ymax);
+    if (grids_ != Grids::never) near_.begin(boardos, beasts, xmax, ymax);
     // An object moves only while it acts: the sight cache and the index learn which one acts,
     // and bring its place up to date after.
     std::size_t i = 0;

@@ -250,6 +250,20 @@ void Beast::process_jaws(World* sc) {
         a = angle_to(b, static_cast<float>(-std::numbers::pi));
         return a > -0.3f && a < 0.3f;
     };
+    // Calls `each` for every beast that may be in the jaws, in list order: a bite moves no
+    // one, so the beasts near enough are the same for the bite and the taste.
+    bool near_known = false;
+    auto for_near_beasts = [&](auto each) {
+        const NearIndex& index = sc->near_index();
+        if (!near_known) near_known = index.near(x, y, radi, 0.2f, near_);
+        if (!near_known) {
+            for (Beast* b = first_beast(*sc); b != nullptr; b = next_beast(b)) each(b);
+            return;
+        }
+        const auto beasts = std::lower_bound(near_.begin(), near_.end(),
+                                             static_cast<std::uint32_t>(index.boardo_count()));
+        for (auto k = beasts; k != near_.end(); ++k) each(static_cast<Beast*>(index.object(*k)));
+    };
 
     if (jaws) {
         double bite = clamp_level(jaws->charge, 0.0f, 1.0f);
@@ -258,20 +272,20 @@ void Beast::process_jaws(World* sc) {
         fat = static_cast<float>(fat - bite * 0.0001);
         if (bite > 0.0) {
             jaw_fatigue = static_cast<float>(jaw_fatigue + bite);
-            for (Beast* b = first_beast(*sc); b != nullptr; b = next_beast(b)) {
+            for_near_beasts([&](Beast* b) {
                 float a;
-                if (!in_jaws(b, a)) continue;
+                if (!in_jaws(b, a)) return;
                 heading += a / 2.0;
                 const double harm = bite - b->armor;
                 if (harm > 0.0) b->dammage = static_cast<float>(b->dammage - harm);
-            }
+            });
         }
     }
     if (taste) {
-        for (Beast* b = first_beast(*sc); b != nullptr; b = next_beast(b)) {
+        for_near_beasts([&](Beast* b) {
             float a;
             if (in_jaws(b, a)) add_input(taste, 1.0);
-        }
+        });
     }
     if (jaw_fatigue > 0.0f) jaw_fatigue = static_cast<float>(jaw_fatigue - 0.05);
 }

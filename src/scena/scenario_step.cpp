@@ -59,6 +59,9 @@ void Scenario::fire() {
 void Scenario::act(Canvas& can) {
     // While the objects act no drawing changes and no object comes or goes, so the sight
     // rays of every beast share one placing of each drawing.
+    sight_.use_grid(grids_ == Grids::always  ? SightCache::Grid::always
+                    : grids_ == Grids::never ? SightCache::Grid::never
+                                             : SightCache::Grid::automatic);
     sight_.begin(boardos, beasts);
     if (grids_ != Grids::never) near_.begin(boardos, beasts, xmax, ymax);
     // An object moves only while it acts: the sight cache and the index learn which one acts,

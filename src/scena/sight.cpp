@@ -69,9 +69,11 @@ void SightCache::place(std::size_t i) {
     const bool circled = e.plain && e.circle;
     always_[i / 64] = (always_[i / 64] & ~bit) | (collides && !circled ? bit : 0);
     circled_[i / 64] = (circled_[i / 64] & ~bit) | (collides && circled ? bit : 0);
+    refile(i);
 }
 
 void SightCache::begin(BoardO* boardos, Beast* beasts) {
+    grid_on_ = false;  // laid anew below, over the entries as they stand
     std::size_t count = 0;
     for (BoardO* o = boardos; o != nullptr; o = o->next) ++count;
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) ++count;
@@ -104,6 +106,7 @@ void SightCache::begin(BoardO* boardos, Beast* beasts) {
     };
     for (BoardO* o = boardos; o != nullptr; o = o->next) take(o);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) take(b);
+    build_grid();
     last_looker_ = nullptr;
     acting_ = SIZE_MAX;
     origin_terms_ = false;
@@ -137,6 +140,7 @@ void SightCache::look(const BoardO* bop, const Vector& ray, float& dist, float& 
             }
         }
     }
+    if (grid_on_ && look_grid(ray, dist, red, green, blue)) return;
     const std::size_t n = entries_.size();
     circle_pass(ray);
     if (looker_index_ < n) pass_[looker_index_ / 64] &= ~(std::uint64_t{1} << (looker_index_ % 64));

@@ -12,8 +12,25 @@
 class Beast;
 
 /// Sight data of the board objects and beasts of one scene, valid during one act pass.
+///
+/// In a large scene a ray walks a uniform grid instead: from the cell of its start outwards
+/// along the ray, each object met there is tested exactly as the list walk tests it, and the
+/// walk stops once the cells lie beyond the nearest hit found (with a margin far above the
+/// rounding of the distances). Every object is filed in each cell its drawing's circle (with
+/// a margin) reaches, so a hit at some distance lies in a cell the walk reaches before it;
+/// the nearest hit wins, ties going to the earlier in the lists, as in the walk. Objects with
+/// their own solve, and any the grid cannot hold, are tried on every ray.
 class SightCache {
   public:
+    /// When rays walk the grid: `automatic` from grid_min_entries objects on, where it is
+    /// quicker than testing every bounding circle; `always` and `never` whatever the size.
+    enum class Grid { automatic, always, never };
+    static constexpr std::size_t grid_min_entries = 256;
+    /// Takes effect at the next `begin`.
+    void use_grid(Grid g) { grid_use_ = g; }
+    /// Whether the rays of this pass walk the grid.
+    bool grid_active() const { return active_ && grid_on_; }
+
     /// Takes in the lists as they stand (board objects first, then beasts) and starts using
     /// the cache; drawings and positions are re-placed only where they changed.
     void begin(BoardO* boardos, Beast* beasts);
@@ -76,6 +93,39 @@ class SightCache {
     void circle_pass(const Vector& ray);
     /// Brings ex_, ey_ and c4_ up to date for rays from (x, y).
     void origin_terms(double x, double y);
+    // The grid. Entry i lies in cells span_[i] (x0 > x1 when in none) or, when grid_kind_ says
+    // so, on the list of entries tried on every ray.
+    enum class Kind : std::uint8_t { none, cells, every_ray };
+    struct Span {
+        int x0 = 1, y0 = 0, x1 = 0, y1 = 0;
+        bool operator==(const Span&) const = default;
+    };
+    std::vector<Span> span_;
+    std::vector<Kind> grid_kind_;
+    std::vector<std::vector<std::uint32_t>> cells_;
+    std::vector<std::uint64_t> filled_;     ///< a bit per cell that holds an entry
+    std::vector<std::uint32_t> every_ray_;  ///< ascending
+    std::vector<std::uint32_t> seen_;       ///< per entry: the ray that last tried it
+    std::uint32_t ray_mark_ = 0;
+    double grid_x0_ = 0.0, grid_y0_ = 0.0, grid_x1_ = 0.0, grid_y1_ = 0.0;
+    double cell_ = 1.0, inv_cell_ = 1.0;
+    int nx_ = 0, ny_ = 0;
+    bool grid_on_ = false;
+    Grid grid_use_ = Grid::automatic;
+
+    /// Lays the grid over the entries as they stand and files every one.
+    void build_grid();
+    /// Where entry i belongs now, and the cells of it.
+    Kind kind_for(std::size_t i, Span& span) const;
+    /// Files entry i again after it was placed.
+    void refile(std::size_t i);
+    void set_kind(std::size_t i, Kind kind, const Span& span);
+    /// Whether the ray passes entry i's bounding circle, as circle_pass decides it.
+    bool passes_circle(std::size_t i, const Vector& ray) const;
+    /// The nearest hit along the grid; false when the grid cannot take the ray (its start
+    /// outside the grid, or values that are not finite), and nothing changed then.
+    bool look_grid(const Vector& ray, float& dist, float& red, float& green, float& blue);
+
     const BoardO* last_looker_ = nullptr;  ///< whose rays were cast last
     std::size_t acting_ = SIZE_MAX;        ///< entry acting now (SIZE_MAX: none said)
     bool active_ = false;

@@ -1,0 +1,223 @@
+// The uniform grid a SightCache walks rays along in large scenes.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "scena/sight.h"
+
+namespace {
+
+/// Most cells a side.
+constexpr int MAX_SIDE = 512;
+/// An object reaching over more cells than this is tried on every ray instead.
+constexpr long MAX_SPAN_CELLS = 64;
+
+bool is_finite(double v) {
+    return std::isfinite(v);
+}
+
+}  // namespace
+
+SightCache::Kind SightCache::kind_for(std::size_t i, Span& span) const {
+    const Entry& e = entries_[i];
+    if (e.can_collide == 0) return Kind::none;
+    if (!e.plain) return Kind::every_ray;  // its own solve may report any distance
+    double cx, cy, r;
+    if (!e.world.bounds(cx, cy, r)) return Kind::none;  // no visible line: never a hit
+    // Far more than the rounding of a crossing's place or of the walk's cell boundaries.
+    const double pad = 1e-3 + 1e-4 * std::fabs(r) + 1e-6 * (std::fabs(cx) + std::fabs(cy));
+    const double x0 = cx - r - pad, x1 = cx + r + pad, y0 = cy - r - pad, y1 = cy + r + pad;
+    if (!(x0 >= grid_x0_ && y0 >= grid_y0_ && x1 < grid_x1_ && y1 < grid_y1_))
+        return Kind::every_ray;  // off the grid, or values that are not finite
+    auto cell = [this](double v, double lo, int count) {
+        return std::clamp(static_cast<int>((v - lo) * inv_cell_), 0, count - 1);
+    };
+    span = Span{cell(x0, grid_x0_, nx_), cell(y0, grid_y0_, ny_), cell(x1, grid_x0_, nx_),
+                cell(y1, grid_y0_, ny_)};
+    const long cells = long(span.x1 - span.x0 + 1) * long(span.y1 - span.y0 + 1);
+    return cells > MAX_SPAN_CELLS ? Kind::every_ray : Kind::cells;
+}
+
+void SightCache::set_kind(std::size_t i, Kind kind, const Span& span) {
+    const auto id = static_cast<std::uint32_t>(i);
+    const Kind was = grid_kind_[i];
+    if (kind == was && (kind != Kind::cells || span == span_[i])) return;
+    if (was == Kind::cells) {
+        const Span& s = span_[i];
+        for (int y = s.y0; y <= s.y1; ++y) {
+            for (int x = s.x0; x <= s.x1; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * nx_ + x;
+                auto& c = cells_[at];
+                c.erase(std::find(c.begin(), c.end(), id));
+                if (c.empty()) filled_[at / 64] &= ~(std::uint64_t{1} << (at % 64));
+            }
+        }
+    } else if (was == Kind::every_ray) {
+        every_ray_.erase(std::lower_bound(every_ray_.begin(), every_ray_.end(), id));
+    }
+    grid_kind_[i] = kind;
+    span_[i] = kind == Kind::cells ? span : Span{};
+    if (kind == Kind::cells) {
+        for (int y = span.y0; y <= span.y1; ++y) {
+            for (int x = span.x0; x <= span.x1; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * nx_ + x;
+                cells_[at].push_back(id);
+                filled_[at / 64] |= std::uint64_t{1} << (at % 64);
+            }
+        }
+    } else if (kind == Kind::every_ray) {
+        every_ray_.insert(std::lower_bound(every_ray_.begin(), every_ray_.end(), id), id);
+    }
+}
+
+void SightCache::refile(std::size_t i) {
+    if (!grid_on_) return;
+    Span span;
+    const Kind kind = kind_for(i, span);
+    set_kind(i, kind, span);
+}
+
+void SightCache::build_grid() {
+    grid_on_ = false;
+    const std::size_t n = entries_.size();
+    const bool wanted =
+        grid_use_ == Grid::always || (grid_use_ == Grid::automatic && n >= grid_min_entries);
+    if (!wanted || n == 0) return;
+
+    // The grid covers every drawing's circle, with room for the moves of one act pass; its
+    // cells are about twice as wide as nine drawings in ten are across (narrower cells save
+    // few tests on the objects and cost more steps of the walk).
+    double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x;
+    double hi_x = -lo_x, hi_y = -lo_x;
+    std::vector<double> reaches;
+    for (const Entry& e : entries_) {
+        double cx, cy, r;
+        if (e.can_collide == 0 || !e.plain || !e.world.bounds(cx, cy, r)) continue;
+        if (!is_finite(cx) || !is_finite(cy) || !is_finite(r)) continue;
+        lo_x = std::min(lo_x, cx - r);
+        hi_x = std::max(hi_x, cx + r);
+        lo_y = std::min(lo_y, cy - r);
+        hi_y = std::max(hi_y, cy + r);
+        reaches.push_back(r);
+    }
+    if (reaches.empty()) return;
+    const std::size_t k = reaches.size() * 9 / 10;
+    std::nth_element(reaches.begin(), reaches.begin() + static_cast<long>(k), reaches.end());
+    const double room = 2.0 + 0.01 * std::max(hi_x - lo_x, hi_y - lo_y);
+    grid_x0_ = lo_x - room;
+    grid_y0_ = lo_y - room;
+    const double w = hi_x + room - grid_x0_, h = hi_y + room - grid_y0_;
+    if (!is_finite(w) || !is_finite(h)) return;
+    cell_ = std::max({4.0 * reaches[k], w / MAX_SIDE, h / MAX_SIDE, 1e-6 * (w + h)});
+    nx_ = std::clamp(static_cast<int>(std::ceil(w / cell_)), 1, MAX_SIDE);
+    ny_ = std::clamp(static_cast<int>(std::ceil(h / cell_)), 1, MAX_SIDE);
+    inv_cell_ = 1.0 / cell_;
+    grid_x1_ = grid_x0_ + nx_ * cell_;
+    grid_y1_ = grid_y0_ + ny_ * cell_;
+
+    cells_.resize(static_cast<std::size_t>(nx_) * ny_);
+    for (auto& c : cells_) c.clear();
+    filled_.assign((cells_.size() + 63) / 64, 0);
+    every_ray_.clear();
+    span_.assign(n, Span{});
+    grid_kind_.assign(n, Kind::none);
+    seen_.assign(n, 0);
+    ray_mark_ = 0;
+    grid_on_ = true;
+    for (std::size_t i = 0; i < n; ++i) refile(i);
+}
+
+bool SightCache::passes_circle(std::size_t i, const Vector& ray) const {
+    // The operations of origin_terms and of the plain circle pass, in their order.
+    const double x = ray.x, y = ray.y;
+    const double vv = x * x + y * y;
+    const double c = vv + cxx_[i] + cyy_[i] - 2.0 * (y * cy_[i] + cx_[i] * x) - r2_[i];
+    const double ex = x - cx_[i], ey = y - cy_[i], c4 = 4.0 * c;
+    const double b = 2.0 * (ex * ray.dx + ey * ray.dy);
+    const double d2 = (b - std::sqrt(b * b - c4)) / -2.0;
+    return d2 > 0.0;
+}
+
+bool SightCache::look_grid(const Vector& ray, float& dist, float& red, float& green, float& blue) {
+    const double ox = ray.x, oy = ray.y, dx = ray.dx, dy = ray.dy;
+    if (!is_finite(ox) || !is_finite(oy) || !is_finite(dx) || !is_finite(dy)) return false;
+    const double u = (ox - grid_x0_) * inv_cell_, v = (oy - grid_y0_) * inv_cell_;
+    if (!(u >= 0.0 && v >= 0.0 && u < nx_ && v < ny_)) return false;
+
+    if (++ray_mark_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), 0);
+        ray_mark_ = 1;
+    }
+    float best = dist, best_r = 0.0f, best_g = 0.0f, best_b = 0.0f;
+    std::uint32_t best_i = 0;
+    bool found = false;
+    // The walk over the lists takes a strictly nearer hit only, so of equal ones the first.
+    auto consider = [&](std::uint32_t i) {
+        if (i == looker_index_) return;
+        Entry& e = entries_[i];
+        float d, r, g, b;
+        int hit;
+        if (!e.plain) {
+            hit = e.obj->solve(ray, &d, &r, &g, &b);
+        } else {
+            if (e.circle && !passes_circle(i, ray)) return;
+            if (!e.world.may_hit(ray)) return;
+            hit = e.world.solve(ray, d, r, g, b);
+        }
+        if (!hit || !(d > 0.0f)) return;
+        if (d < best || (found && d == best && i < best_i)) {
+            best = d;
+            best_i = i;
+            best_r = r;
+            best_g = g;
+            best_b = b;
+            found = true;
+        }
+    };
+    for (std::uint32_t i : every_ray_) consider(i);
+
+    int cx = std::min(static_cast<int>(u), nx_ - 1), cy = std::min(static_cast<int>(v), ny_ - 1);
+    const int step_x = dx > 0.0 ? 1 : -1, step_y = dy > 0.0 ? 1 : -1;
+    constexpr double never = std::numeric_limits<double>::infinity();
+    // Where along the ray it leaves the current cell's column or row.
+    const double per_x = 1.0 / dx, per_y = 1.0 / dy;
+    const int side_x = dx > 0.0 ? 1 : 0, side_y = dy > 0.0 ? 1 : 0;
+    auto exit_x = [&] {
+        return dx != 0.0 ? (grid_x0_ + (cx + side_x) * cell_ - ox) * per_x : never;
+    };
+    auto exit_y = [&] {
+        return dy != 0.0 ? (grid_y0_ + (cy + side_y) * cell_ - oy) * per_y : never;
+    };
+    double tx = exit_x(), ty = exit_y();
+    // A hit lies in a cell the ray enters before the hit's distance (give or take the
+    // rounding of that distance and of the boundaries, which this slack covers many times).
+    const double slack = 1e-3 + 1e-5 * (std::fabs(ox) + std::fabs(oy));
+    for (;;) {
+        const std::size_t at = static_cast<std::size_t>(cy) * nx_ + cx;
+        if ((filled_[at / 64] >> (at % 64)) & 1) {
+            for (std::uint32_t i : cells_[at]) {
+                if (seen_[i] == ray_mark_) continue;
+                seen_[i] = ray_mark_;
+                consider(i);
+            }
+        }
+        const double next = std::min(tx, ty);
+        if (!(next <= best * (1.0 + 1e-4) + slack)) break;
+        if (tx <= ty) {
+            cx += step_x;
+            if (cx < 0 || cx >= nx_) break;
+            tx = exit_x();
+        } else {
+            cy += step_y;
+            if (cy < 0 || cy >= ny_) break;
+            ty = exit_y();
+        }
+    }
+    if (found) {
+        dist = best;
+        red = best_r;
+        green = best_g;
+        blue = best_b;
+    }
+    return true;
+}

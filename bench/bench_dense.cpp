@@ -9,14 +9,18 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_scene.h"
+#include "boardo/vector.h"
+#include "scena/sight.h"
 #include "scena/sim.h"
 
 namespace {
@@ -108,6 +112,59 @@ BENCHMARK(BM_TickDense)
     ->Arg(1024)
     ->Arg(4096)
     ->Unit(benchmark::kMicrosecond);
+
+/// The spatial indexes always used, or never: where the automatic choice should switch.
+/// One thread. Args: beasts, indexes (1 always, 0 never).
+void BM_TickDenseIndexes(benchmark::State& state) {
+    Scenario& sc = dense_scene(static_cast<int>(state.range(0)));
+    sc.set_threads(1);
+    sc.set_grids(state.range(1) != 0 ? Scenario::Grids::always : Scenario::Grids::never);
+    time_ticks(state, sc);
+    sc.set_grids(Scenario::Grids::automatic);
+}
+BENCHMARK(BM_TickDenseIndexes)
+    ->ArgNames({"beasts", "indexes"})
+    ->ArgsProduct({{64, 128, 256, 512}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+/// Sight alone on a dense scene: 12 rays over 120 degrees ahead of every beast through one
+/// sight cache, each beast's rays cast as its act casts them. Items are rays. Args: beasts, grid
+/// (0 never, 1 always).
+void BM_SightRaysDense(benchmark::State& state) {
+    Scenario& sc = dense_scene(static_cast<int>(state.range(0)));
+    std::vector<Vector> rays;
+    std::vector<const BoardO*> lookers;
+    std::vector<std::size_t> entries;  // each looker's place in the cache, as act tells it
+    std::size_t entry = 0;
+    for (BoardO* o = sc.boardos; o != nullptr; o = o->next) ++entry;
+    for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b), ++entry) {
+        for (int k = 0; k < 12; ++k) {
+            const double a = b->heading + (k - 5.5) * (std::numbers::pi / 33.0);
+            rays.push_back(Vector{b->x, b->y, static_cast<float>(std::cos(a)),
+                                  static_cast<float>(std::sin(a))});
+            lookers.push_back(b);
+            entries.push_back(entry);
+        }
+    }
+    SightCache cache;
+    cache.use_grid(state.range(1) != 0 ? SightCache::Grid::always : SightCache::Grid::never);
+    cache.begin(sc.boardos, sc.beasts);
+    for (auto _ : state) {
+        float seen = 0.0f;
+        for (std::size_t i = 0; i < rays.size(); ++i) {
+            if (i % 12 == 0) cache.acting(entries[i]);
+            float d = 1000000.0f, r = 0, g = 0, b = 0;
+            cache.look(lookers[i], rays[i], d, r, g, b);
+            seen += d;
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+    cache.end();
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rays.size()));
+}
+BENCHMARK(BM_SightRaysDense)
+    ->ArgNames({"beasts", "grid"})
+    ->ArgsProduct({{64, 128, 256, 1024}, {0, 1}});
 
 /// Threads for the brain passes (0: every processor, as vorlan-sim takes by default). Real
 /// time counts. Args: beasts, threads.

@@ -280,7 +280,7 @@ BENCHMARK(BM_TickSparseLearning)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecon
 
 /// Sight alone: every beast of a warmed scene casts 12 rays over 120 degrees ahead of it
 /// through a sight cache of the scene, as its eyes do during a tick (the drawings placed
-/// once). Items are rays. Arg: beasts.
+/// once). Items are rays. Args: beasts, grid (-1 as the cache chooses, 0 never, 1 always).
 void BM_SightRays(benchmark::State& state) {
     Scenario& sc = warmed_scene(static_cast<int>(state.range(0)));
     std::vector<Vector> rays;
@@ -294,6 +294,8 @@ void BM_SightRays(benchmark::State& state) {
         }
     }
     SightCache cache;
+    if (state.range(1) >= 0)
+        cache.use_grid(state.range(1) != 0 ? SightCache::Grid::always : SightCache::Grid::never);
     cache.begin(sc.boardos, sc.beasts);
     for (auto _ : state) {
         float seen = 0.0f;
@@ -307,7 +309,7 @@ void BM_SightRays(benchmark::State& state) {
     cache.end();
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rays.size()));
 }
-BENCHMARK(BM_SightRays)->Arg(64)->Arg(256);
+BENCHMARK(BM_SightRays)->ArgNames({"beasts", "grid"})->ArgsProduct({{64, 256}, {-1, 0, 1}});
 
 /// What the brain passes of a scene work on, counted once so that counting does not bring the
 /// links into the cache before a timed pass.

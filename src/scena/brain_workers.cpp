@@ -8,10 +8,7 @@
 
 namespace {
 
-/// How long a thread spins for the other side before it sleeps. About one brain pass of a
-/// large scene: long enough to catch the next hand-over of a busy run, short enough that a
-/// thread does not hold a core it is not using.
-constexpr auto spin_budget = std::chrono::microseconds(300);
+constexpr auto spin_budget = BrainWorkers::spin_budget;
 
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -62,9 +59,9 @@ BrainWorkers::~BrainWorkers() {
     for (std::thread& t : workers_) t.join();
 }
 
-bool BrainWorkers::wait_for_job(std::uint32_t seen) {
+bool BrainWorkers::wait_for_job(std::uint32_t seen, bool spin) {
     auto moved = [&] { return job_.load(std::memory_order_acquire) != seen; };
-    if (!spin_until(moved)) {
+    if (!spin || !spin_until(moved)) {
         while (!moved()) job_.wait(seen, std::memory_order_acquire);
     }
     return !stop_.load(std::memory_order_acquire);
@@ -72,9 +69,12 @@ bool BrainWorkers::wait_for_job(std::uint32_t seen) {
 
 void BrainWorkers::worker_loop(int share) {
     std::uint32_t seen = 0;
+    bool spin = true;
     for (;;) {
-        if (!wait_for_job(seen)) return;
+        if (!wait_for_job(seen, spin)) return;
         seen = job_.load(std::memory_order_acquire);
+        // Read before this share is reported done: the next job may change it after that.
+        spin = next_soon_;
         run_share(share);
         if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
     }
@@ -95,7 +95,7 @@ void BrainWorkers::run_share(int share) {
 }
 
 void BrainWorkers::run(const std::vector<Beast*>& beasts, const std::vector<std::int64_t>& work,
-                       Pass pass) {
+                       Pass pass, bool next_soon) {
     // Contiguous shares of about equal work, in list order.
     std::int64_t total = 0;
     for (std::int64_t w : work) total += w;
@@ -113,6 +113,7 @@ void BrainWorkers::run(const std::vector<Beast*>& beasts, const std::vector<std:
 
     beasts_ = &beasts;
     pass_ = pass;
+    next_soon_ = next_soon;
     pending_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
     job_.fetch_add(1, std::memory_order_acq_rel);
     job_.notify_all();

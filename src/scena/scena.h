@@ -307,7 +307,8 @@ class Scenario final : public World {
     std::vector<std::int64_t> brain_work_;   ///< scratch: the work of each of learn_order_
     /// Shares `pass` out over the workers when there are some and the work is worth it;
     /// false when the caller is to run it itself.
-    bool shared_pass(BrainWorkers::Pass pass);
+    bool shared_pass(BrainWorkers::Pass pass, bool next_soon = true);
+    bool act_outlasts_spin_ = false;  ///< the last act pass took longer than the workers spin
     /// The smell particles went or were renumbered in a way the grid cannot follow.
     void smells_changed();
     /// The smell particles drifted: a new period for counting noses.

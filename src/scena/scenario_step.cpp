@@ -1,5 +1,6 @@
 // One simulation tick, and the services the scenario offers its beasts while they act:
 // movement checks, board bounds and sight.
+#include <chrono>
 #include <cmath>
 
 #include "boardo/vector.h"
@@ -26,7 +27,7 @@ void Scenario::set_threads(int n, std::int64_t min_work) {
     if (workers_ && workers_->threads() != threads_) workers_.reset();
 }
 
-bool Scenario::shared_pass(BrainWorkers::Pass pass) {
+bool Scenario::shared_pass(BrainWorkers::Pass pass, bool next_soon) {
     if (threads_ <= 1 || beasts == nullptr || beasts->next == nullptr) return false;
     learn_order_.clear();
     brain_work_.clear();
@@ -41,14 +42,16 @@ bool Scenario::shared_pass(BrainWorkers::Pass pass) {
     }
     if (total < min_shared_work_) return false;
     if (!workers_) workers_ = std::make_unique<BrainWorkers>(threads_);
-    workers_->run(learn_order_, brain_work_, pass);
+    workers_->run(learn_order_, brain_work_, pass, next_soon);
     ++shared_passes_;
     return true;
 }
 
 void Scenario::fire() {
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->fire();
-    if (shared_pass(BrainWorkers::Pass::fire)) return;
+    // The act pass comes next: when the last one outlasted the workers' spin, they had better
+    // sleep at once than spin beside it.
+    if (shared_pass(BrainWorkers::Pass::fire, !act_outlasts_spin_)) return;
     if (beasts != nullptr && beasts->brain) prefetch_neurons(beasts->brain.get(), beasts->ncount);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
         prefetch_next_brain(b);
@@ -57,6 +60,7 @@ void Scenario::fire() {
 }
 
 void Scenario::act(Canvas& can) {
+    const auto started = std::chrono::steady_clock::now();
     // While the objects act no drawing changes and no object comes or goes, so the sight
     // rays of every beast share one placing of each drawing.
     sight_.use_grid(grids_ == Grids::always  ? SightCache::Grid::always
@@ -79,6 +83,9 @@ void Scenario::act(Canvas& can) {
     near_.end();
     sight_.end();
     move_smells();
+    // Only when the brain passes are shared out does the act pass's length matter (it decides
+    // whether the workers spin through it), and never what a tick computes.
+    act_outlasts_spin_ = std::chrono::steady_clock::now() - started > BrainWorkers::spin_budget;
 }
 
 void Scenario::post_process() {

@@ -218,24 +218,74 @@ long long eye_rays(const OptAngle& eye, double min_angle) {
 
 }  // namespace
 
-void Beast::process_eyes(World* sc, Canvas& can) {
+long long Beast::eye_rays(double resolution) const {
     long long total = 0;
     for (int i = 0; i < num_optical; ++i)
-        if (eye_sees(optical[i])) total += eye_rays(optical[i], sc->optical_resolution());
+        if (eye_sees(optical[i])) total += ::eye_rays(optical[i], resolution);
+    if (total <= MAX_BEAST_RAYS) return total;
+    long long capped = 0;
+    for (int i = 0; i < num_optical; ++i)
+        if (eye_sees(optical[i]))
+            capped += ::eye_rays(optical[i], resolution) * MAX_BEAST_RAYS / total;
+    return capped;
+}
+
+void Beast::cast_eye_rays(double seen_heading, double resolution, std::uint32_t& state,
+                          RaySight& sight) {
+    long long total = 0;
+    for (int i = 0; i < num_optical; ++i)
+        if (eye_sees(optical[i])) total += ::eye_rays(optical[i], resolution);
     for (int i = 0; i < num_optical; ++i) {
         const OptAngle& eye = optical[i];
         if (!eye_sees(eye)) continue;
-        const double centre = eye.angle + heading;
+        const double centre = eye.angle + seen_heading;
         const double spread = eye.focus;
-        long long rays = eye_rays(eye, sc->optical_resolution());
+        long long rays = ::eye_rays(eye, resolution);
         // Whole numbers, so the shares never add up to more than the cap.
         if (total > MAX_BEAST_RAYS) rays = rays * MAX_BEAST_RAYS / total;
         for (long long r = 0; r < rays; ++r) {
-            const int k = random(10000);
+            const int k = random_from(state, 10000);
             const double dir = centre + (1.0 - k / 5000.0) * spread;
-            add_input(eye.np, sc->solve_brightness(this, dir, eye.band, can));
+            add_input(eye.np, sight.brightness(dir, eye.band));
         }
     }
+}
+
+void Beast::process_eyes(World* sc, Canvas& can) {
+    const double resolution = sc->optical_resolution();
+    const long long rays = eye_rays(resolution);
+    if (rays == 0 || sc->cast_rays_later(this, rays)) return;
+    struct Now final : RaySight {
+        World* sc;
+        Beast* self;
+        Canvas& can;
+        Now(World* w, Beast* b, Canvas& c) : sc(w), self(b), can(c) {}
+        float brightness(double dir, int band) override {
+            return sc->solve_brightness(self, dir, band, can);
+        }
+    } now(sc, this, can);
+    std::uint32_t state = random_state();
+    cast_eye_rays(heading, resolution, state, now);
+    set_random_state(state);
+}
+
+bool Beast::eyes_apart() const {
+    // Every organ that adds to or sets an input while the beast acts (another beast's voice
+    // adds to the ears).
+    auto shared = [this](const Neuron* np) {
+        for (int i = 0; i < num_optical; ++i)
+            if (optical[i].np == np) return true;
+        return false;
+    };
+    auto any_shared = [&](const std::unique_ptr<Neuron*[]>& a, int n) {
+        for (int i = 0; i < n; ++i)
+            if (a[i] != nullptr && shared(a[i])) return true;
+        return false;
+    };
+    for (const Neuron* np : {jaws_tired, taste, pain, hunger, left_wind, right_wind})
+        if (np != nullptr && shared(np)) return false;
+    return !any_shared(bumper, num_bumper) && !any_shared(nose, num_nose) &&
+           !any_shared(left_ears, num_left_ears) && !any_shared(right_ears, num_right_ears);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,6 +31,22 @@ class SightCache {
     /// Whether the rays of this pass walk the grid.
     bool grid_active() const { return active_ && grid_on_; }
 
+    /// What one thread's rays need of their own for look_range.
+    struct LookScratch {
+        std::vector<std::uint32_t> seen;
+        std::uint32_t mark = 0;
+    };
+    /// The nearest hit of `ray` over the entries [lo, hi) but `skip` (board objects first,
+    /// then beasts, in list order) as the list walk finds it, with `hit` the entry hit or
+    /// SIZE_MAX; dist stays as given on no hit. Changes nothing in the cache and takes the
+    /// entries as they were placed last, so several threads may look at once, each with its
+    /// own scratch, while no object moves.
+    void look_range(LookScratch& scratch, const Vector& ray, std::size_t lo, std::size_t hi,
+                    std::size_t skip, float& dist, float& red, float& green, float& blue,
+                    std::size_t& hit) const;
+    /// Entries taken in by the last `begin`.
+    std::size_t size() const { return entries_.size(); }
+
     /// Takes in the lists as they stand (board objects first, then beasts) and starts using
     /// the cache; drawings and positions are re-placed only where they changed.
     void begin(BoardO* boardos, Beast* beasts);
@@ -125,6 +141,16 @@ class SightCache {
     /// The nearest hit along the grid; false when the grid cannot take the ray (its start
     /// outside the grid, or values that are not finite), and nothing changed then.
     bool look_grid(const Vector& ray, float& dist, float& red, float& green, float& blue);
+    /// Marks of the entries one ray has tried.
+    struct Seen {
+        std::vector<std::uint32_t>& by_entry;
+        std::uint32_t& mark;
+    };
+    /// look_grid over the entries [lo, hi) but `skip`, with `hit` the entry hit.
+    bool walk_grid(Seen& seen, const Vector& ray, std::size_t lo, std::size_t hi, std::size_t skip,
+                   float& dist, float& red, float& green, float& blue, std::size_t& hit) const;
+    /// Entry i's test of the ray as the list walk makes it (its circle, then its drawing).
+    int try_entry(std::size_t i, const Vector& ray, float& d, float& r, float& g, float& b) const;
 
     const BoardO* last_looker_ = nullptr;  ///< whose rays were cast last
     std::size_t acting_ = SIZE_MAX;        ///< entry acting now (SIZE_MAX: none said)

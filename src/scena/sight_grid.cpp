@@ -138,33 +138,66 @@ bool SightCache::passes_circle(std::size_t i, const Vector& ray) const {
     return d2 > 0.0;
 }
 
+int SightCache::try_entry(std::size_t i, const Vector& ray, float& d, float& r, float& g,
+                          float& b) const {
+    const Entry& e = entries_[i];
+    if (!e.plain) return e.obj->solve(ray, &d, &r, &g, &b);
+    if (e.circle && !passes_circle(i, ray)) return 0;
+    if (!e.world.may_hit(ray)) return 0;
+    return e.world.solve(ray, d, r, g, b);
+}
+
 bool SightCache::look_grid(const Vector& ray, float& dist, float& red, float& green, float& blue) {
+    Seen seen{seen_, ray_mark_};
+    std::size_t hit;
+    return walk_grid(seen, ray, 0, entries_.size(), looker_index_, dist, red, green, blue, hit);
+}
+
+void SightCache::look_range(LookScratch& scratch, const Vector& ray, std::size_t lo, std::size_t hi,
+                            std::size_t skip, float& dist, float& red, float& green, float& blue,
+                            std::size_t& hit) const {
+    hit = SIZE_MAX;
+    hi = std::min(hi, entries_.size());
+    if (scratch.seen.size() != entries_.size()) {
+        scratch.seen.assign(entries_.size(), 0);
+        scratch.mark = 0;
+    }
+    Seen seen{scratch.seen, scratch.mark};
+    if (grid_on_ && walk_grid(seen, ray, lo, hi, skip, dist, red, green, blue, hit)) return;
+    // The list walk over the range: only a strictly nearer hit replaces the one found.
+    for (std::size_t i = lo; i < hi; ++i) {
+        if (i == skip || entries_[i].can_collide == 0) continue;
+        float d, r, g, b;
+        if (!try_entry(i, ray, d, r, g, b) || !(d > 0.0f) || !(d < dist)) continue;
+        dist = d;
+        red = r;
+        green = g;
+        blue = b;
+        hit = i;
+    }
+}
+
+bool SightCache::walk_grid(Seen& seen, const Vector& ray, std::size_t lo, std::size_t hi,
+                           std::size_t skip, float& dist, float& red, float& green, float& blue,
+                           std::size_t& hit) const {
     const double ox = ray.x, oy = ray.y, dx = ray.dx, dy = ray.dy;
     if (!is_finite(ox) || !is_finite(oy) || !is_finite(dx) || !is_finite(dy)) return false;
     const double u = (ox - grid_x0_) * inv_cell_, v = (oy - grid_y0_) * inv_cell_;
     if (!(u >= 0.0 && v >= 0.0 && u < nx_ && v < ny_)) return false;
 
-    if (++ray_mark_ == 0) {
-        std::fill(seen_.begin(), seen_.end(), 0);
-        ray_mark_ = 1;
+    if (++seen.mark == 0) {
+        std::fill(seen.by_entry.begin(), seen.by_entry.end(), 0);
+        seen.mark = 1;
     }
+    const std::uint32_t mark = seen.mark;
     float best = dist, best_r = 0.0f, best_g = 0.0f, best_b = 0.0f;
     std::uint32_t best_i = 0;
     bool found = false;
     // The walk over the lists takes a strictly nearer hit only, so of equal ones the first.
     auto consider = [&](std::uint32_t i) {
-        if (i == looker_index_) return;
-        Entry& e = entries_[i];
+        if (i == skip || i < lo || i >= hi) return;
         float d, r, g, b;
-        int hit;
-        if (!e.plain) {
-            hit = e.obj->solve(ray, &d, &r, &g, &b);
-        } else {
-            if (e.circle && !passes_circle(i, ray)) return;
-            if (!e.world.may_hit(ray)) return;
-            hit = e.world.solve(ray, d, r, g, b);
-        }
-        if (!hit || !(d > 0.0f)) return;
+        if (!try_entry(i, ray, d, r, g, b) || !(d > 0.0f)) return;
         if (d < best || (found && d == best && i < best_i)) {
             best = d;
             best_i = i;
@@ -196,8 +229,8 @@ bool SightCache::look_grid(const Vector& ray, float& dist, float& red, float& gr
         const std::size_t at = static_cast<std::size_t>(cy) * nx_ + cx;
         if ((filled_[at / 64] >> (at % 64)) & 1) {
             for (std::uint32_t i : cells_[at]) {
-                if (seen_[i] == ray_mark_) continue;
-                seen_[i] = ray_mark_;
+                if (seen.by_entry[i] == mark) continue;
+                seen.by_entry[i] = mark;
                 consider(i);
             }
         }
@@ -214,6 +247,7 @@ bool SightCache::look_grid(const Vector& ray, float& dist, float& red, float& gr
         }
     }
     if (found) {
+        hit = best_i;
         dist = best;
         red = best_r;
         green = best_g;

@@ -81,8 +81,13 @@ void BrainWorkers::worker_loop(int share) {
 }
 
 void BrainWorkers::run_share(int share) {
-    const std::vector<Beast*>& beasts = *beasts_;
     const std::size_t last = bounds_[static_cast<std::size_t>(share) + 1];
+    if (task_ != nullptr) {
+        for (std::size_t i = bounds_[static_cast<std::size_t>(share)]; i < last; ++i)
+            (*task_)(share, i);
+        return;
+    }
+    const std::vector<Beast*>& beasts = *beasts_;
     for (std::size_t i = bounds_[static_cast<std::size_t>(share)]; i < last; ++i) {
         Beast* b = beasts[i];
         if (pass_ == Pass::fire) {
@@ -94,8 +99,7 @@ void BrainWorkers::run_share(int share) {
     }
 }
 
-void BrainWorkers::run(const std::vector<Beast*>& beasts, const std::vector<std::int64_t>& work,
-                       Pass pass, bool next_soon) {
+void BrainWorkers::share_out(const std::vector<std::int64_t>& work, std::size_t items) {
     // Contiguous shares of about equal work, in list order.
     std::int64_t total = 0;
     for (std::int64_t w : work) total += w;
@@ -106,13 +110,30 @@ void BrainWorkers::run(const std::vector<Beast*>& beasts, const std::vector<std:
     for (std::size_t k = 1; k < shares; ++k) {
         const std::int64_t goal =
             total * static_cast<std::int64_t>(k) / static_cast<std::int64_t>(shares);
-        while (i < beasts.size() && sum + work[i] / 2 < goal) sum += work[i++];
+        while (i < items && sum + work[i] / 2 < goal) sum += work[i++];
         bounds_[k] = i;
     }
-    bounds_[shares] = beasts.size();
+    bounds_[shares] = items;
+}
 
+void BrainWorkers::run(const std::vector<Beast*>& beasts, const std::vector<std::int64_t>& work,
+                       Pass pass, bool next_soon) {
+    share_out(work, beasts.size());
     beasts_ = &beasts;
+    task_ = nullptr;
     pass_ = pass;
+    run_job(next_soon);
+}
+
+void BrainWorkers::run_tasks(const std::vector<std::int64_t>& work,
+                             const std::function<void(int, std::size_t)>& task, bool next_soon) {
+    share_out(work, work.size());
+    task_ = &task;
+    run_job(next_soon);
+    task_ = nullptr;
+}
+
+void BrainWorkers::run_job(bool next_soon) {
     next_soon_ = next_soon;
     pending_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
     job_.fetch_add(1, std::memory_order_acq_rel);

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -45,9 +46,18 @@ class BrainWorkers {
     /// the workers sleep as soon as this one is done).
     void run(const std::vector<Beast*>& beasts, const std::vector<std::int64_t>& work, Pass pass,
              bool next_soon = true);
+    /// Runs `task(share, i)` for every i in 0 .. work.size()-1, shared out as `run` shares out
+    /// beasts (`work` is each item's weight; `share` is the thread's own number, 0 ..
+    /// threads()-1, for scratch of its own).
+    void run_tasks(const std::vector<std::int64_t>& work,
+                   const std::function<void(int, std::size_t)>& task, bool next_soon = true);
 
   private:
     void worker_loop(int share);
+    /// Sets bounds_ for items of weights `work`.
+    void share_out(const std::vector<std::int64_t>& work, std::size_t items);
+    /// Hands the job set up to the workers, runs share 0 and waits for the rest.
+    void run_job(bool next_soon);
     void run_share(int share);
     /// Waits until `job_` differs from `seen`, spinning first when `spin`; false when told to
     /// stop.
@@ -56,6 +66,7 @@ class BrainWorkers {
     std::vector<std::thread> workers_;
     std::vector<std::size_t> bounds_;  ///< share k: beasts_[bounds_[k] .. bounds_[k+1])
     const std::vector<Beast*>* beasts_ = nullptr;
+    const std::function<void(int, std::size_t)>* task_ = nullptr;  ///< or null: a brain pass
     Pass pass_ = Pass::fire;
     bool next_soon_ = true;              ///< of the job running: spin for the next one after it
     std::atomic<std::uint32_t> job_{0};  ///< bumped for each job (and to stop)

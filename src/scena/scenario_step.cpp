@@ -2,6 +2,8 @@
 // movement checks, board bounds and sight.
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <typeinfo>
 
 #include "boardo/vector.h"
 #include "platform/graphics.h"
@@ -59,33 +61,65 @@ void Scenario::fire() {
     }
 }
 
+bool Scenario::may_cast_rays_later() const {
+    if (act_order_ == ActOrder::serial || dispflags.show_sight) return false;
+    if (act_order_ == ActOrder::automatic && threads_ <= 1) return false;
+    for (const BoardO* bo = boardos; bo != nullptr; bo = bo->next)
+        if (typeid(*bo) != typeid(BoardO)) return false;
+    for (const Beast* b = beasts; b != nullptr; b = next_beast(b))
+        if (typeid(*b) != typeid(Beast) || !b->eyes_apart()) return false;
+    return true;
+}
+
 void Scenario::act(Canvas& can) {
     const auto started = std::chrono::steady_clock::now();
+    rays_later_ = may_cast_rays_later();
     // While the objects act no drawing changes and no object comes or goes, so the sight
-    // rays of every beast share one placing of each drawing.
-    sight_.use_grid(grids_ == Grids::always  ? SightCache::Grid::always
-                    : grids_ == Grids::never ? SightCache::Grid::never
-                                             : SightCache::Grid::automatic);
+    // rays of every beast share one placing of each drawing. Rays cast later look through
+    // the grid (a range of the objects at a time), unless the indexes are off.
+    const SightCache::Grid grid = grids_ == Grids::never ? SightCache::Grid::never
+                                  : grids_ == Grids::always || rays_later_
+                                      ? SightCache::Grid::always
+                                      : SightCache::Grid::automatic;
+    sight_.use_grid(grid);
     sight_.begin(boardos, beasts);
     if (grids_ != Grids::never) near_.begin(boardos, beasts, xmax, ymax);
+    ray_jobs_.clear();
     // An object moves only while it acts: the sight cache and the index learn which one acts,
-    // and bring its place up to date after.
+    // and bring its place up to date after. When the rays come later the sight cache keeps
+    // the places of the start of the pass.
     std::size_t i = 0;
     auto act_one = [&](BoardO* o) {
-        sight_.acting(i);
+        acting_entry_ = i;
+        if (!rays_later_) sight_.acting(i);
         o->act(this, can);
-        sight_.acted(i);
+        if (!rays_later_) sight_.acted(i);
         near_.moved(i);
         ++i;
     };
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) act_one(bo);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) act_one(b);
     near_.end();
+    if (rays_later_) {
+        sight_end_.use_grid(grid);
+        cast_later_rays();
+        ++move_first_passes_;
+    }
+    rays_later_ = false;
     sight_.end();
     move_smells();
     // Only when the brain passes are shared out does the act pass's length matter (it decides
     // whether the workers spin through it), and never what a tick computes.
     act_outlasts_spin_ = std::chrono::steady_clock::now() - started > BrainWorkers::spin_budget;
+}
+
+bool Scenario::cast_rays_later(BoardO* looker, long long rays) {
+    if (!rays_later_) return false;
+    const std::uint32_t state = random_state();
+    ray_jobs_.push_back({static_cast<Beast*>(looker), acting_entry_, state, looker->heading, rays});
+    set_random_state(random_jump(state, static_cast<std::uint64_t>(rays)));
+    rays_cast += rays;
+    return true;
 }
 
 void Scenario::post_process() {
@@ -183,6 +217,22 @@ void Scenario::check_all_beasts_in_bounds() {
 
 namespace {
 
+/// What an eye of band `band` sees of a hit's colour.
+float band_brightness(int band, float red, float green, float blue) {
+    switch (band) {
+        case 0:
+            return static_cast<float>((red + green + blue) / 3.0);
+        case 1:
+            return red;
+        case 2:
+            return green;
+        case 3:
+            return blue;
+        default:
+            return 0.0f;
+    }
+}
+
 /// Colour of a sight line for each band.
 int sight_color(int band) {
     switch (band) {
@@ -242,18 +292,74 @@ float Scenario::solve_brightness(BoardO* bop, double oa, int band, Canvas& can) 
         line(x1, y1, x2, y2);
     }
 
-    switch (band) {
-        case 0:
-            return static_cast<float>((red + green + blue) / 3.0);
-        case 1:
-            return red;
-        case 2:
-            return green;
-        case 3:
-            return blue;
-        default:
-            return 0.0f;
+    return band_brightness(band, red, green, blue);
+}
+
+namespace {
+
+/// An eye's view of one ray for the rays cast after the moves: the objects before the looker
+/// where their acts left them, those after it where they stood before theirs.
+class LaterSight final : public Beast::RaySight {
+  public:
+    LaterSight(const SightCache& ended, const SightCache& started, std::size_t looker,
+               const Beast& beast, SightCache::LookScratch& a, SightCache::LookScratch& b)
+        : ended_(ended), started_(started), looker_(looker), beast_(beast), a_(a), b_(b) {}
+    float brightness(double dir, int band) override {
+        Vector ray;
+        ray.x = beast_.x;
+        ray.y = beast_.y;
+        ray.dx = static_cast<float>(std::cos(dir));
+        ray.dy = static_cast<float>(std::sin(dir));
+        float dist = 1000000.0f;
+        float red = 0.0f, green = 0.0f, blue = 0.0f;
+        std::size_t hit;
+        // Of equal distances the earlier object wins: the first range goes first and only a
+        // strictly nearer hit of the second replaces its hit.
+        ended_.look_range(a_, ray, 0, looker_, looker_, dist, red, green, blue, hit);
+        started_.look_range(b_, ray, looker_ + 1, SIZE_MAX, looker_, dist, red, green, blue, hit);
+        return band_brightness(band, red, green, blue);
     }
+
+  private:
+    const SightCache& ended_;
+    const SightCache& started_;
+    std::size_t looker_;
+    const Beast& beast_;
+    SightCache::LookScratch& a_;
+    SightCache::LookScratch& b_;
+};
+
+/// Rays below which the rays of an act pass are cast on the calling thread.
+constexpr long long MIN_SHARED_RAYS = 512;
+
+}  // namespace
+
+void Scenario::cast_later_rays() {
+    sight_end_.begin(boardos, beasts);
+    const double resolution = optical_min_angle;
+    const std::size_t threads = static_cast<std::size_t>(threads_);
+    if (ray_scratch_.size() < 2 * threads) ray_scratch_.resize(2 * threads);
+    const std::function<void(int, std::size_t)> task = [&](int share, std::size_t j) {
+        RayJob& job = ray_jobs_[j];
+        const std::size_t k = 2 * static_cast<std::size_t>(share);
+        LaterSight sight(sight_end_, sight_, job.entry, *job.beast, ray_scratch_[k],
+                         ray_scratch_[k + 1]);
+        std::uint32_t state = job.state;
+        job.beast->cast_eye_rays(job.heading, resolution, state, sight);
+    };
+    long long total = 0;
+    brain_work_.clear();
+    for (const RayJob& job : ray_jobs_) {
+        total += job.rays;
+        brain_work_.push_back(job.rays);
+    }
+    if (threads_ > 1 && total >= MIN_SHARED_RAYS && ray_jobs_.size() > 1) {
+        if (!workers_) workers_ = std::make_unique<BrainWorkers>(threads_);
+        workers_->run_tasks(brain_work_, task);
+    } else {
+        for (std::size_t j = 0; j < ray_jobs_.size(); ++j) task(0, j);
+    }
+    sight_end_.end();
 }
 
 // ---------------------------------------------------------------------------------------------

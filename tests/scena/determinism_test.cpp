@@ -87,6 +87,8 @@ TEST(Determinism, SameHashForEveryThreadCountLaneWidthAndIndexUse) {
                     const std::uint64_t h = run(sc, p.ticks);
                     EXPECT_EQ(h, p.hash) << std::hex << h;
                     EXPECT_EQ(sc.shared_passes() > 0, threads > 1);
+                    // Several threads cast the rays after the moves.
+                    EXPECT_EQ(sc.move_first_passes(), threads > 1 ? p.ticks : 0);
                 }
             }
         });

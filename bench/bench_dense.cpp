@@ -183,11 +183,15 @@ BENCHMARK(BM_TickDenseThreads)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-/// Each pass of a dense tick timed on its own, microseconds per tick; one thread. Arg: beasts.
+/// Each pass of a dense tick timed on its own, microseconds per tick. On several threads
+/// cycle and learn run as one shared pass (timed as cycle_us). Real time counts. Args: beasts,
+/// threads (0: every processor).
 void BM_TickDensePasses(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
     Scenario& sc = dense_scene(static_cast<int>(state.range(0)));
-    sc.set_threads(1);
+    const int threads = state.range(1) > 0 ? static_cast<int>(state.range(1))
+                                           : static_cast<int>(std::thread::hardware_concurrency());
+    sc.set_threads(threads);
     Canvas can = sim::run_canvas();
     double fire = 0, act = 0, post = 0, cycle = 0, learn = 0;
     auto seconds = [](clock::time_point a, clock::time_point b) {
@@ -201,9 +205,13 @@ void BM_TickDensePasses(benchmark::State& state) {
         const auto t2 = clock::now();
         sc.post_process();
         const auto t3 = clock::now();
-        sc.cycle();
+        if (threads > 1) {
+            sc.cycle_and_learn();
+        } else {
+            sc.cycle();
+        }
         const auto t4 = clock::now();
-        sc.learn();
+        if (threads <= 1) sc.learn();
         const auto t5 = clock::now();
         sc.do_wind(0);
         fire += seconds(t0, t1);
@@ -218,13 +226,12 @@ void BM_TickDensePasses(benchmark::State& state) {
     state.counters["post_us"] = post * 1e6 / ticks;
     state.counters["cycle_us"] = cycle * 1e6 / ticks;
     state.counters["learn_us"] = learn * 1e6 / ticks;
+    sc.set_threads(1);
 }
 BENCHMARK(BM_TickDensePasses)
-    ->ArgName("beasts")
-    ->Arg(64)
-    ->Arg(256)
-    ->Arg(1024)
-    ->Arg(4096)
+    ->ArgNames({"beasts", "threads"})
+    ->ArgsProduct({{64, 256, 1024, 4096}, {1, 0}})
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 /// The first bench scene with beasts that keep moving, one thread. Arg: beasts.

@@ -312,11 +312,7 @@ class LaterSight final : public Beast::RaySight {
         ray.dy = static_cast<float>(std::sin(dir));
         float dist = 1000000.0f;
         float red = 0.0f, green = 0.0f, blue = 0.0f;
-        std::size_t hit;
-        // Of equal distances the earlier object wins: the first range goes first and only a
-        // strictly nearer hit of the second replaces its hit.
-        ended_.look_range(a_, ray, 0, looker_, looker_, dist, red, green, blue, hit);
-        started_.look_range(b_, ray, looker_ + 1, SIZE_MAX, looker_, dist, red, green, blue, hit);
+        SightCache::look_split(ended_, started_, a_, b_, ray, looker_, dist, red, green, blue);
         return band_brightness(band, red, green, blue);
     }
 
@@ -335,7 +331,7 @@ constexpr long long MIN_SHARED_RAYS = 512;
 }  // namespace
 
 void Scenario::cast_later_rays() {
-    sight_end_.begin(boardos, beasts);
+    sight_end_.begin(boardos, beasts, &sight_);
     const double resolution = optical_min_angle;
     const std::size_t threads = static_cast<std::size_t>(threads_);
     if (ray_scratch_.size() < 2 * threads) ray_scratch_.resize(2 * threads);

@@ -72,7 +72,7 @@ void SightCache::place(std::size_t i) {
     refile(i);
 }
 
-void SightCache::begin(BoardO* boardos, Beast* beasts) {
+void SightCache::begin(BoardO* boardos, Beast* beasts, const SightCache* like) {
     grid_on_ = false;  // laid anew below, over the entries as they stand
     std::size_t count = 0;
     for (BoardO* o = boardos; o != nullptr; o = o->next) ++count;
@@ -106,7 +106,7 @@ void SightCache::begin(BoardO* boardos, Beast* beasts) {
     };
     for (BoardO* o = boardos; o != nullptr; o = o->next) take(o);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) take(b);
-    build_grid();
+    build_grid(like);
     last_looker_ = nullptr;
     acting_ = SIZE_MAX;
     origin_terms_ = false;

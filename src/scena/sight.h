@@ -44,12 +44,21 @@ class SightCache {
     void look_range(LookScratch& scratch, const Vector& ray, std::size_t lo, std::size_t hi,
                     std::size_t skip, float& dist, float& red, float& green, float& blue,
                     std::size_t& hit) const;
+    /// The nearest hit of `ray` from entry `looker`, over the entries before it in `ended`
+    /// and those after it in `started` (two caches of the same lists), as look_range over
+    /// each in turn finds it; one walk through both where they share their grid.
+    static void look_split(const SightCache& ended, const SightCache& started,
+                           LookScratch& ended_scratch, LookScratch& started_scratch,
+                           const Vector& ray, std::size_t looker, float& dist, float& red,
+                           float& green, float& blue);
     /// Entries taken in by the last `begin`.
     std::size_t size() const { return entries_.size(); }
 
     /// Takes in the lists as they stand (board objects first, then beasts) and starts using
     /// the cache; drawings and positions are re-placed only where they changed.
-    void begin(BoardO* boardos, Beast* beasts);
+    /// With `like`, whose grid is on, the grid takes its geometry (so that one walk can go
+    /// through both, see look_split).
+    void begin(BoardO* boardos, Beast* beasts, const SightCache* like = nullptr);
     /// Stops using the cache: between act passes anything may change.
     void end() { active_ = false; }
     /// Whether `begin` was called and `end` not yet.
@@ -129,8 +138,13 @@ class SightCache {
     bool grid_on_ = false;
     Grid grid_use_ = Grid::automatic;
 
-    /// Lays the grid over the entries as they stand and files every one.
-    void build_grid();
+    /// Lays the grid over the entries as they stand (or as `like` laid its grid) and files
+    /// every one.
+    void build_grid(const SightCache* like = nullptr);
+    /// Files every entry in the grid whose geometry is set.
+    void file_all();
+    /// Whether `other` has this grid's geometry and entry count.
+    bool same_grid(const SightCache& other) const;
     /// Where entry i belongs now, and the cells of it.
     Kind kind_for(std::size_t i, Span& span) const;
     /// Files entry i again after it was placed.
@@ -146,9 +160,16 @@ class SightCache {
         std::vector<std::uint32_t>& by_entry;
         std::uint32_t& mark;
     };
-    /// look_grid over the entries [lo, hi) but `skip`, with `hit` the entry hit.
-    bool walk_grid(Seen& seen, const Vector& ray, std::size_t lo, std::size_t hi, std::size_t skip,
-                   float& dist, float& red, float& green, float& blue, std::size_t& hit) const;
+    /// A cache's entries [lo, hi) for one walk.
+    struct Part {
+        const SightCache* cache;
+        std::size_t lo, hi;
+        Seen* seen;
+    };
+    /// look_grid over the entries of `count` parts that share a grid, but `skip`, with `hit`
+    /// the entry hit.
+    static bool walk_grid(const Part* parts, int count, const Vector& ray, std::size_t skip,
+                          float& dist, float& red, float& green, float& blue, std::size_t& hit);
     /// Entry i's test of the ray as the list walk makes it (its circle, then its drawing).
     int try_entry(std::size_t i, const Vector& ray, float& d, float& r, float& g, float& b) const;
 

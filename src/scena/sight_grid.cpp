@@ -77,12 +77,21 @@ void SightCache::refile(std::size_t i) {
     set_kind(i, kind, span);
 }
 
-void SightCache::build_grid() {
+void SightCache::build_grid(const SightCache* like) {
     grid_on_ = false;
     const std::size_t n = entries_.size();
     const bool wanted =
         grid_use_ == Grid::always || (grid_use_ == Grid::automatic && n >= grid_min_entries);
     if (!wanted || n == 0) return;
+    if (like != nullptr && like->grid_on_) {
+        grid_x0_ = like->grid_x0_;
+        grid_y0_ = like->grid_y0_;
+        cell_ = like->cell_;
+        nx_ = like->nx_;
+        ny_ = like->ny_;
+        file_all();
+        return;
+    }
 
     // The grid covers every drawing's circle, with room for the moves of one act pass; its
     // cells are about twice as wide as nine drawings in ten are across (narrower cells save
@@ -111,10 +120,14 @@ void SightCache::build_grid() {
     cell_ = std::max({4.0 * reaches[k], w / MAX_SIDE, h / MAX_SIDE, 1e-6 * (w + h)});
     nx_ = std::clamp(static_cast<int>(std::ceil(w / cell_)), 1, MAX_SIDE);
     ny_ = std::clamp(static_cast<int>(std::ceil(h / cell_)), 1, MAX_SIDE);
+    file_all();
+}
+
+void SightCache::file_all() {
+    const std::size_t n = entries_.size();
     inv_cell_ = 1.0 / cell_;
     grid_x1_ = grid_x0_ + nx_ * cell_;
     grid_y1_ = grid_y0_ + ny_ * cell_;
-
     cells_.resize(static_cast<std::size_t>(nx_) * ny_);
     for (auto& c : cells_) c.clear();
     filled_.assign((cells_.size() + 63) / 64, 0);
@@ -149,8 +162,40 @@ int SightCache::try_entry(std::size_t i, const Vector& ray, float& d, float& r, 
 
 bool SightCache::look_grid(const Vector& ray, float& dist, float& red, float& green, float& blue) {
     Seen seen{seen_, ray_mark_};
+    const Part part{this, 0, entries_.size(), &seen};
     std::size_t hit;
-    return walk_grid(seen, ray, 0, entries_.size(), looker_index_, dist, red, green, blue, hit);
+    return walk_grid(&part, 1, ray, looker_index_, dist, red, green, blue, hit);
+}
+
+bool SightCache::same_grid(const SightCache& other) const {
+    return grid_on_ && other.grid_on_ && grid_x0_ == other.grid_x0_ && grid_y0_ == other.grid_y0_ &&
+           cell_ == other.cell_ && nx_ == other.nx_ && ny_ == other.ny_ &&
+           entries_.size() == other.entries_.size();
+}
+
+void SightCache::look_split(const SightCache& ended, const SightCache& started,
+                            LookScratch& ended_scratch, LookScratch& started_scratch,
+                            const Vector& ray, std::size_t looker, float& dist, float& red,
+                            float& green, float& blue) {
+    std::size_t hit;
+    if (ended.same_grid(started)) {
+        for (LookScratch* sc : {&ended_scratch, &started_scratch}) {
+            if (sc->seen.size() != ended.entries_.size()) {
+                sc->seen.assign(ended.entries_.size(), 0);
+                sc->mark = 0;
+            }
+        }
+        Seen seen_ended{ended_scratch.seen, ended_scratch.mark};
+        Seen seen_started{started_scratch.seen, started_scratch.mark};
+        const Part parts[2] = {{&ended, 0, looker, &seen_ended},
+                               {&started, looker + 1, started.entries_.size(), &seen_started}};
+        if (walk_grid(parts, 2, ray, looker, dist, red, green, blue, hit)) return;
+    }
+    // Of equal distances the earlier object wins: the first range goes first and only a
+    // strictly nearer hit of the second replaces its hit.
+    ended.look_range(ended_scratch, ray, 0, looker, looker, dist, red, green, blue, hit);
+    started.look_range(started_scratch, ray, looker + 1, SIZE_MAX, looker, dist, red, green, blue,
+                       hit);
 }
 
 void SightCache::look_range(LookScratch& scratch, const Vector& ray, std::size_t lo, std::size_t hi,
@@ -163,7 +208,8 @@ void SightCache::look_range(LookScratch& scratch, const Vector& ray, std::size_t
         scratch.mark = 0;
     }
     Seen seen{scratch.seen, scratch.mark};
-    if (grid_on_ && walk_grid(seen, ray, lo, hi, skip, dist, red, green, blue, hit)) return;
+    const Part part{this, lo, hi, &seen};
+    if (grid_on_ && walk_grid(&part, 1, ray, skip, dist, red, green, blue, hit)) return;
     // The list walk over the range: only a strictly nearer hit replaces the one found.
     for (std::size_t i = lo; i < hi; ++i) {
         if (i == skip || entries_[i].can_collide == 0) continue;
@@ -177,27 +223,32 @@ void SightCache::look_range(LookScratch& scratch, const Vector& ray, std::size_t
     }
 }
 
-bool SightCache::walk_grid(Seen& seen, const Vector& ray, std::size_t lo, std::size_t hi,
-                           std::size_t skip, float& dist, float& red, float& green, float& blue,
-                           std::size_t& hit) const {
+bool SightCache::walk_grid(const Part* parts, int count, const Vector& ray, std::size_t skip,
+                           float& dist, float& red, float& green, float& blue, std::size_t& hit) {
+    // Every part has the geometry of the first.
+    const SightCache& geo = *parts[0].cache;
+    const double x0 = geo.grid_x0_, y0 = geo.grid_y0_, inv = geo.inv_cell_, side = geo.cell_;
+    const int nx = geo.nx_, ny = geo.ny_;
     const double ox = ray.x, oy = ray.y, dx = ray.dx, dy = ray.dy;
     if (!is_finite(ox) || !is_finite(oy) || !is_finite(dx) || !is_finite(dy)) return false;
-    const double u = (ox - grid_x0_) * inv_cell_, v = (oy - grid_y0_) * inv_cell_;
-    if (!(u >= 0.0 && v >= 0.0 && u < nx_ && v < ny_)) return false;
+    const double u = (ox - x0) * inv, v = (oy - y0) * inv;
+    if (!(u >= 0.0 && v >= 0.0 && u < nx && v < ny)) return false;
 
-    if (++seen.mark == 0) {
-        std::fill(seen.by_entry.begin(), seen.by_entry.end(), 0);
-        seen.mark = 1;
+    for (int p = 0; p < count; ++p) {
+        Seen& seen = *parts[p].seen;
+        if (++seen.mark == 0) {
+            std::fill(seen.by_entry.begin(), seen.by_entry.end(), 0);
+            seen.mark = 1;
+        }
     }
-    const std::uint32_t mark = seen.mark;
     float best = dist, best_r = 0.0f, best_g = 0.0f, best_b = 0.0f;
     std::uint32_t best_i = 0;
     bool found = false;
     // The walk over the lists takes a strictly nearer hit only, so of equal ones the first.
-    auto consider = [&](std::uint32_t i) {
-        if (i == skip || i < lo || i >= hi) return;
+    auto consider = [&](const Part& part, std::uint32_t i) {
+        if (i == skip || i < part.lo || i >= part.hi) return;
         float d, r, g, b;
-        if (!try_entry(i, ray, d, r, g, b) || !(d > 0.0f)) return;
+        if (!part.cache->try_entry(i, ray, d, r, g, b) || !(d > 0.0f)) return;
         if (d < best || (found && d == best && i < best_i)) {
             best = d;
             best_i = i;
@@ -207,42 +258,42 @@ bool SightCache::walk_grid(Seen& seen, const Vector& ray, std::size_t lo, std::s
             found = true;
         }
     };
-    for (std::uint32_t i : every_ray_) consider(i);
+    for (int p = 0; p < count; ++p)
+        for (std::uint32_t i : parts[p].cache->every_ray_) consider(parts[p], i);
 
-    int cx = std::min(static_cast<int>(u), nx_ - 1), cy = std::min(static_cast<int>(v), ny_ - 1);
+    int cx = std::min(static_cast<int>(u), nx - 1), cy = std::min(static_cast<int>(v), ny - 1);
     const int step_x = dx > 0.0 ? 1 : -1, step_y = dy > 0.0 ? 1 : -1;
     constexpr double never = std::numeric_limits<double>::infinity();
     // Where along the ray it leaves the current cell's column or row.
     const double per_x = 1.0 / dx, per_y = 1.0 / dy;
     const int side_x = dx > 0.0 ? 1 : 0, side_y = dy > 0.0 ? 1 : 0;
-    auto exit_x = [&] {
-        return dx != 0.0 ? (grid_x0_ + (cx + side_x) * cell_ - ox) * per_x : never;
-    };
-    auto exit_y = [&] {
-        return dy != 0.0 ? (grid_y0_ + (cy + side_y) * cell_ - oy) * per_y : never;
-    };
+    auto exit_x = [&] { return dx != 0.0 ? (x0 + (cx + side_x) * side - ox) * per_x : never; };
+    auto exit_y = [&] { return dy != 0.0 ? (y0 + (cy + side_y) * side - oy) * per_y : never; };
     double tx = exit_x(), ty = exit_y();
     // A hit lies in a cell the ray enters before the hit's distance (give or take the
     // rounding of that distance and of the boundaries, which this slack covers many times).
     const double slack = 1e-3 + 1e-5 * (std::fabs(ox) + std::fabs(oy));
     for (;;) {
-        const std::size_t at = static_cast<std::size_t>(cy) * nx_ + cx;
-        if ((filled_[at / 64] >> (at % 64)) & 1) {
-            for (std::uint32_t i : cells_[at]) {
-                if (seen.by_entry[i] == mark) continue;
-                seen.by_entry[i] = mark;
-                consider(i);
+        const std::size_t at = static_cast<std::size_t>(cy) * nx + cx;
+        for (int p = 0; p < count; ++p) {
+            const Part& part = parts[p];
+            if (((part.cache->filled_[at / 64] >> (at % 64)) & 1) == 0) continue;
+            Seen& seen = *part.seen;
+            for (std::uint32_t i : part.cache->cells_[at]) {
+                if (seen.by_entry[i] == seen.mark) continue;
+                seen.by_entry[i] = seen.mark;
+                consider(part, i);
             }
         }
         const double next = std::min(tx, ty);
         if (!(next <= best * (1.0 + 1e-4) + slack)) break;
         if (tx <= ty) {
             cx += step_x;
-            if (cx < 0 || cx >= nx_) break;
+            if (cx < 0 || cx >= nx) break;
             tx = exit_x();
         } else {
             cy += step_y;
-            if (cy < 0 || cy >= ny_) break;
+            if (cy < 0 || cy >= ny) break;
             ty = exit_y();
         }
     }

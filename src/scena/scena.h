@@ -183,7 +183,8 @@ class Scenario final : public World {
     /// draws each beast's rays would have taken: the same state as `serial`. It is taken only
     /// when every object is a plain board object or beast whose eyes' neurons are theirs
     /// alone, and sight lines are not drawn; otherwise the act is serial. `automatic` takes
-    /// it when the brain passes run on several threads.
+    /// it when the brain passes run on several threads and the last act pass cast rays enough
+    /// to share out.
     enum class ActOrder { automatic, serial, move_first };
     void set_act_order(ActOrder order) { act_order_ = order; }
     /// Act passes that cast their rays after the moves, so far.
@@ -326,6 +327,7 @@ class Scenario final : public World {
     };
     std::vector<RayJob> ray_jobs_;
     bool rays_later_ = false;  ///< this act pass is move-first
+    std::int64_t last_act_rays_ = 0;  ///< rays cast by the last act pass
     std::size_t acting_entry_ = 0;
     /// The objects where the acts of a move-first pass left them (sight_ keeps where they were
     /// before).

@@ -15,6 +15,10 @@
 
 namespace {
 
+/// Rays below which the rays of an act pass are cast on the calling thread, and the act pass
+/// is not split for them unless asked.
+constexpr long long MIN_SHARED_RAYS = 512;
+
 /// Asks the cache for the brain of the beast after `b`, while `b` runs its pass.
 inline void prefetch_next_brain(const Beast* b) {
     const Beast* n = static_cast<const Beast*>(b->next);
@@ -63,7 +67,9 @@ void Scenario::fire() {
 
 bool Scenario::may_cast_rays_later() const {
     if (act_order_ == ActOrder::serial || dispflags.show_sight) return false;
-    if (act_order_ == ActOrder::automatic && threads_ <= 1) return false;
+    // Automatically only where the rays are enough to share out (as many as the last pass cast).
+    if (act_order_ == ActOrder::automatic && (threads_ <= 1 || last_act_rays_ < MIN_SHARED_RAYS))
+        return false;
     for (const BoardO* bo = boardos; bo != nullptr; bo = bo->next)
         if (typeid(*bo) != typeid(BoardO)) return false;
     for (const Beast* b = beasts; b != nullptr; b = next_beast(b))
@@ -72,8 +78,13 @@ bool Scenario::may_cast_rays_later() const {
 }
 
 void Scenario::act(Canvas& can) {
-    const auto started = std::chrono::steady_clock::now();
+    // Only when the brain passes are shared out does the act pass's length matter (it decides
+    // whether the workers spin through it), and never what a tick computes.
+    const bool timed = threads_ > 1;
+    const auto started =
+        timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     rays_later_ = may_cast_rays_later();
+    const std::int64_t rays_before = rays_cast;
     // While the objects act no drawing changes and no object comes or goes, so the sight
     // rays of every beast share one placing of each drawing. Rays cast later look through
     // the grid (a range of the objects at a time), unless the indexes are off.
@@ -106,11 +117,11 @@ void Scenario::act(Canvas& can) {
         ++move_first_passes_;
     }
     rays_later_ = false;
+    last_act_rays_ = rays_cast - rays_before;
     sight_.end();
     move_smells();
-    // Only when the brain passes are shared out does the act pass's length matter (it decides
-    // whether the workers spin through it), and never what a tick computes.
-    act_outlasts_spin_ = std::chrono::steady_clock::now() - started > BrainWorkers::spin_budget;
+    act_outlasts_spin_ =
+        timed && std::chrono::steady_clock::now() - started > BrainWorkers::spin_budget;
 }
 
 bool Scenario::cast_rays_later(BoardO* looker, long long rays) {
@@ -324,9 +335,6 @@ class LaterSight final : public Beast::RaySight {
     SightCache::LookScratch& a_;
     SightCache::LookScratch& b_;
 };
-
-/// Rays below which the rays of an act pass are cast on the calling thread.
-constexpr long long MIN_SHARED_RAYS = 512;
 
 }  // namespace
 

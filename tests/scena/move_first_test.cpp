@@ -104,7 +104,7 @@ struct Order {
 TEST(MoveFirstAct, EndsEveryTickInThePlainActsState) {
     const Order runs[] = {{Scenario::ActOrder::serial, 1},
                           {Scenario::ActOrder::move_first, 1},
-                          {Scenario::ActOrder::automatic, 3}};
+                          {Scenario::ActOrder::move_first, 3}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<std::uint32_t>> plain;  // per tick
@@ -151,6 +151,29 @@ TEST(MoveFirstAct, BitesKillWithinTheTickAndTheDeadCastNoRays) {
     EXPECT_EQ(alive[0], alive[1]);
     EXPECT_LT(alive[0], 15);  // some died in that one act pass
     EXPECT_GT(alive[0], 0);
+}
+
+TEST(MoveFirstAct, IsTakenByItselfWithThreadsAndRaysEnoughToShare) {
+    struct Sizes {
+        int beasts;
+        int threads;
+        bool taken;
+    };
+    // A dense beast casts 12 rays a tick: 64 of them cast enough to share out, 16 do not.
+    for (const Sizes c : {Sizes{64, 3, true}, Sizes{64, 1, false}, Sizes{16, 3, false}}) {
+        set_random_state(1);
+        Scenario sc;
+        bench_scene::DenseLayout layout = bench_scene::dense(c.beasts);
+        layout.neurons = 24;
+        layout.links = 48;
+        bench_scene::fill_dense(sc, layout);
+        sc.set_threads(c.threads, 0);
+        Canvas can = sim::run_canvas();
+        for (int t = 0; t < 5; ++t) sim::step(sc, can);
+        // The first pass has no count of rays to go by yet.
+        EXPECT_EQ(sc.move_first_passes(), c.taken ? 4 : 0)
+            << c.beasts << " beasts, " << c.threads << " threads";
+    }
 }
 
 TEST(MoveFirstAct, DrawingSightLinesKeepsThePlainOrder) {

@@ -197,6 +197,25 @@ void BM_SmellParticles(benchmark::State& state) {
 }
 BENCHMARK(BM_SmellParticles)->Arg(1000)->Arg(13000);
 
+/// The drift of every smell particle with the wind, on a board so large that none leaves it
+/// (items: particles moved).
+void BM_SmellDrift(benchmark::State& state) {
+    Scenario sc;
+    sc.xmax = sc.ymax = 1e7;
+    sc.set_wind(0.5);
+    const int n = static_cast<int>(state.range(0));
+    std::uint32_t s = 12345;
+    for (int i = 0; i < n; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const float x = static_cast<float>(s % 1000u) + 1000.0f;
+        s = s * 1664525u + 1013904223u;
+        sc.add_smell(x, static_cast<float>(s % 1000u) + 1000.0f, 0.1f);
+    }
+    for (auto _ : state) sc.move_smells();
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SmellDrift)->Arg(1000)->Arg(13000);
+
 /// One tick's smell work as the grid does it: the field drifts (so the grid is built again),
 /// then 64 noses read it. Items are particle tests a walk would have made (64 per particle);
 /// "noses" counts readings.

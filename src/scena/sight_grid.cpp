@@ -155,8 +155,10 @@ int SightCache::try_entry(std::size_t i, const Vector& ray, float& d, float& r, 
                           float& b) const {
     const Entry& e = entries_[i];
     if (!e.plain) return e.obj->solve(ray, &d, &r, &g, &b);
-    if (e.circle && !passes_circle(i, ray)) return 0;
+    // Both tests only pass over what cannot be hit, so their order does not matter; the
+    // drawing's circle is the tighter one and costs no more.
     if (!e.world.may_hit(ray)) return 0;
+    if (e.circle && !passes_circle(i, ray)) return 0;
     return e.world.solve(ray, d, r, g, b);
 }
 

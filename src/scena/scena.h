@@ -326,7 +326,7 @@ class Scenario final : public World {
         long long rays;
     };
     std::vector<RayJob> ray_jobs_;
-    bool rays_later_ = false;  ///< this act pass is move-first
+    bool rays_later_ = false;         ///< this act pass is move-first
     std::int64_t last_act_rays_ = 0;  ///< rays cast by the last act pass
     std::size_t acting_entry_ = 0;
     /// The objects where the acts of a move-first pass left them (sight_ keeps where they were
@@ -345,7 +345,7 @@ class Scenario final : public World {
     /// Shares `pass` out over the workers when there are some and the work is worth it;
     /// false when the caller is to run it itself.
     bool shared_pass(BrainWorkers::Pass pass, bool next_soon = true);
-    bool act_outlasts_spin_ = false;  ///< the last act pass took longer than the workers spin
+    bool act_outlasts_spin_ = false;  ///< the workers waited longer than their spin in the last act
     /// The smell particles went or were renumbered in a way the grid cannot follow.
     void smells_changed();
     /// The smell particles drifted: a new period for counting noses.

@@ -55,8 +55,8 @@ bool Scenario::shared_pass(BrainWorkers::Pass pass, bool next_soon) {
 
 void Scenario::fire() {
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->fire();
-    // The act pass comes next: when the last one outlasted the workers' spin, they had better
-    // sleep at once than spin beside it.
+    // The act pass comes next: when the workers waited longer than their spin for their next
+    // job in the last one, they had better sleep at once than spin beside it.
     if (shared_pass(BrainWorkers::Pass::fire, !act_outlasts_spin_)) return;
     if (beasts != nullptr && beasts->brain) prefetch_neurons(beasts->brain.get(), beasts->ncount);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
@@ -78,8 +78,8 @@ bool Scenario::may_cast_rays_later() const {
 }
 
 void Scenario::act(Canvas& can) {
-    // Only when the brain passes are shared out does the act pass's length matter (it decides
-    // whether the workers spin through it), and never what a tick computes.
+    // Only when the brain passes are shared out does the time to the workers' next job matter
+    // (it decides whether they spin through it), and never what a tick computes.
     const bool timed = threads_ > 1;
     const auto started =
         timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
@@ -111,6 +111,9 @@ void Scenario::act(Canvas& can) {
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) act_one(bo);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) act_one(b);
     near_.end();
+    // The workers' next job is the rays, when they come later, or else the next brain pass.
+    const bool long_wait =
+        timed && std::chrono::steady_clock::now() - started > BrainWorkers::spin_budget;
     if (rays_later_) {
         sight_end_.use_grid(grid);
         cast_later_rays();
@@ -120,8 +123,7 @@ void Scenario::act(Canvas& can) {
     last_act_rays_ = rays_cast - rays_before;
     sight_.end();
     move_smells();
-    act_outlasts_spin_ =
-        timed && std::chrono::steady_clock::now() - started > BrainWorkers::spin_budget;
+    act_outlasts_spin_ = long_wait;
 }
 
 bool Scenario::cast_rays_later(BoardO* looker, long long rays) {

@@ -22,8 +22,9 @@ class Beast;
 /// their own solve, and any the grid cannot hold, are tried on every ray.
 class SightCache {
   public:
-    /// When rays walk the grid: `automatic` from grid_min_entries objects on, where it is
-    /// quicker than testing every bounding circle; `always` and `never` whatever the size.
+    /// When rays walk the grid: `automatic` from grid_min_entries objects on, on a board that
+    /// the grid cuts into 32 cells a side or more (the drawings small against it), where it is
+    /// quicker than testing every bounding circle; `always` and `never` whatever the scene.
     enum class Grid { automatic, always, never };
     static constexpr std::size_t grid_min_entries = 256;
     /// Takes effect at the next `begin`.

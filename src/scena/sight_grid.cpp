@@ -9,6 +9,8 @@ namespace {
 
 /// Most cells a side.
 constexpr int MAX_SIDE = 512;
+/// Fewest cells a side of a grid laid by itself (Grid::automatic).
+constexpr int MIN_AUTOMATIC_SIDE = 32;
 /// An object reaching over more cells than this is tried on every ray instead.
 constexpr long MAX_SPAN_CELLS = 64;
 
@@ -120,6 +122,9 @@ void SightCache::build_grid(const SightCache* like) {
     cell_ = std::max({4.0 * reaches[k], w / MAX_SIDE, h / MAX_SIDE, 1e-6 * (w + h)});
     nx_ = std::clamp(static_cast<int>(std::ceil(w / cell_)), 1, MAX_SIDE);
     ny_ = std::clamp(static_cast<int>(std::ceil(h / cell_)), 1, MAX_SIDE);
+    // Few cells a side mean drawings large against the board: the ray meets many of them in
+    // its cells and passes them far apart, where the circle test of every object is quicker.
+    if (grid_use_ == Grid::automatic && std::max(nx_, ny_) < MIN_AUTOMATIC_SIDE) return;
     file_all();
 }
 

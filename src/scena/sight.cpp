@@ -57,6 +57,12 @@ void SightCache::place(std::size_t i) {
 
     // The terms of BoardO::circle_solve(ray, dist, radi) that do not depend on the ray.
     const double r = static_cast<double>(o->radi) + o->radi;
+    // The circle around the drawing's lines, for a look before the entry itself.
+    Reach& q = reach_[i];
+    q = Reach{};
+    q.plain = e.plain;
+    q.circle = e.circle;
+    if (e.plain && !e.world.bounds(q.x, q.y, q.r)) q.r = -1.0;  // no line: never a hit
     cx_[i] = o->x;
     cy_[i] = o->y;
     cxx_[i] = cx_[i] * cx_[i];
@@ -81,6 +87,7 @@ void SightCache::begin(BoardO* boardos, Beast* beasts, const SightCache* like) {
     if (padded != cx_.size()) {
         for (auto* v : {&cx_, &cy_, &cxx_, &cyy_, &r2_, &ex_, &ey_, &c4_}) v->assign(padded, 0.0);
         for (auto* v : {&always_, &circled_, &pass_}) v->assign((padded + 63) / 64, 0);
+        reach_.assign(padded, Reach{});
     }
     // The padding after the last entry never passes, also where a longer list stood before.
     for (std::size_t i = count; i < padded; ++i) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "boardo/boardo.h"
@@ -102,6 +103,13 @@ class SightCache {
     // Per entry, padded to a multiple of eight: circle centre, x*x, y*y (exact in double) and
     // the 32-bit squared radius of the 2 radi bounding circle.
     std::vector<double> cx_, cy_, cxx_, cyy_, r2_;
+    /// Per entry: the circle around its drawing's lines (r < 0: no line; infinite: not one
+    /// of BoardO::solve's drawings), and how it is tried.
+    struct Reach {
+        double x = 0.0, y = 0.0, r = std::numeric_limits<double>::infinity();
+        bool plain = false, circle = false;
+    };
+    std::vector<Reach> reach_;
     // The terms of the circle test that depend on the ray's start but not on its direction,
     // for the start (origin_x_, origin_y_): start minus centre, and 4 c. A beast casts all its
     // rays from one place, so they are worked out once for all of them.
@@ -172,7 +180,9 @@ class SightCache {
     static bool walk_grid(const Part* parts, int count, const Vector& ray, std::size_t skip,
                           float& dist, float& red, float& green, float& blue, std::size_t& hit);
     /// Entry i's test of the ray as the list walk makes it (its circle, then its drawing).
-    int try_entry(std::size_t i, const Vector& ray, float& d, float& r, float& g, float& b) const;
+    /// `len` is the length of the ray's direction (not a number: unknown).
+    int try_entry(std::size_t i, const Vector& ray, double len, float& d, float& r, float& g,
+                  float& b) const;
 
     const BoardO* last_looker_ = nullptr;  ///< whose rays were cast last
     std::size_t acting_ = SIZE_MAX;        ///< entry acting now (SIZE_MAX: none said)

@@ -156,16 +156,38 @@ bool SightCache::passes_circle(std::size_t i, const Vector& ray) const {
     return d2 > 0.0;
 }
 
-int SightCache::try_entry(std::size_t i, const Vector& ray, float& d, float& r, float& g,
-                          float& b) const {
+int SightCache::try_entry(std::size_t i, const Vector& ray, double len, float& d, float& r,
+                          float& g, float& b) const {
+    const Reach& q = reach_[i];
+    if (q.plain) {
+        if (q.r < 0.0) return 0;
+        // GlyphWorld::may_hit's look at the drawing's circle with twice its margin, from the
+        // flat array: what this passes over, it passes over too.
+        const double margin = 2e-4 * q.r +
+                              2e-6 * (std::fabs(q.x) + std::fabs(q.y) + std::fabs(double(ray.x)) +
+                                      std::fabs(double(ray.y))) +
+                              1e-29;
+        const double cross = (q.x - ray.x) * ray.dy - (q.y - ray.y) * ray.dx;
+        if (std::fabs(cross) > (q.r + margin) * len) return 0;
+    }
     const Entry& e = entries_[i];
-    if (!e.plain) return e.obj->solve(ray, &d, &r, &g, &b);
-    // Both tests only pass over what cannot be hit, so their order does not matter; the
-    // drawing's circle is the tighter one and costs no more.
+    if (!q.plain) return e.obj->solve(ray, &d, &r, &g, &b);
     if (!e.world.may_hit(ray)) return 0;
-    if (e.circle && !passes_circle(i, ray)) return 0;
+    if (q.circle && !passes_circle(i, ray)) return 0;
     return e.world.solve(ray, d, r, g, b);
 }
+
+namespace {
+
+/// The length of a ray's direction, or not a number where it tells nothing (then no object is
+/// passed over before its own tests).
+double ray_length(const Vector& ray) {
+    const double dx = ray.dx, dy = ray.dy;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    return std::isfinite(len) && len > 0.0 ? len : std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
 
 bool SightCache::look_grid(const Vector& ray, float& dist, float& red, float& green, float& blue) {
     Seen seen{seen_, ray_mark_};
@@ -218,10 +240,11 @@ void SightCache::look_range(LookScratch& scratch, const Vector& ray, std::size_t
     const Part part{this, lo, hi, &seen};
     if (grid_on_ && walk_grid(&part, 1, ray, skip, dist, red, green, blue, hit)) return;
     // The list walk over the range: only a strictly nearer hit replaces the one found.
+    const double len = ray_length(ray);
     for (std::size_t i = lo; i < hi; ++i) {
         if (i == skip || entries_[i].can_collide == 0) continue;
         float d, r, g, b;
-        if (!try_entry(i, ray, d, r, g, b) || !(d > 0.0f) || !(d < dist)) continue;
+        if (!try_entry(i, ray, len, d, r, g, b) || !(d > 0.0f) || !(d < dist)) continue;
         dist = d;
         red = r;
         green = g;
@@ -251,11 +274,12 @@ bool SightCache::walk_grid(const Part* parts, int count, const Vector& ray, std:
     float best = dist, best_r = 0.0f, best_g = 0.0f, best_b = 0.0f;
     std::uint32_t best_i = 0;
     bool found = false;
+    const double len = ray_length(ray);
     // The walk over the lists takes a strictly nearer hit only, so of equal ones the first.
     auto consider = [&](const Part& part, std::uint32_t i) {
         if (i == skip || i < part.lo || i >= part.hi) return;
         float d, r, g, b;
-        if (!part.cache->try_entry(i, ray, d, r, g, b) || !(d > 0.0f)) return;
+        if (!part.cache->try_entry(i, ray, len, d, r, g, b) || !(d > 0.0f)) return;
         if (d < best || (found && d == best && i < best_i)) {
             best = d;
             best_i = i;

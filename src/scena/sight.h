@@ -34,7 +34,8 @@ class SightCache {
     bool grid_active() const { return active_ && grid_on_; }
 
     /// What one thread's rays need of their own for look_range.
-    struct LookScratch {
+    /// A cache line of its own: threads bump their marks on every ray.
+    struct alignas(64) LookScratch {
         std::vector<std::uint32_t> seen;
         std::uint32_t mark = 0;
     };

@@ -197,6 +197,25 @@ void BM_SmellParticles(benchmark::State& state) {
 }
 BENCHMARK(BM_SmellParticles)->Arg(1000)->Arg(13000);
 
+/// The drift of every smell particle with the wind, on a board so large that none leaves it
+/// (items: particles moved).
+void BM_SmellDrift(benchmark::State& state) {
+    Scenario sc;
+    sc.xmax = sc.ymax = 1e7;
+    sc.set_wind(0.5);
+    const int n = static_cast<int>(state.range(0));
+    std::uint32_t s = 12345;
+    for (int i = 0; i < n; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const float x = static_cast<float>(s % 1000u) + 1000.0f;
+        s = s * 1664525u + 1013904223u;
+        sc.add_smell(x, static_cast<float>(s % 1000u) + 1000.0f, 0.1f);
+    }
+    for (auto _ : state) sc.move_smells();
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SmellDrift)->Arg(1000)->Arg(13000);
+
 /// One tick's smell work as the grid does it: the field drifts (so the grid is built again),
 /// then 64 noses read it. Items are particle tests a walk would have made (64 per particle);
 /// "noses" counts readings.
@@ -280,7 +299,7 @@ BENCHMARK(BM_TickSparseLearning)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecon
 
 /// Sight alone: every beast of a warmed scene casts 12 rays over 120 degrees ahead of it
 /// through a sight cache of the scene, as its eyes do during a tick (the drawings placed
-/// once). Items are rays. Arg: beasts.
+/// once). Items are rays. Args: beasts, grid (-1 as the cache chooses, 0 never, 1 always).
 void BM_SightRays(benchmark::State& state) {
     Scenario& sc = warmed_scene(static_cast<int>(state.range(0)));
     std::vector<Vector> rays;
@@ -294,6 +313,8 @@ void BM_SightRays(benchmark::State& state) {
         }
     }
     SightCache cache;
+    if (state.range(1) >= 0)
+        cache.use_grid(state.range(1) != 0 ? SightCache::Grid::always : SightCache::Grid::never);
     cache.begin(sc.boardos, sc.beasts);
     for (auto _ : state) {
         float seen = 0.0f;
@@ -307,7 +328,7 @@ void BM_SightRays(benchmark::State& state) {
     cache.end();
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rays.size()));
 }
-BENCHMARK(BM_SightRays)->Arg(64)->Arg(256);
+BENCHMARK(BM_SightRays)->ArgNames({"beasts", "grid"})->ArgsProduct({{64, 256}, {-1, 0, 1}});
 
 /// What the brain passes of a scene work on, counted once so that counting does not bring the
 /// links into the cache before a timed pass.

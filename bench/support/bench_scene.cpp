@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace bench_scene {
 
@@ -54,14 +56,17 @@ std::unique_ptr<Beast> make_beast(const Layout& layout, unsigned seed) {
 
     // Neurons 0-5 eyes, 6-13 whiskers, 14 nose; the last three jaws and the two wheels.
     const int jaws = n - 3, left = n - 2, right = n - 1;
+    // A circling beast's slow wheel takes no link, so nothing drives it to the other's level.
+    const int slow = seed % 2 == 0 ? right : left, fast = left + right - slow;
     for (int i = 0; i < n; ++i) {
         Neuron& nr = b->brain[i];
         nr.stimin_leak = 0.5f;
         nr.charge_sustain = 0.9375f;
-        nr.allocate_stims(layout.links);
+        nr.allocate_stims(layout.links + (i < layout.extra_links ? 1 : 0));
         const bool learning = i % 4 == 0;
         for (Stim& st : nr) {
-            st.ptr = &b->brain[seq.below(n)];
+            const int target = seq.below(n);
+            st.ptr = &b->brain[layout.circling && target == slow ? fast : target];
             st.w = static_cast<float>(seq.below(97) - 32) / 64.0f;  // -0.5 .. 1.0
             // The sparse choice draws from the sequence only when asked for, so the scenes
             // of the default layout stay what they were.
@@ -75,6 +80,7 @@ std::unique_ptr<Beast> make_beast(const Layout& layout, unsigned seed) {
     // The wheels idle forward so the beasts roam.
     b->brain[left].stimin_seek = 0.125f;
     b->brain[right].stimin_seek = 0.125f;
+    if (layout.circling) b->brain[slow].stimin_seek = 0.03125f;
     b->jaws = &b->brain[jaws];
     b->left_motor = &b->brain[left];
     b->right_motor = &b->brain[right];
@@ -101,17 +107,17 @@ std::unique_ptr<Beast> make_beast(const Layout& layout, unsigned seed) {
     return b;
 }
 
-std::unique_ptr<BoardO> make_object(int segments, float x, float y) {
+std::unique_ptr<BoardO> make_object(int segments, float x, float y, float radius) {
     auto bo = std::make_unique<BoardO>();
     bo->x = x;
     bo->y = y;
-    bo->radi = 8.0f;
+    bo->radi = radius;
     bo->default_color = 1 + (static_cast<int>(x + y) % 15);
     for (int i = 0; i <= segments; ++i) {
         const double a = 2.0 * std::numbers::pi * i / segments;
-        // Multiples of 1/8 at radius 8 are multiples of 1/64 at unit scale.
-        bo->glyph.add_point(grid64(8.0 * std::cos(a) / 8.0) * 8.0f,
-                            grid64(8.0 * std::sin(a) / 8.0) * 8.0f, -2);
+        // Multiples of 1/64 at unit scale times a small whole radius are exact in a float and
+        // in the file's six decimals.
+        bo->glyph.add_point(grid64(std::cos(a)) * radius, grid64(std::sin(a)) * radius, -2);
     }
     return bo;
 }
@@ -140,6 +146,75 @@ void fill(Scenario& sc, const Layout& layout) {
         b->x = static_cast<float>(40 + (i % side) * 40);
         b->y = static_cast<float>(40 + (i / side) * 40);
         b->heading = 0.125 * seq.below(50);
+        b->next = sc.beasts;
+        sc.beasts = b.release();
+    }
+}
+
+DenseLayout dense(int beasts, unsigned seed) {
+    DenseLayout layout;
+    layout.beasts = beasts;
+    layout.obstacles = beasts / 2;
+    layout.side = 25.0 * std::sqrt(static_cast<double>(beasts));
+    layout.seed = seed;
+    return layout;
+}
+
+void fill_dense(Scenario& sc, const DenseLayout& layout) {
+    sc.deallocate(0);
+    Seq seq(layout.seed);
+    const double side = std::max(layout.side, 16.0);
+    sc.xmax = side;
+    sc.ymax = side;
+    // Places on a 1/64 grid, kept 4 units from the edges.
+    const int steps = static_cast<int>((side - 8.0) * 64.0);
+    auto coordinate = [&] { return static_cast<float>(4.0 + seq.below(steps) / 64.0); };
+    struct Placed {
+        float x, y, r;
+    };
+    std::vector<Placed> placed;
+    // A place clear of everything placed so far by `gap`, or after enough tries the last one
+    // drawn (a board too small for its contents still gets them all).
+    auto free_place = [&](float r, float gap) {
+        float x = 0.0f, y = 0.0f;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            x = coordinate();
+            y = coordinate();
+            bool clear = true;
+            for (const Placed& p : placed) {
+                const double dx = x - p.x, dy = y - p.y, need = r + p.r + gap;
+                if (dx * dx + dy * dy < need * need) {
+                    clear = false;
+                    break;
+                }
+            }
+            if (clear) break;
+        }
+        placed.push_back({x, y, r});
+        return std::pair{x, y};
+    };
+
+    constexpr float obstacle_radius = 3.0f;
+    for (int i = 0; i < layout.obstacles; ++i) {
+        const auto [x, y] = free_place(obstacle_radius, 1.0f);
+        auto bo = make_object(16, x, y, obstacle_radius);
+        bo->next = sc.boardos;
+        sc.boardos = bo.release();
+    }
+    Layout brain;
+    brain.neurons = std::max(layout.neurons, 20);
+    brain.links = layout.links / brain.neurons;
+    brain.extra_links = layout.links % brain.neurons;
+    brain.learn_one_in = layout.learn_one_in > 0 ? layout.learn_one_in : 1;
+    brain.circling = true;
+    for (int i = 0; i < layout.beasts; ++i) {
+        auto b = make_beast(brain, layout.seed * 100003u + static_cast<unsigned>(i));
+        const auto [x, y] = free_place(b->radi, 0.5f);
+        b->x = x;
+        b->y = y;
+        b->heading = 0.125 * seq.below(51);
+        // Bites hurt no one: the count of beasts, and with it the work of a tick, stays.
+        b->armor = 1.0f;
         b->next = sc.beasts;
         sc.beasts = b.release();
     }

@@ -77,6 +77,27 @@ class Beast : public BoardO {
     void draw(Canvas& can, DispFlags& df) override;
     void process_bumpers(World* sc);
     void process_eyes(World* sc, Canvas& can);
+
+    /// What an eye sees along a ray: the brightness along the absolute direction `dir` in
+    /// colour band `band`.
+    class RaySight {
+      public:
+        virtual float brightness(double dir, int band) = 0;
+
+      protected:
+        ~RaySight() = default;
+    };
+    /// The rays the eyes cast in one step at the scene's resolution.
+    long long eye_rays(double resolution) const;
+    /// Casts the eyes' rays as the body step does, for a beast heading `seen_heading`, each
+    /// ray's random draw from `state` (advanced as the program's source would be), and adds
+    /// what each sees to its eye's neuron.
+    void cast_eye_rays(double seen_heading, double resolution, std::uint32_t& state,
+                       RaySight& sight);
+    /// Whether the eyes' neurons are the eyes' alone while the beast acts: no other organ of
+    /// it adds to or sets their input (only then may its rays be cast apart from the rest
+    /// of its step, with the same sums).
+    bool eyes_apart() const;
     void process_jaws(World* sc);
     void process_nose(World* sc);
     void process_smell(World* sc);

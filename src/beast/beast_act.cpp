@@ -218,24 +218,74 @@ long long eye_rays(const OptAngle& eye, double min_angle) {
 
 }  // namespace
 
-void Beast::process_eyes(World* sc, Canvas& can) {
+long long Beast::eye_rays(double resolution) const {
     long long total = 0;
     for (int i = 0; i < num_optical; ++i)
-        if (eye_sees(optical[i])) total += eye_rays(optical[i], sc->optical_resolution());
+        if (eye_sees(optical[i])) total += ::eye_rays(optical[i], resolution);
+    if (total <= MAX_BEAST_RAYS) return total;
+    long long capped = 0;
+    for (int i = 0; i < num_optical; ++i)
+        if (eye_sees(optical[i]))
+            capped += ::eye_rays(optical[i], resolution) * MAX_BEAST_RAYS / total;
+    return capped;
+}
+
+void Beast::cast_eye_rays(double seen_heading, double resolution, std::uint32_t& state,
+                          RaySight& sight) {
+    long long total = 0;
+    for (int i = 0; i < num_optical; ++i)
+        if (eye_sees(optical[i])) total += ::eye_rays(optical[i], resolution);
     for (int i = 0; i < num_optical; ++i) {
         const OptAngle& eye = optical[i];
         if (!eye_sees(eye)) continue;
-        const double centre = eye.angle + heading;
+        const double centre = eye.angle + seen_heading;
         const double spread = eye.focus;
-        long long rays = eye_rays(eye, sc->optical_resolution());
+        long long rays = ::eye_rays(eye, resolution);
         // Whole numbers, so the shares never add up to more than the cap.
         if (total > MAX_BEAST_RAYS) rays = rays * MAX_BEAST_RAYS / total;
         for (long long r = 0; r < rays; ++r) {
-            const int k = random(10000);
+            const int k = random_from(state, 10000);
             const double dir = centre + (1.0 - k / 5000.0) * spread;
-            add_input(eye.np, sc->solve_brightness(this, dir, eye.band, can));
+            add_input(eye.np, sight.brightness(dir, eye.band));
         }
     }
+}
+
+void Beast::process_eyes(World* sc, Canvas& can) {
+    const double resolution = sc->optical_resolution();
+    const long long rays = eye_rays(resolution);
+    if (rays == 0 || sc->cast_rays_later(this, rays)) return;
+    struct Now final : RaySight {
+        World* sc;
+        Beast* self;
+        Canvas& can;
+        Now(World* w, Beast* b, Canvas& c) : sc(w), self(b), can(c) {}
+        float brightness(double dir, int band) override {
+            return sc->solve_brightness(self, dir, band, can);
+        }
+    } now(sc, this, can);
+    std::uint32_t state = random_state();
+    cast_eye_rays(heading, resolution, state, now);
+    set_random_state(state);
+}
+
+bool Beast::eyes_apart() const {
+    // Every organ that adds to or sets an input while the beast acts (another beast's voice
+    // adds to the ears).
+    auto shared = [this](const Neuron* np) {
+        for (int i = 0; i < num_optical; ++i)
+            if (optical[i].np == np) return true;
+        return false;
+    };
+    auto any_shared = [&](const std::unique_ptr<Neuron*[]>& a, int n) {
+        for (int i = 0; i < n; ++i)
+            if (a[i] != nullptr && shared(a[i])) return true;
+        return false;
+    };
+    for (const Neuron* np : {jaws_tired, taste, pain, hunger, left_wind, right_wind})
+        if (np != nullptr && shared(np)) return false;
+    return !any_shared(bumper, num_bumper) && !any_shared(nose, num_nose) &&
+           !any_shared(left_ears, num_left_ears) && !any_shared(right_ears, num_right_ears);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,6 +300,20 @@ void Beast::process_jaws(World* sc) {
         a = angle_to(b, static_cast<float>(-std::numbers::pi));
         return a > -0.3f && a < 0.3f;
     };
+    // Calls `each` for every beast that may be in the jaws, in list order: a bite moves no
+    // one, so the beasts near enough are the same for the bite and the taste.
+    bool near_known = false;
+    auto for_near_beasts = [&](auto each) {
+        const NearIndex& index = sc->near_index();
+        if (!near_known) near_known = index.near(x, y, radi, 0.2f, near_);
+        if (!near_known) {
+            for (Beast* b = first_beast(*sc); b != nullptr; b = next_beast(b)) each(b);
+            return;
+        }
+        const auto beasts = std::lower_bound(near_.begin(), near_.end(),
+                                             static_cast<std::uint32_t>(index.boardo_count()));
+        for (auto k = beasts; k != near_.end(); ++k) each(static_cast<Beast*>(index.object(*k)));
+    };
 
     if (jaws) {
         double bite = clamp_level(jaws->charge, 0.0f, 1.0f);
@@ -258,20 +322,20 @@ void Beast::process_jaws(World* sc) {
         fat = static_cast<float>(fat - bite * 0.0001);
         if (bite > 0.0) {
             jaw_fatigue = static_cast<float>(jaw_fatigue + bite);
-            for (Beast* b = first_beast(*sc); b != nullptr; b = next_beast(b)) {
+            for_near_beasts([&](Beast* b) {
                 float a;
-                if (!in_jaws(b, a)) continue;
+                if (!in_jaws(b, a)) return;
                 heading += a / 2.0;
                 const double harm = bite - b->armor;
                 if (harm > 0.0) b->dammage = static_cast<float>(b->dammage - harm);
-            }
+            });
         }
     }
     if (taste) {
-        for (Beast* b = first_beast(*sc); b != nullptr; b = next_beast(b)) {
+        for_near_beasts([&](Beast* b) {
             float a;
             if (in_jaws(b, a)) add_input(taste, 1.0);
-        }
+        });
     }
     if (jaw_fatigue > 0.0f) jaw_fatigue = static_cast<float>(jaw_fatigue - 0.05);
 }

@@ -193,6 +193,14 @@ class GlyphWorld {
     /// False only when `solve` cannot report a hit for `v`: the ray's line passes the circle
     /// around every visible line by a margin far beyond the rounding of the crossing test.
     bool may_hit(const Vector& v) const;
+    /// The circle around every visible line: every crossing `solve` reports lies on one of
+    /// them, so within it. False when there is no visible line (and so never a hit).
+    bool bounds(double& cx, double& cy, double& reach) const {
+        cx = centre_x_;
+        cy = centre_y_;
+        reach = reach_;
+        return !code_.empty();
+    }
 
   private:
     /// Works out the circle around the visible lines.

@@ -38,6 +38,7 @@ void NearIndex::file(std::uint32_t i, int cell) {
     // Objects are filed in index order at the start and moved ones one by one later, so the
     // place is looked up to keep every cell ascending.
     std::vector<std::uint32_t>& v = cell == OUTSIDE ? always_ : cells_[cell];
+    if (v.empty() && cell != OUTSIDE) used_.push_back(cell);
     v.insert(std::lower_bound(v.begin(), v.end(), i), i);
     entries_[i].cell = cell;
 }
@@ -77,8 +78,15 @@ void NearIndex::begin(BoardO* boardos, BoardO* beasts, double xmax, double ymax)
     // A cell is at least `side` wide; what it holds is at most that far across either way.
     side_ = std::max(side, std::max(xmax / nx_, ymax / ny_)) / 2.0;
 
-    cells_.resize(static_cast<std::size_t>(nx_) * ny_);
-    for (auto& c : cells_) c.clear();
+    // Only cells filed in since the last begin hold anything (a large board of a few objects
+    // has far more cells than objects).
+    const std::size_t cells = static_cast<std::size_t>(nx_) * ny_;
+    if (cells_.size() != cells) {
+        cells_.assign(cells, {});
+    } else {
+        for (int c : used_) cells_[static_cast<std::size_t>(c)].clear();
+    }
+    used_.clear();
     for (std::uint32_t i = 0; i < entries_.size(); ++i) file(i, cell_for(*entries_[i].obj));
     active_ = true;
 }

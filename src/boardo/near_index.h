@@ -49,6 +49,7 @@ class NearIndex {
     std::vector<Entry> entries_;
     std::vector<std::vector<std::uint32_t>> cells_;
     std::vector<std::uint32_t> always_;  ///< ascending
+    std::vector<int> used_;              ///< cells filed in since begin (some empty again)
     std::size_t boardo_count_ = 0;
     int nx_ = 1, ny_ = 1;
     double inv_x_ = 0.0, inv_y_ = 0.0;  ///< cells per world unit

@@ -7,10 +7,12 @@ namespace {
 /// The one program-wide random state. Never seeded, so every run repeats the same sequence.
 std::uint32_t random_state_value = vorlan::random_start_state;
 
-/// Advances the linear congruential generator and yields its 15-bit output.
-int random_draw() {
-    random_state_value = random_state_value * 22695477u + 1u;  // wraps modulo 2^32
-    return static_cast<int>((random_state_value >> 16) & 0x7FFFu);
+constexpr std::uint32_t LCG_MUL = 22695477u, LCG_ADD = 1u;
+
+/// Advances a linear congruential state and yields its 15-bit output.
+int random_draw(std::uint32_t& state) {
+    state = state * LCG_MUL + LCG_ADD;  // wraps modulo 2^32
+    return static_cast<int>((state >> 16) & 0x7FFFu);
 }
 
 }  // namespace
@@ -53,11 +55,27 @@ double round_to(float f, float r) {
 
 namespace vorlan {
 
-int random(int n) {
+int random_from(std::uint32_t& state, int n) {
     // The product is formed in 64 bits: identical to the 32-bit result wherever that does not
     // overflow, and still within 0 .. n-1 for counts too large for it.
-    const std::int64_t product = std::int64_t(random_draw()) * n;
+    const std::int64_t product = std::int64_t(random_draw(state)) * n;
     return static_cast<int>(product / 32768);
+}
+
+int random(int n) {
+    return random_from(random_state_value, n);
+}
+
+std::uint32_t random_jump(std::uint32_t state, std::uint64_t draws) {
+    // x -> m x + a taken 2^k times is x -> M x + A with M = m^(2^k) and A = a (1 + m + ...),
+    // all modulo 2^32; the steps of the binary digits of `draws` are composed in turn.
+    std::uint32_t mul = LCG_MUL, add = LCG_ADD;
+    for (; draws != 0; draws >>= 1) {
+        if (draws & 1) state = state * mul + add;
+        add = add * mul + add;
+        mul = mul * mul;
+    }
+    return state;
 }
 
 std::uint32_t random_state() {

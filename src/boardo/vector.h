@@ -67,9 +67,19 @@ std::uint32_t random_state();
 /// Restores a state read by `random_state`, to replay a sequence (tests, saved scenes).
 void set_random_state(std::uint32_t state);
 
+/// What `random(n)` gives from the state `state`, which it advances as `random` advances the
+/// program's state: a copy of the sequence that work done elsewhere can draw from.
+int random_from(std::uint32_t& state, int n);
+
+/// The state `draws` calls of `random` after `state` (the linear congruential step taken
+/// `draws` times at once).
+std::uint32_t random_jump(std::uint32_t state, std::uint64_t draws);
+
 }  // namespace vorlan
 
 using vorlan::random;
+using vorlan::random_from;
+using vorlan::random_jump;
 using vorlan::random_start_state;
 using vorlan::random_state;
 using vorlan::set_random_state;

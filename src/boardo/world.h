@@ -33,6 +33,11 @@ class World {
     virtual float compute_smell(double xx, double yy, double rr, float targ) = 0;
     /// Leaves a scent of `value` at (xx, yy).
     virtual void add_smell(double xx, double yy, float value) = 0;
+    /// A beast about to cast the `rays` sight rays of its eyes asks whether the scene casts
+    /// them for it later in the act pass (with every other beast's, at once). True: the scene
+    /// has taken their `rays` draws out of the random sequence and will give the eyes their
+    /// inputs before the pass ends, as the beast would have; false: the beast casts them now.
+    virtual bool cast_rays_later(BoardO* looker, long long rays) { return false; }
 
   protected:
     World() = default;

@@ -8,10 +8,7 @@
 
 namespace {
 
-/// How long a thread spins for the other side before it sleeps. About one brain pass of a
-/// large scene: long enough to catch the next hand-over of a busy run, short enough that a
-/// thread does not hold a core it is not using.
-constexpr auto spin_budget = std::chrono::microseconds(300);
+constexpr auto spin_budget = BrainWorkers::spin_budget;
 
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -62,9 +59,9 @@ BrainWorkers::~BrainWorkers() {
     for (std::thread& t : workers_) t.join();
 }
 
-bool BrainWorkers::wait_for_job(std::uint32_t seen) {
+bool BrainWorkers::wait_for_job(std::uint32_t seen, bool spin) {
     auto moved = [&] { return job_.load(std::memory_order_acquire) != seen; };
-    if (!spin_until(moved)) {
+    if (!spin || !spin_until(moved)) {
         while (!moved()) job_.wait(seen, std::memory_order_acquire);
     }
     return !stop_.load(std::memory_order_acquire);
@@ -72,17 +69,25 @@ bool BrainWorkers::wait_for_job(std::uint32_t seen) {
 
 void BrainWorkers::worker_loop(int share) {
     std::uint32_t seen = 0;
+    bool spin = true;
     for (;;) {
-        if (!wait_for_job(seen)) return;
+        if (!wait_for_job(seen, spin)) return;
         seen = job_.load(std::memory_order_acquire);
+        // Read before this share is reported done: the next job may change it after that.
+        spin = next_soon_;
         run_share(share);
         if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
     }
 }
 
 void BrainWorkers::run_share(int share) {
-    const std::vector<Beast*>& beasts = *beasts_;
     const std::size_t last = bounds_[static_cast<std::size_t>(share) + 1];
+    if (task_ != nullptr) {
+        for (std::size_t i = bounds_[static_cast<std::size_t>(share)]; i < last; ++i)
+            (*task_)(share, i);
+        return;
+    }
+    const std::vector<Beast*>& beasts = *beasts_;
     for (std::size_t i = bounds_[static_cast<std::size_t>(share)]; i < last; ++i) {
         Beast* b = beasts[i];
         if (pass_ == Pass::fire) {
@@ -94,8 +99,7 @@ void BrainWorkers::run_share(int share) {
     }
 }
 
-void BrainWorkers::run(const std::vector<Beast*>& beasts, const std::vector<std::int64_t>& work,
-                       Pass pass) {
+void BrainWorkers::share_out(const std::vector<std::int64_t>& work, std::size_t items) {
     // Contiguous shares of about equal work, in list order.
     std::int64_t total = 0;
     for (std::int64_t w : work) total += w;
@@ -106,13 +110,31 @@ void BrainWorkers::run(const std::vector<Beast*>& beasts, const std::vector<std:
     for (std::size_t k = 1; k < shares; ++k) {
         const std::int64_t goal =
             total * static_cast<std::int64_t>(k) / static_cast<std::int64_t>(shares);
-        while (i < beasts.size() && sum + work[i] / 2 < goal) sum += work[i++];
+        while (i < items && sum + work[i] / 2 < goal) sum += work[i++];
         bounds_[k] = i;
     }
-    bounds_[shares] = beasts.size();
+    bounds_[shares] = items;
+}
 
+void BrainWorkers::run(const std::vector<Beast*>& beasts, const std::vector<std::int64_t>& work,
+                       Pass pass, bool next_soon) {
+    share_out(work, beasts.size());
     beasts_ = &beasts;
+    task_ = nullptr;
     pass_ = pass;
+    run_job(next_soon);
+}
+
+void BrainWorkers::run_tasks(const std::vector<std::int64_t>& work,
+                             const std::function<void(int, std::size_t)>& task, bool next_soon) {
+    share_out(work, work.size());
+    task_ = &task;
+    run_job(next_soon);
+    task_ = nullptr;
+}
+
+void BrainWorkers::run_job(bool next_soon) {
+    next_soon_ = next_soon;
     pending_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
     job_.fetch_add(1, std::memory_order_acq_rel);
     job_.notify_all();

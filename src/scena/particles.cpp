@@ -210,8 +210,9 @@ float Scenario::compute_smell_all(double xx, double yy, double rr, float targ) c
 float Scenario::compute_smell(double xx, double yy, double rr, float targ) {
     ++smell_queries_;
     const std::vector<LinkFloat>& nodes = smell_store.nodes;
-    if (!smell_grid_.valid() &&
-        (smell_queries_last_ >= GRID_QUERIES || smell_queries_ >= GRID_QUERIES))
+    if (grids_ == Grids::never) return compute_smell_all(xx, yy, rr, targ);
+    if (!smell_grid_.valid() && (grids_ == Grids::always || smell_queries_last_ >= GRID_QUERIES ||
+                                 smell_queries_ >= GRID_QUERIES))
         smell_grid_.build(nodes, xmax, ymax);
     if (!smell_grid_.candidates(xx, yy, rr, smell_near_, nodes))
         return compute_smell_all(xx, yy, rr, targ);

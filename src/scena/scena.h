@@ -195,6 +195,25 @@ class Scenario final : public World {
     std::int64_t shared_passes() const { return shared_passes_; }
     /// About 40 microseconds of brain work: sharing out less costs more than it saves.
     static constexpr std::int64_t default_min_shared_work = 40000;
+    /// Which spatial indexes the passes use: each gives exactly what walking every object or
+    /// particle gives, and `automatic` takes each where it pays. `always` uses every index
+    /// whatever the size of the scene, `never` none (both for checking that they agree).
+    enum class Grids { automatic, always, never };
+    void set_grids(Grids g) { grids_ = g; }
+    Grids grids() const { return grids_; }
+    /// How the act pass orders its work. `serial`: each object's whole act in list order.
+    /// `move_first`: the acts in list order without the sight rays, then the rays of every
+    /// beast (shared out over the threads), each against the beasts before it where they
+    /// ended their act and the beasts after it where they started theirs, with the random
+    /// draws each beast's rays would have taken: the same state as `serial`. It is taken only
+    /// when every object is a plain board object or beast whose eyes' neurons are theirs
+    /// alone, and sight lines are not drawn; otherwise the act is serial. `automatic` takes
+    /// it when the brain passes run on several threads and the last act pass cast rays enough
+    /// to share out.
+    enum class ActOrder { automatic, serial, move_first };
+    void set_act_order(ActOrder order) { act_order_ = order; }
+    /// Act passes that cast their rays after the moves, so far.
+    std::int64_t move_first_passes() const { return move_first_passes_; }
     /// 1 when `bo` may stand at (x, y): no overlap with a collidable object, inside the board.
     int ok_move(float x, float y, BoardO* bo) override;
     /// While the objects act: which of them a body may touch (see NearIndex); inactive at
@@ -204,6 +223,8 @@ class Scenario final : public World {
     void check_all_beasts_in_bounds();
     /// Brightness seen from `bop` along the absolute direction `oa` in colour band `band`.
     float solve_brightness(BoardO* bop, double oa, int band, Canvas& can) override;
+    /// During a move-first act pass, takes the rays of `looker` (the object acting) for later.
+    bool cast_rays_later(BoardO* looker, long long rays) override;
     /// The nearest hit of `ray` over every collidable object but `bop`, walking the lists and
     /// calling each object's solve (the plain form of what sight does during an act pass).
     void look_all(const BoardO* bop, const Vector& ray, float& dist, float& red, float& green,
@@ -328,6 +349,29 @@ class Scenario final : public World {
     int smell_queries_last_ = 0;             ///< in the period before
     std::vector<std::uint32_t> smell_near_;  ///< scratch: candidates of one query
     std::vector<Beast*> learn_order_;        ///< scratch: the beasts of one learn pass
+    Grids grids_ = Grids::automatic;
+    ActOrder act_order_ = ActOrder::automatic;
+    std::int64_t move_first_passes_ = 0;
+    /// The rays one beast left for later in a move-first act pass.
+    struct RayJob {
+        Beast* beast;
+        std::size_t entry;    ///< the beast's place among the objects (board objects first)
+        std::uint32_t state;  ///< of the random source where its rays would have drawn
+        double heading;       ///< as its eyes saw it
+        long long rays;
+    };
+    std::vector<RayJob> ray_jobs_;
+    bool rays_later_ = false;         ///< this act pass is move-first
+    std::int64_t last_act_rays_ = 0;  ///< rays cast by the last act pass
+    std::size_t acting_entry_ = 0;
+    /// The objects where the acts of a move-first pass left them (sight_ keeps where they were
+    /// before).
+    SightCache sight_end_;
+    std::vector<SightCache::LookScratch> ray_scratch_;  ///< two per thread
+    /// Whether this act pass may cast its rays after the moves.
+    bool may_cast_rays_later() const;
+    /// Casts the rays left for later and gives the eyes what they saw.
+    void cast_later_rays();
     int threads_ = 1;
     std::int64_t min_shared_work_ = default_min_shared_work;
     std::int64_t shared_passes_ = 0;
@@ -335,7 +379,8 @@ class Scenario final : public World {
     std::vector<std::int64_t> brain_work_;   ///< scratch: the work of each of learn_order_
     /// Shares `pass` out over the workers when there are some and the work is worth it;
     /// false when the caller is to run it itself.
-    bool shared_pass(BrainWorkers::Pass pass);
+    bool shared_pass(BrainWorkers::Pass pass, bool next_soon = true);
+    bool act_outlasts_spin_ = false;  ///< the workers waited longer than their spin in the last act
     /// The smell particles went or were renumbered in a way the grid cannot follow.
     void smells_changed();
     /// The smell particles drifted: a new period for counting noses.

@@ -1,6 +1,9 @@
 // One simulation tick, and the services the scenario offers its beasts while they act:
 // movement checks, board bounds and sight.
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <typeinfo>
 
 #include "boardo/vector.h"
 #include "platform/graphics.h"
@@ -11,6 +14,10 @@
 // The tick
 
 namespace {
+
+/// Rays below which the rays of an act pass are cast on the calling thread, and the act pass
+/// is not split for them unless asked.
+constexpr long long MIN_SHARED_RAYS = 512;
 
 /// Asks the cache for the brain of the beast after `b`, while `b` runs its pass.
 inline void prefetch_next_brain(const Beast* b) {
@@ -26,7 +33,7 @@ void Scenario::set_threads(int n, std::int64_t min_work) {
     if (workers_ && workers_->threads() != threads_) workers_.reset();
 }
 
-bool Scenario::shared_pass(BrainWorkers::Pass pass) {
+bool Scenario::shared_pass(BrainWorkers::Pass pass, bool next_soon) {
     if (threads_ <= 1 || beasts == nullptr || beasts->next == nullptr) return false;
     learn_order_.clear();
     brain_work_.clear();
@@ -41,14 +48,16 @@ bool Scenario::shared_pass(BrainWorkers::Pass pass) {
     }
     if (total < min_shared_work_) return false;
     if (!workers_) workers_ = std::make_unique<BrainWorkers>(threads_);
-    workers_->run(learn_order_, brain_work_, pass);
+    workers_->run(learn_order_, brain_work_, pass, next_soon);
     ++shared_passes_;
     return true;
 }
 
 void Scenario::fire() {
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->fire();
-    if (shared_pass(BrainWorkers::Pass::fire)) return;
+    // The act pass comes next: when the workers waited longer than their spin for their next
+    // job in the last one, they had better sleep at once than spin beside it.
+    if (shared_pass(BrainWorkers::Pass::fire, !act_outlasts_spin_)) return;
     if (beasts != nullptr && beasts->brain) prefetch_neurons(beasts->brain.get(), beasts->ncount);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
         prefetch_next_brain(b);
@@ -56,28 +65,76 @@ void Scenario::fire() {
     }
 }
 
+bool Scenario::may_cast_rays_later() const {
+    if (act_order_ == ActOrder::serial || dispflags.show_sight) return false;
+    // Automatically only where the rays are enough to share out (as many as the last pass cast).
+    if (act_order_ == ActOrder::automatic && (threads_ <= 1 || last_act_rays_ < MIN_SHARED_RAYS))
+        return false;
+    for (const BoardO* bo = boardos; bo != nullptr; bo = bo->next)
+        if (typeid(*bo) != typeid(BoardO)) return false;
+    for (const Beast* b = beasts; b != nullptr; b = next_beast(b))
+        if (typeid(*b) != typeid(Beast) || !b->eyes_apart()) return false;
+    return true;
+}
+
 void Scenario::act(Canvas& can) {
     sight_rays_.clear();
     meals_.clear();
+    // Only when the brain passes are shared out does the time to the workers' next job matter
+    // (it decides whether they spin through it), and never what a tick computes.
+    const bool timed = threads_ > 1;
+    const auto started =
+        timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    rays_later_ = may_cast_rays_later();
+    const std::int64_t rays_before = rays_cast;
     // While the objects act no drawing changes and no object comes or goes, so the sight
-    // rays of every beast share one placing of each drawing.
+    // rays of every beast share one placing of each drawing. Rays cast later look through
+    // the grid (a range of the objects at a time), unless the indexes are off.
+    const SightCache::Grid grid = grids_ == Grids::never ? SightCache::Grid::never
+                                  : grids_ == Grids::always || rays_later_
+                                      ? SightCache::Grid::always
+                                      : SightCache::Grid::automatic;
+    sight_.use_grid(grid);
     sight_.begin(boardos, beasts);
-    near_.begin(boardos, beasts, xmax, ymax);
+    if (grids_ != Grids::never) near_.begin(boardos, beasts, xmax, ymax);
+    ray_jobs_.clear();
     // An object moves only while it acts: the sight cache and the index learn which one acts,
-    // and bring its place up to date after.
+    // and bring its place up to date after. When the rays come later the sight cache keeps
+    // the places of the start of the pass.
     std::size_t i = 0;
     auto act_one = [&](BoardO* o) {
-        sight_.acting(i);
+        acting_entry_ = i;
+        if (!rays_later_) sight_.acting(i);
         o->act(this, can);
-        sight_.acted(i);
+        if (!rays_later_) sight_.acted(i);
         near_.moved(i);
         ++i;
     };
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) act_one(bo);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) act_one(b);
     near_.end();
+    // The workers' next job is the rays, when they come later, or else the next brain pass.
+    const bool long_wait =
+        timed && std::chrono::steady_clock::now() - started > BrainWorkers::spin_budget;
+    if (rays_later_) {
+        sight_end_.use_grid(grid);
+        cast_later_rays();
+        ++move_first_passes_;
+    }
+    rays_later_ = false;
+    last_act_rays_ = rays_cast - rays_before;
     sight_.end();
     move_smells();
+    act_outlasts_spin_ = long_wait;
+}
+
+bool Scenario::cast_rays_later(BoardO* looker, long long rays) {
+    if (!rays_later_) return false;
+    const std::uint32_t state = random_state();
+    ray_jobs_.push_back({static_cast<Beast*>(looker), acting_entry_, state, looker->heading, rays});
+    set_random_state(random_jump(state, static_cast<std::uint64_t>(rays)));
+    rays_cast += rays;
+    return true;
 }
 
 void Scenario::post_process() {
@@ -175,6 +232,22 @@ void Scenario::check_all_beasts_in_bounds() {
 
 namespace {
 
+/// What an eye of band `band` sees of a hit's colour.
+float band_brightness(int band, float red, float green, float blue) {
+    switch (band) {
+        case 0:
+            return static_cast<float>((red + green + blue) / 3.0);
+        case 1:
+            return red;
+        case 2:
+            return green;
+        case 3:
+            return blue;
+        default:
+            return 0.0f;
+    }
+}
+
 /// Colour of a sight line for each band.
 int sight_color(int band) {
     switch (band) {
@@ -231,18 +304,67 @@ float Scenario::solve_brightness(BoardO* bop, double oa, int band, Canvas& /*can
             SightRay{ray.x, ray.y, ray.x + len * ray.dx, ray.y + len * ray.dy, sight_color(band)});
     }
 
-    switch (band) {
-        case 0:
-            return static_cast<float>((red + green + blue) / 3.0);
-        case 1:
-            return red;
-        case 2:
-            return green;
-        case 3:
-            return blue;
-        default:
-            return 0.0f;
+    return band_brightness(band, red, green, blue);
+}
+
+namespace {
+
+/// An eye's view of one ray for the rays cast after the moves: the objects before the looker
+/// where their acts left them, those after it where they stood before theirs.
+class LaterSight final : public Beast::RaySight {
+  public:
+    LaterSight(const SightCache& ended, const SightCache& started, std::size_t looker,
+               const Beast& beast, SightCache::LookScratch& a, SightCache::LookScratch& b)
+        : ended_(ended), started_(started), looker_(looker), beast_(beast), a_(a), b_(b) {}
+    float brightness(double dir, int band) override {
+        Vector ray;
+        ray.x = beast_.x;
+        ray.y = beast_.y;
+        ray.dx = static_cast<float>(std::cos(dir));
+        ray.dy = static_cast<float>(std::sin(dir));
+        float dist = 1000000.0f;
+        float red = 0.0f, green = 0.0f, blue = 0.0f;
+        SightCache::look_split(ended_, started_, a_, b_, ray, looker_, dist, red, green, blue);
+        return band_brightness(band, red, green, blue);
     }
+
+  private:
+    const SightCache& ended_;
+    const SightCache& started_;
+    std::size_t looker_;
+    const Beast& beast_;
+    SightCache::LookScratch& a_;
+    SightCache::LookScratch& b_;
+};
+
+}  // namespace
+
+void Scenario::cast_later_rays() {
+    sight_end_.begin(boardos, beasts, &sight_);
+    const double resolution = optical_min_angle;
+    const std::size_t threads = static_cast<std::size_t>(threads_);
+    if (ray_scratch_.size() < 2 * threads) ray_scratch_.resize(2 * threads);
+    const std::function<void(int, std::size_t)> task = [&](int share, std::size_t j) {
+        RayJob& job = ray_jobs_[j];
+        const std::size_t k = 2 * static_cast<std::size_t>(share);
+        LaterSight sight(sight_end_, sight_, job.entry, *job.beast, ray_scratch_[k],
+                         ray_scratch_[k + 1]);
+        std::uint32_t state = job.state;
+        job.beast->cast_eye_rays(job.heading, resolution, state, sight);
+    };
+    long long total = 0;
+    brain_work_.clear();
+    for (const RayJob& job : ray_jobs_) {
+        total += job.rays;
+        brain_work_.push_back(job.rays);
+    }
+    if (threads_ > 1 && total >= MIN_SHARED_RAYS && ray_jobs_.size() > 1) {
+        if (!workers_) workers_ = std::make_unique<BrainWorkers>(threads_);
+        workers_->run_tasks(brain_work_, task);
+    } else {
+        for (std::size_t j = 0; j < ray_jobs_.size(); ++j) task(0, j);
+    }
+    sight_end_.end();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -57,6 +57,12 @@ void SightCache::place(std::size_t i) {
 
     // The terms of BoardO::circle_solve(ray, dist, radi) that do not depend on the ray.
     const double r = static_cast<double>(o->radi) + o->radi;
+    // The circle around the drawing's lines, for a look before the entry itself.
+    Reach& q = reach_[i];
+    q = Reach{};
+    q.plain = e.plain;
+    q.circle = e.circle;
+    if (e.plain && !e.world.bounds(q.x, q.y, q.r)) q.r = -1.0;  // no line: never a hit
     cx_[i] = o->x;
     cy_[i] = o->y;
     cxx_[i] = cx_[i] * cx_[i];
@@ -69,9 +75,11 @@ void SightCache::place(std::size_t i) {
     const bool circled = e.plain && e.circle;
     always_[i / 64] = (always_[i / 64] & ~bit) | (collides && !circled ? bit : 0);
     circled_[i / 64] = (circled_[i / 64] & ~bit) | (collides && circled ? bit : 0);
+    refile(i);
 }
 
-void SightCache::begin(BoardO* boardos, Beast* beasts) {
+void SightCache::begin(BoardO* boardos, Beast* beasts, const SightCache* like) {
+    grid_on_ = false;  // laid anew below, over the entries as they stand
     std::size_t count = 0;
     for (BoardO* o = boardos; o != nullptr; o = o->next) ++count;
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) ++count;
@@ -79,6 +87,7 @@ void SightCache::begin(BoardO* boardos, Beast* beasts) {
     if (padded != cx_.size()) {
         for (auto* v : {&cx_, &cy_, &cxx_, &cyy_, &r2_, &ex_, &ey_, &c4_}) v->assign(padded, 0.0);
         for (auto* v : {&always_, &circled_, &pass_}) v->assign((padded + 63) / 64, 0);
+        reach_.assign(padded, Reach{});
     }
     // The padding after the last entry never passes, also where a longer list stood before.
     for (std::size_t i = count; i < padded; ++i) {
@@ -104,6 +113,7 @@ void SightCache::begin(BoardO* boardos, Beast* beasts) {
     };
     for (BoardO* o = boardos; o != nullptr; o = o->next) take(o);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) take(b);
+    build_grid(like);
     last_looker_ = nullptr;
     acting_ = SIZE_MAX;
     origin_terms_ = false;
@@ -137,6 +147,7 @@ void SightCache::look(const BoardO* bop, const Vector& ray, float& dist, float& 
             }
         }
     }
+    if (grid_on_ && look_grid(ray, dist, red, green, blue)) return;
     const std::size_t n = entries_.size();
     circle_pass(ray);
     if (looker_index_ < n) pass_[looker_index_ / 64] &= ~(std::uint64_t{1} << (looker_index_ % 64));
@@ -168,12 +179,6 @@ void SightCache::look(const BoardO* bop, const Vector& ray, float& dist, float& 
 
 namespace {
 
-/// The circle arrays of a SightCache and one ray, for the circle pass.
-struct CircleRay {
-    const double *cx, *cy, *cxx, *cyy, *r2;
-    double vx, vy, vdx, vdy, vv;
-};
-
 // Each pass sets a bit in `through` for every entry whose 2 radi circle the ray passes as
 // BoardO::circle_solve decides it, over `n` entries (a multiple of eight within the padding).
 // That is when the far root d2 = (b - sqrt(t)) / -2 is above 0: the near root is never the
@@ -182,40 +187,12 @@ struct CircleRay {
 // q / -2 is above 0 exactly when q lies below it (that q halves to a tie that rounds to 0).
 
 #if defined(__x86_64__)
-
 constexpr double BELOW_ZERO = -std::numeric_limits<double>::denorm_min();
-
-__attribute__((target("avx512f"))) void circle_pass_eight(const CircleRay& a, std::size_t n,
-                                                          std::uint64_t* through) {
-    const __m512d vx = _mm512_set1_pd(a.vx), vy = _mm512_set1_pd(a.vy);
-    const __m512d vdx = _mm512_set1_pd(a.vdx), vdy = _mm512_set1_pd(a.vdy);
-    const __m512d vv = _mm512_set1_pd(a.vv);
-    const __m512d two = _mm512_set1_pd(2.0), four = _mm512_set1_pd(4.0);
-    const __m512d below = _mm512_set1_pd(BELOW_ZERO);
-    for (std::size_t i = 0; i < n; i += 8) {
-        const __m512d x = _mm512_loadu_pd(a.cx + i), y = _mm512_loadu_pd(a.cy + i);
-        const __m512d b =
-            _mm512_mul_pd(two, _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(vx, x), vdx),
-                                             _mm512_mul_pd(_mm512_sub_pd(vy, y), vdy)));
-        __m512d c = _mm512_add_pd(_mm512_add_pd(vv, _mm512_loadu_pd(a.cxx + i)),
-                                  _mm512_loadu_pd(a.cyy + i));
-        c = _mm512_sub_pd(
-            c, _mm512_mul_pd(two, _mm512_add_pd(_mm512_mul_pd(vy, y), _mm512_mul_pd(x, vx))));
-        c = _mm512_sub_pd(c, _mm512_loadu_pd(a.r2 + i));
-        const __m512d t = _mm512_sub_pd(_mm512_mul_pd(b, b), _mm512_mul_pd(four, c));
-        // Every lane kept: the same square roots as _mm512_sqrt_pd, whose undefined start
-        // value g++ 12 warns about.
-        const __m512d q = _mm512_sub_pd(b, _mm512_maskz_sqrt_pd(0xFF, t));
-        const unsigned bits = _mm512_cmp_pd_mask(q, below, _CMP_LT_OQ);
-        through[i / 64] |= static_cast<std::uint64_t>(bits) << (i % 64);
-    }
-}
-
 #endif
 
 /// A ray's direction and the terms of its start (see SightCache::origin_terms), for the
-/// passes that take them from there: b and t come out of the same operations as in the pass
-/// above, in the same order.
+/// passes that take them from there: b and t come out of the operations of
+/// BoardO::circle_solve, in its order.
 struct OriginRay {
     const double *ex, *ey, *c4;
     double vdx, vdy;
@@ -283,6 +260,31 @@ __attribute__((target("avx2"))) void origin_pass_four(const OriginRay& a, std::s
     }
 }
 
+__attribute__((target("avx512f"))) void origin_pass_eight(const OriginRay& a, std::size_t n,
+                                                          std::uint64_t* through) {
+    const __m512d vdx = _mm512_set1_pd(a.vdx), vdy = _mm512_set1_pd(a.vdy);
+    const __m512d two = _mm512_set1_pd(2.0), zero = _mm512_setzero_pd();
+    const __m512d below = _mm512_set1_pd(BELOW_ZERO);
+    const __m512d low = _mm512_set1_pd(SURE_LOW), high = _mm512_set1_pd(SURE_HIGH);
+    for (std::size_t i = 0; i < n; i += 8) {
+        const __m512d b =
+            _mm512_mul_pd(two, _mm512_add_pd(_mm512_mul_pd(_mm512_loadu_pd(a.ex + i), vdx),
+                                             _mm512_mul_pd(_mm512_loadu_pd(a.ey + i), vdy)));
+        const __m512d c4 = _mm512_loadu_pd(a.c4 + i);
+        const __m512d t = _mm512_sub_pd(_mm512_mul_pd(b, b), c4);
+        const __mmask8 behind = _mm512_cmp_pd_mask(b, low, _CMP_GE_OQ) &
+                                _mm512_cmp_pd_mask(b, high, _CMP_LE_OQ) &
+                                _mm512_cmp_pd_mask(c4, zero, _CMP_GE_OQ);
+        const __mmask8 sure = _mm512_cmp_pd_mask(t, zero, _CMP_LT_OQ) | behind;
+        if (sure == 0xFF) continue;
+        // Every lane kept: the same square roots as _mm512_sqrt_pd, whose undefined start
+        // value g++ 12 warns about.
+        const __m512d q = _mm512_sub_pd(b, _mm512_maskz_sqrt_pd(0xFF, t));
+        const unsigned bits = _mm512_cmp_pd_mask(q, below, _CMP_LT_OQ);
+        through[i / 64] |= static_cast<std::uint64_t>(bits) << (i % 64);
+    }
+}
+
 #endif
 
 }  // namespace
@@ -307,28 +309,22 @@ void SightCache::circle_pass(const Vector& ray) {
     const std::size_t n = cx_.size();
     std::fill(pass_.begin(), pass_.end(), 0);
     const int lanes = sight_lanes();
+    origin_terms(vx, vy);
+    const OriginRay o{ex_.data(), ey_.data(), c4_.data(), ray.dx, ray.dy};
+    switch (lanes) {
 #if defined(__x86_64__)
-    if (lanes == 8) {
-        const CircleRay a{cx_.data(), cy_.data(), cxx_.data(), cyy_.data(), r2_.data(),
-                          vx,         vy,         ray.dx,      ray.dy,      vx * vx + vy * vy};
-        circle_pass_eight(a, n, pass_.data());
-    } else
+        case 8:
+            origin_pass_eight(o, n, pass_.data());
+            break;
+        case 4:
+            origin_pass_four(o, n, pass_.data());
+            break;
+        case 2:
+            origin_pass_two(o, n, pass_.data());
+            break;
 #endif
-    {
-        origin_terms(vx, vy);
-        const OriginRay o{ex_.data(), ey_.data(), c4_.data(), ray.dx, ray.dy};
-        switch (lanes) {
-#if defined(__x86_64__)
-            case 4:
-                origin_pass_four(o, n, pass_.data());
-                break;
-            case 2:
-                origin_pass_two(o, n, pass_.data());
-                break;
-#endif
-            default:
-                origin_pass_plain(o, n, pass_.data());
-        }
+        default:
+            origin_pass_plain(o, n, pass_.data());
     }
     for (std::size_t w = 0; w < pass_.size(); ++w) pass_[w] = always_[w] | (pass_[w] & circled_[w]);
 }

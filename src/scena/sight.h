@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "boardo/boardo.h"
@@ -12,11 +13,55 @@
 class Beast;
 
 /// Sight data of the board objects and beasts of one scene, valid during one act pass.
+///
+/// In a large scene a ray walks a uniform grid instead: from the cell of its start outwards
+/// along the ray, each object met there is tested exactly as the list walk tests it, and the
+/// walk stops once the cells lie beyond the nearest hit found (with a margin far above the
+/// rounding of the distances). Every object is filed in each cell its drawing's circle (with
+/// a margin) reaches, so a hit at some distance lies in a cell the walk reaches before it;
+/// the nearest hit wins, ties going to the earlier in the lists, as in the walk. Objects with
+/// their own solve, and any the grid cannot hold, are tried on every ray.
 class SightCache {
   public:
+    /// When rays walk the grid: `automatic` from grid_min_entries objects on, on a board that
+    /// the grid cuts into 32 cells a side or more (the drawings small against it), where it is
+    /// quicker than testing every bounding circle; `always` and `never` whatever the scene.
+    enum class Grid { automatic, always, never };
+    static constexpr std::size_t grid_min_entries = 256;
+    /// Takes effect at the next `begin`.
+    void use_grid(Grid g) { grid_use_ = g; }
+    /// Whether the rays of this pass walk the grid.
+    bool grid_active() const { return active_ && grid_on_; }
+
+    /// What one thread's rays need of their own for look_range.
+    /// A cache line of its own: threads bump their marks on every ray.
+    struct alignas(64) LookScratch {
+        std::vector<std::uint32_t> seen;
+        std::uint32_t mark = 0;
+    };
+    /// The nearest hit of `ray` over the entries [lo, hi) but `skip` (board objects first,
+    /// then beasts, in list order) as the list walk finds it, with `hit` the entry hit or
+    /// SIZE_MAX; dist stays as given on no hit. Changes nothing in the cache and takes the
+    /// entries as they were placed last, so several threads may look at once, each with its
+    /// own scratch, while no object moves.
+    void look_range(LookScratch& scratch, const Vector& ray, std::size_t lo, std::size_t hi,
+                    std::size_t skip, float& dist, float& red, float& green, float& blue,
+                    std::size_t& hit) const;
+    /// The nearest hit of `ray` from entry `looker`, over the entries before it in `ended`
+    /// and those after it in `started` (two caches of the same lists), as look_range over
+    /// each in turn finds it; one walk through both where they share their grid.
+    static void look_split(const SightCache& ended, const SightCache& started,
+                           LookScratch& ended_scratch, LookScratch& started_scratch,
+                           const Vector& ray, std::size_t looker, float& dist, float& red,
+                           float& green, float& blue);
+    /// Entries taken in by the last `begin`.
+    std::size_t size() const { return entries_.size(); }
+
     /// Takes in the lists as they stand (board objects first, then beasts) and starts using
     /// the cache; drawings and positions are re-placed only where they changed.
-    void begin(BoardO* boardos, Beast* beasts);
+    /// With `like`, whose grid is on, the grid takes its geometry (so that one walk can go
+    /// through both, see look_split).
+    void begin(BoardO* boardos, Beast* beasts, const SightCache* like = nullptr);
     /// Stops using the cache: between act passes anything may change.
     void end() { active_ = false; }
     /// Whether `begin` was called and `end` not yet.
@@ -59,6 +104,13 @@ class SightCache {
     // Per entry, padded to a multiple of eight: circle centre, x*x, y*y (exact in double) and
     // the 32-bit squared radius of the 2 radi bounding circle.
     std::vector<double> cx_, cy_, cxx_, cyy_, r2_;
+    /// Per entry: the circle around its drawing's lines (r < 0: no line; infinite: not one
+    /// of BoardO::solve's drawings), and how it is tried.
+    struct Reach {
+        double x = 0.0, y = 0.0, r = std::numeric_limits<double>::infinity();
+        bool plain = false, circle = false;
+    };
+    std::vector<Reach> reach_;
     // The terms of the circle test that depend on the ray's start but not on its direction,
     // for the start (origin_x_, origin_y_): start minus centre, and 4 c. A beast casts all its
     // rays from one place, so they are worked out once for all of them.
@@ -76,6 +128,63 @@ class SightCache {
     void circle_pass(const Vector& ray);
     /// Brings ex_, ey_ and c4_ up to date for rays from (x, y).
     void origin_terms(double x, double y);
+    // The grid. Entry i lies in cells span_[i] (x0 > x1 when in none) or, when grid_kind_ says
+    // so, on the list of entries tried on every ray.
+    enum class Kind : std::uint8_t { none, cells, every_ray };
+    struct Span {
+        int x0 = 1, y0 = 0, x1 = 0, y1 = 0;
+        bool operator==(const Span&) const = default;
+    };
+    std::vector<Span> span_;
+    std::vector<Kind> grid_kind_;
+    std::vector<std::vector<std::uint32_t>> cells_;
+    std::vector<std::uint64_t> filled_;     ///< a bit per cell that holds an entry
+    std::vector<std::uint32_t> every_ray_;  ///< ascending
+    std::vector<std::uint32_t> seen_;       ///< per entry: the ray that last tried it
+    std::uint32_t ray_mark_ = 0;
+    double grid_x0_ = 0.0, grid_y0_ = 0.0, grid_x1_ = 0.0, grid_y1_ = 0.0;
+    double cell_ = 1.0, inv_cell_ = 1.0;
+    int nx_ = 0, ny_ = 0;
+    bool grid_on_ = false;
+    Grid grid_use_ = Grid::automatic;
+
+    /// Lays the grid over the entries as they stand (or as `like` laid its grid) and files
+    /// every one.
+    void build_grid(const SightCache* like = nullptr);
+    /// Files every entry in the grid whose geometry is set.
+    void file_all();
+    /// Whether `other` has this grid's geometry and entry count.
+    bool same_grid(const SightCache& other) const;
+    /// Where entry i belongs now, and the cells of it.
+    Kind kind_for(std::size_t i, Span& span) const;
+    /// Files entry i again after it was placed.
+    void refile(std::size_t i);
+    void set_kind(std::size_t i, Kind kind, const Span& span);
+    /// Whether the ray passes entry i's bounding circle, as circle_pass decides it.
+    bool passes_circle(std::size_t i, const Vector& ray) const;
+    /// The nearest hit along the grid; false when the grid cannot take the ray (its start
+    /// outside the grid, or values that are not finite), and nothing changed then.
+    bool look_grid(const Vector& ray, float& dist, float& red, float& green, float& blue);
+    /// Marks of the entries one ray has tried.
+    struct Seen {
+        std::vector<std::uint32_t>& by_entry;
+        std::uint32_t& mark;
+    };
+    /// A cache's entries [lo, hi) for one walk.
+    struct Part {
+        const SightCache* cache;
+        std::size_t lo, hi;
+        Seen* seen;
+    };
+    /// look_grid over the entries of `count` parts that share a grid, but `skip`, with `hit`
+    /// the entry hit.
+    static bool walk_grid(const Part* parts, int count, const Vector& ray, std::size_t skip,
+                          float& dist, float& red, float& green, float& blue, std::size_t& hit);
+    /// Entry i's test of the ray as the list walk makes it (its circle, then its drawing).
+    /// `len` is the length of the ray's direction (not a number: unknown).
+    int try_entry(std::size_t i, const Vector& ray, double len, float& d, float& r, float& g,
+                  float& b) const;
+
     const BoardO* last_looker_ = nullptr;  ///< whose rays were cast last
     std::size_t acting_ = SIZE_MAX;        ///< entry acting now (SIZE_MAX: none said)
     bool active_ = false;

@@ -46,38 +46,11 @@ class Fnv {
     std::uint64_t h_ = 14695981039346656037ull;
 };
 
-void hash_particles(Fnv& h, const LinkFloat* head, int num) {
-    h.u32(static_cast<std::uint32_t>(num));
-    for (const LinkFloat* lf = head; lf != nullptr; lf = lf->next) {
-        h.f(lf->x);
-        h.f(lf->y);
-        h.f(lf->v);
-    }
-}
-
 }  // namespace
 
 std::uint64_t state_hash(const Scenario& sc) {
     Fnv h;
-    for (const Beast* b = sc.beasts; b != nullptr; b = static_cast<const Beast*>(b->next)) {
-        h.f(b->x);
-        h.f(b->y);
-        h.d(b->heading);
-        h.f(b->dammage);
-        h.f(b->fat);
-        h.f(b->jaw_fatigue);
-        for (std::int32_t i = 0; i < b->ncount; ++i) {
-            const Neuron& n = b->brain[i];
-            h.f(n.stimin);
-            h.f(n.charge);
-            h.u32(static_cast<std::uint32_t>(n.fired));
-            for (const Stim& st : n) h.f(st.w);
-        }
-    }
-    hash_particles(h, sc.smells, sc.num_smells);
-    hash_particles(h, sc.fat, sc.num_fat);
-    h.d(sc.wind_dir);
-    h.u32(random_state());
+    visit_state(sc, h);
     return h.value();
 }
 

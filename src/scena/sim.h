@@ -22,8 +22,44 @@ void step(Scenario& sc, Canvas& can);
 /// A canvas covering the whole screen at scale 1, as the run loop sets it.
 Canvas run_canvas();
 
-/// FNV-1a hash over every beast's position, heading, health, fat, jaw fatigue and neuron
-/// state (bit patterns), the particle lists, the wind and the random state.
+/// Everything a tick leaves behind that the next ticks depend on, in one fixed order, handed
+/// to `v` as values: `v.f(float)`, `v.d(double)` and `v.u32(std::uint32_t)`. Per beast in list
+/// order its position, heading, health, fat, jaw fatigue and every neuron's input, charge,
+/// firing and link weights; then the count and every particle of the smell and the fat lists,
+/// the wind and the random state. The determinism hash and the state comparisons of the tests
+/// both read the state through it.
+template <class Visitor>
+void visit_state(const Scenario& sc, Visitor& v) {
+    for (const Beast* b = sc.beasts; b != nullptr; b = static_cast<const Beast*>(b->next)) {
+        v.f(b->x);
+        v.f(b->y);
+        v.d(b->heading);
+        v.f(b->dammage);
+        v.f(b->fat);
+        v.f(b->jaw_fatigue);
+        for (std::int32_t i = 0; i < b->ncount; ++i) {
+            const Neuron& n = b->brain[i];
+            v.f(n.stimin);
+            v.f(n.charge);
+            v.u32(static_cast<std::uint32_t>(n.fired));
+            for (const Stim& st : n) v.f(st.w);
+        }
+    }
+    auto particles = [&v](const LinkFloat* head, int num) {
+        v.u32(static_cast<std::uint32_t>(num));
+        for (const LinkFloat* lf = head; lf != nullptr; lf = lf->next) {
+            v.f(lf->x);
+            v.f(lf->y);
+            v.f(lf->v);
+        }
+    };
+    particles(sc.smells, sc.num_smells);
+    particles(sc.fat, sc.num_fat);
+    v.d(sc.wind_dir);
+    v.u32(random_state());
+}
+
+/// FNV-1a hash over the bit patterns of what visit_state hands out.
 std::uint64_t state_hash(const Scenario& sc);
 
 /// Writes the CSV header of a trace.

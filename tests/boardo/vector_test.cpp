@@ -218,4 +218,25 @@ TEST_F(RandomTest, DoesNotTouchLibcGenerator) {
     EXPECT_EQ(random_state(), before);
 }
 
+TEST_F(RandomTest, ACopyOfTheSequenceAndItsJumpsFollowTheProgramsSource) {
+    for (const std::uint32_t start : {1u, 0u, 0xFFFFFFFFu, 0x9E3779B9u}) {
+        set_random_state(start);
+        std::uint32_t copy = start;
+        std::vector<std::uint32_t> states{start};
+        for (int k = 0; k < 300; ++k) {
+            const int n = k % 3 == 0 ? 10000 : k % 3 == 1 ? 25 : 1000;
+            ASSERT_EQ(random_from(copy, n), random(n)) << "draw " << k;
+            ASSERT_EQ(copy, random_state());
+            states.push_back(copy);
+        }
+        for (const std::uint64_t draws : {0u, 1u, 2u, 3u, 64u, 255u, 300u}) {
+            EXPECT_EQ(random_jump(start, draws), states[draws]) << draws << " draws";
+        }
+        // A long jump is the same as two shorter ones, and the period is 2^32.
+        EXPECT_EQ(random_jump(start, 123456789u),
+                  random_jump(random_jump(start, 23456789u), 100000000u));
+        EXPECT_EQ(random_jump(start, std::uint64_t{1} << 32), start);
+    }
+}
+
 }  // namespace

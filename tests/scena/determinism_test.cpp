@@ -54,14 +54,45 @@ TEST(Determinism, FixedSceneGivesAFixedHash) {
     });
 }
 
-TEST(Determinism, SameHashForEveryThreadCount) {
-    for (int threads : {1, 2, 3}) {
-        set_random_state(kStart);
-        Scenario sc;
-        bench_scene::fill(sc, small_spec());
-        sc.set_threads(threads, 0);  // shared out however small
-        EXPECT_EQ(run(sc, 400), 0x1f3655ac5dc729ceull) << threads << " threads";
-        EXPECT_EQ(sc.shared_passes() > 0, threads > 1);
+/// A scene and the hash it ends in after `ticks` ticks from the random source's start.
+struct Pinned {
+    const char* name;
+    void (*fill)(Scenario&);
+    int ticks;
+    std::uint64_t hash;
+};
+
+// Recorded from the plain walks on one thread; every fast path must end in the same state.
+const Pinned kPinned[] = {
+    {"small", [](Scenario& sc) { bench_scene::fill(sc, small_spec()); }, 400,
+     0x1f3655ac5dc729ceull},
+    {"dense_64", [](Scenario& sc) { bench_scene::fill_dense(sc, bench_scene::dense(64, 2)); }, 150,
+     0x370972c6981b1376ull},
+};
+
+TEST(Determinism, SameHashForEveryThreadCountLaneWidthAndIndexUse) {
+    for (const Pinned& p : kPinned) {
+        SCOPED_TRACE(p.name);
+        vtest::with_each_lane_width([&] {
+            for (const Scenario::Grids grids : {Scenario::Grids::always, Scenario::Grids::never}) {
+                for (const int threads : {1, 2, 3, 5, 8}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << threads << " threads, indexes "
+                                 << (grids == Scenario::Grids::always ? "always" : "never"));
+                    set_random_state(kStart);
+                    Scenario sc;
+                    p.fill(sc);
+                    sc.set_grids(grids);
+                    sc.set_threads(threads, 0);  // shared out however small
+                    // Several threads cast the rays after the moves, however few.
+                    if (threads > 1) sc.set_act_order(Scenario::ActOrder::move_first);
+                    const std::uint64_t h = run(sc, p.ticks);
+                    EXPECT_EQ(h, p.hash) << std::hex << h;
+                    EXPECT_EQ(sc.shared_passes() > 0, threads > 1);
+                    EXPECT_EQ(sc.move_first_passes(), threads > 1 ? p.ticks : 0);
+                }
+            }
+        });
     }
 }
 

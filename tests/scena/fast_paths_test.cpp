@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "bench_scene.h"
@@ -87,25 +88,173 @@ void expect_same_sight(Scenario& sc, SightCache& cache, Gen& gen, int rays_each)
     for (BoardO* b = sc.beasts; b != nullptr; b = b->next) check(b);
 }
 
+/// The two roads a ray can take through a cache: every bounding circle, or the grid.
+constexpr SightCache::Grid kRoads[] = {SightCache::Grid::never, SightCache::Grid::always};
+
+const char* road_name(SightCache::Grid g) {
+    return g == SightCache::Grid::always ? "grid" : "circles";
+}
+
 TEST(SightCache, MatchesTheListWalkInCrowdedScenes) {
     // Near the origin and far from it, where the circle test's terms nearly cancel, under
-    // each lane width.
+    // each lane width and on both roads.
     vtest::with_each_lane_width([] {
-        for (float offset : {0.0f, 8000.0f, -30000.0f}) {
-            SCOPED_TRACE(testing::Message() << "offset " << offset);
+        for (const auto& [offset, road] :
+             {std::pair{0.0f, kRoads[0]}, std::pair{8000.0f, kRoads[0]},
+              std::pair{-30000.0f, kRoads[0]}, std::pair{0.0f, kRoads[1]},
+              std::pair{8000.0f, kRoads[1]}, std::pair{-30000.0f, kRoads[1]}}) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", " << road_name(road));
             Gen gen(7);
             for (int round = 0; round < 20; ++round) {
                 Scenario sc;
                 crowded_scene(sc, gen, offset);
                 SightCache cache;
+                cache.use_grid(road);
                 cache.begin(sc.boardos, sc.beasts);
                 EXPECT_TRUE(cache.active());
+                EXPECT_EQ(cache.grid_active(), road == SightCache::Grid::always);
                 expect_same_sight(sc, cache, gen, 30);
                 cache.end();
                 EXPECT_FALSE(cache.active());
             }
         }
     });
+}
+
+/// From every object, rays aimed near every other object's centre, and as many random ones:
+/// the cache against the plain walk. Returns how many of the rays hit something.
+int expect_same_aimed_sight(Scenario& sc, SightCache& cache, Gen& gen) {
+    std::vector<BoardO*> all;
+    for (BoardO* o = sc.boardos; o != nullptr; o = o->next) all.push_back(o);
+    for (BoardO* b = sc.beasts; b != nullptr; b = b->next) all.push_back(b);
+    int hits = 0;
+    for (BoardO* from : all) {
+        for (BoardO* to : all) {
+            for (int k = 0; k < 2; ++k) {
+                // Aimed within half a unit of the centre, or anywhere.
+                const double dx = to->x - from->x, dy = to->y - from->y;
+                const double a = k == 0 ? std::atan2(dy, dx) +
+                                              gen.range(-0.5f, 0.5f) / (std::hypot(dx, dy) + 1.0)
+                                        : gen.range(-4, 4);
+                Vector ray;
+                ray.x = from->x;
+                ray.y = from->y;
+                ray.dx = static_cast<float>(std::cos(a));
+                ray.dy = static_cast<float>(std::sin(a));
+                float d1 = 1000000.0f, r1 = 0, g1 = 0, b1 = 0;
+                float d2 = 1000000.0f, r2 = 0, g2 = 0, b2 = 0;
+                sc.look_all(from, ray, d1, r1, g1, b1);
+                cache.look(from, ray, d2, r2, g2, b2);
+                if (!same_bits(d1, d2) || !same_bits(r1, r2) || !same_bits(g1, g2) ||
+                    !same_bits(b1, b2)) {
+                    ADD_FAILURE() << "from " << from->x << "," << from->y << " at " << a << ": "
+                                  << d1 << " vs " << d2;
+                    return hits;
+                }
+                hits += d1 < 1000000.0f ? 1 : 0;
+            }
+        }
+    }
+    return hits;
+}
+
+TEST(SightGrid, GivesTheListWalksHitInScenesThatStrainIt) {
+    struct Case {
+        const char* name;
+        void (*make)(Scenario&, Gen&);
+    };
+    const Case cases[] = {
+        // Drawings reaching far beyond their small circles: a hit lies cells away from the
+        // object's centre.
+        {"drawings_wider_than_their_circles",
+         [](Scenario& sc, Gen& gen) {
+             for (int i = 0; i < 40; ++i) {
+                 BoardO* bo = stest::add_boardo(sc, 10.0f * i, gen.range(-3, 3), 0.25f);
+                 stest::square_drawing(bo->glyph, 6.0f, 1 + i % 14);
+                 bo->heading = gen.range(-3, 3);
+             }
+         }},
+        // Pairs of equal drawings at one place: the earlier in the lists takes the tie.
+        {"ties_at_one_place",
+         [](Scenario& sc, Gen& gen) {
+             for (int i = 0; i < 30; ++i) {
+                 const float x = gen.range(0, 80), y = gen.range(0, 80);
+                 for (int c : {2, 4})
+                     stest::square_drawing(stest::add_boardo(sc, x, y)->glyph, 1, c);
+             }
+             for (int i = 0; i < 10; ++i) {
+                 Beast* b = stest::add_beast(sc, gen.range(0, 80), gen.range(0, 80));
+                 stest::square_drawing(b->glyph, 0.7f, 9 + i % 6);
+             }
+         }},
+        // A drawing over the whole scene (more cells than the grid files an object in), a
+        // long wall, and small bodies inside.
+        {"huge_drawing_and_a_wall",
+         [](Scenario& sc, Gen& gen) {
+             stest::square_drawing(stest::add_boardo(sc, 50, 50, 60)->glyph, 70, 3);
+             BoardO* wall = stest::add_boardo(sc, 0, 0, 1);
+             wall->glyph.add_point(-10, 30, 5);
+             wall->glyph.add_point(110, 30, 5);
+             for (int i = 0; i < 30; ++i) {
+                 Beast* b = stest::add_beast(sc, gen.range(0, 100), gen.range(0, 100));
+                 stest::square_drawing(b->glyph, gen.range(0.3f, 2), 9 + i % 6);
+             }
+         }},
+        // Long empty stretches between far apart objects, and a looker far off the grid
+        // that nothing can see (its rays take the circles instead).
+        {"sparse_with_a_looker_off_the_grid",
+         [](Scenario& sc, Gen& gen) {
+             for (int i = 0; i < 25; ++i) {
+                 BoardO* bo = stest::add_boardo(sc, gen.range(0, 5000), gen.range(0, 5000), 2);
+                 stest::square_drawing(bo->glyph, 1.5f, 1 + i % 14);
+             }
+             Beast* far = stest::add_beast(sc, -20000, 9000);
+             stest::square_drawing(far->glyph, 1, 12);
+             far->can_collide = 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vtest::with_each_lane_width([&] {
+            Gen gen(21);
+            Scenario sc;
+            c.make(sc, gen);
+            SightCache cache;
+            cache.use_grid(SightCache::Grid::always);
+            cache.begin(sc.boardos, sc.beasts);
+            ASSERT_TRUE(cache.grid_active());
+            EXPECT_GT(expect_same_aimed_sight(sc, cache, gen), 50);
+            cache.end();
+        });
+        if (HasFailure()) return;
+    }
+}
+
+TEST(SightGrid, IsWalkedFromItsSizeOnAndNeverWhenSwitchedOff) {
+    struct Case {
+        int beasts;
+        SightCache::Grid use;
+        bool walked;
+    };
+    const int many = static_cast<int>(SightCache::grid_min_entries);
+    for (const Case c :
+         {Case{many / 2, SightCache::Grid::automatic, false},
+          Case{many, SightCache::Grid::automatic, true}, Case{many, SightCache::Grid::never, false},
+          Case{4, SightCache::Grid::always, true}}) {
+        Scenario sc;
+        bench_scene::Layout layout;
+        layout.beasts = c.beasts;
+        layout.objects = 0;
+        layout.neurons = 20;
+        layout.links = 1;
+        bench_scene::fill(sc, layout);
+        SightCache cache;
+        cache.use_grid(c.use);
+        cache.begin(sc.boardos, sc.beasts);
+        EXPECT_EQ(cache.grid_active(), c.walked) << c.beasts << " beasts";
+        cache.end();
+        EXPECT_FALSE(cache.grid_active());
+    }
 }
 
 TEST(SightCache, EyesSeeFarFromTheOrigin) {
@@ -150,29 +299,35 @@ TEST(SightCache, EyesSeeFarFromTheOrigin) {
 }
 
 TEST(SightCache, FollowsObjectsThatMoveBetweenLookersAndEditsBetweenPasses) {
-    Gen gen(11);
-    Scenario sc;
-    crowded_scene(sc, gen);
-    SightCache cache;
-    cache.begin(sc.boardos, sc.beasts);
-    for (int step = 0; step < 10; ++step) {
-        // Moves, turns and a changed size, as acting beasts cause, then every looker's rays.
-        for (BoardO* b = sc.beasts; b != nullptr; b = b->next) {
-            b->x += gen.range(-2, 2);
-            b->heading += gen.range(-1, 1);
+    for (const SightCache::Grid road : kRoads) {
+        SCOPED_TRACE(road_name(road));
+        Gen gen(11);
+        Scenario sc;
+        crowded_scene(sc, gen);
+        SightCache cache;
+        cache.use_grid(road);
+        cache.begin(sc.boardos, sc.beasts);
+        for (int step = 0; step < 10; ++step) {
+            // Moves, turns and a changed size, as acting beasts cause, then every looker's rays.
+            for (BoardO* b = sc.beasts; b != nullptr; b = b->next) {
+                b->x += gen.range(-2, 2);
+                b->heading += gen.range(-1, 1);
+            }
+            sc.boardos->next->radi *= 1.5f;
+            sc.boardos->next->can_collide ^= 1;
+            // One beast crosses many cells in one go, and for a while stands far off the grid.
+            sc.beasts->x = step % 3 == 2 ? 5000.0f : gen.range(0, 60);
+            expect_same_sight(sc, cache, gen, 5);
         }
-        sc.boardos->next->radi *= 1.5f;
-        sc.boardos->next->can_collide ^= 1;
-        expect_same_sight(sc, cache, gen, 5);
+        cache.end();
+        // Between passes a drawing is edited in place and an object added: the next pass sees it.
+        BoardGlyph& g = sc.beasts->glyph;
+        if (g.num_points > 0) g.points[0] += 1.0f;
+        sc.beasts->glyph.add_point(5, 5, 15);
+        stest::add_boardo(sc, 20, 20, 2)->glyph.add_point(0, 0, 15);
+        cache.begin(sc.boardos, sc.beasts);
+        expect_same_sight(sc, cache, gen, 30);
     }
-    cache.end();
-    // Between passes a drawing is edited in place and an object added: the next pass sees it.
-    BoardGlyph& g = sc.beasts->glyph;
-    if (g.num_points > 0) g.points[0] += 1.0f;
-    sc.beasts->glyph.add_point(5, 5, 15);
-    stest::add_boardo(sc, 20, 20, 2)->glyph.add_point(0, 0, 15);
-    cache.begin(sc.boardos, sc.beasts);
-    expect_same_sight(sc, cache, gen, 30);
 }
 
 TEST(SightCache, ObjectsGoneBetweenPassesAreNotSeen) {
@@ -281,11 +436,13 @@ TEST(SightCache, SeesBeastsThatMovedEarlierInTheSameActPass) {
         sc.beasts = b;
     }
     Canvas can = sim::run_canvas();
-    for (int t = 0; t < 40; ++t) {
+    for (int t = 0; t < 80; ++t) {
+        // Half the ticks with the grid walked for every ray.
+        sc.set_grids(t % 2 == 0 ? Scenario::Grids::always : Scenario::Grids::never);
         sc.act(can);
         if (HasFatalFailure()) return;
     }
-    EXPECT_GT(seen, 100);  // the rays met things, so the comparison covered hits
+    EXPECT_GT(seen, 200);  // the rays met things, so the comparison covered hits
 }
 
 TEST(SightCache, ABeastThatMovedIsSeenFromWhereAnotherLookerLookedBefore) {
@@ -337,8 +494,10 @@ TEST(SightCache, SolveBrightnessDuringActMatchesAPlainScene) {
     Canvas can = sim::run_canvas();
     Gen gen(5);
     for (int t = 0; t < 30; ++t) {
+        sc.set_grids(t % 2 == 0 ? Scenario::Grids::always : Scenario::Grids::never);
         sim::step(sc, can);
         SightCache cache;
+        cache.use_grid(kRoads[t % 2]);
         cache.begin(sc.boardos, sc.beasts);
         expect_same_sight(sc, cache, gen, 4);
     }

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "beast/beast.h"
 #include "scena/scena.h"
+#include "scena/sim.h"
 #include "support/streams.h"
 
 namespace stest {
@@ -62,6 +66,23 @@ inline int count(const BoardO* head) {
 /// An empty scene with no particles; the wind as constructed.
 inline std::unique_ptr<Scenario> empty_scene() {
     return std::make_unique<Scenario>();
+}
+
+/// Everything a tick leaves behind (sim::visit_state), as bits, for comparing two runs word
+/// by word.
+inline std::vector<std::uint32_t> full_state(const Scenario& sc) {
+    struct Words {
+        std::vector<std::uint32_t> s;
+        void f(float v) { s.push_back(std::bit_cast<std::uint32_t>(v)); }
+        void d(double v) {
+            const auto u = std::bit_cast<std::uint64_t>(v);
+            s.push_back(static_cast<std::uint32_t>(u));
+            s.push_back(static_cast<std::uint32_t>(u >> 32));
+        }
+        void u32(std::uint32_t v) { s.push_back(v); }
+    } words;
+    sim::visit_state(sc, words);
+    return words.s;
 }
 
 }  // namespace stest

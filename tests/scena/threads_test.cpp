@@ -2,56 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench_scene.h"
 #include "scena/sim.h"
+#include "scena_test_util.h"
 
 namespace {
 
-/// Everything a tick leaves behind, as bits: bodies, every neuron, every weight, the
-/// particles, the wind and the random state.
-std::vector<std::uint32_t> full_state(const Scenario& sc) {
-    std::vector<std::uint32_t> s;
-    auto f = [&](float v) {
-        std::uint32_t u;
-        std::memcpy(&u, &v, sizeof u);
-        s.push_back(u);
-    };
-    auto d = [&](double v) {
-        std::uint64_t u;
-        std::memcpy(&u, &v, sizeof u);
-        s.push_back(static_cast<std::uint32_t>(u));
-        s.push_back(static_cast<std::uint32_t>(u >> 32));
-    };
-    for (const Beast* b = sc.beasts; b != nullptr; b = static_cast<const Beast*>(b->next)) {
-        f(b->x);
-        f(b->y);
-        d(b->heading);
-        f(b->dammage);
-        f(b->fat);
-        f(b->jaw_fatigue);
-        for (std::int32_t i = 0; i < b->ncount; ++i) {
-            const Neuron& n = b->brain[i];
-            f(n.stimin);
-            f(n.charge);
-            s.push_back(static_cast<std::uint32_t>(n.fired));
-            for (const Stim& st : n) f(st.w);
-        }
-    }
-    for (const LinkFloat* lf : {sc.smells, sc.fat}) {
-        for (; lf != nullptr; lf = lf->next) {
-            f(lf->x);
-            f(lf->y);
-            f(lf->v);
-        }
-    }
-    d(sc.wind_dir);
-    s.push_back(random_state());
-    return s;
-}
+using stest::full_state;
 
 struct Case {
     const char* name;

@@ -1,0 +1,339 @@
+// The uniform grid a SightCache walks rays along in large scenes.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "scena/sight.h"
+
+namespace {
+
+/// Most cells a side.
+constexpr int MAX_SIDE = 512;
+/// Fewest cells a side of a grid laid by itself (Grid::automatic).
+constexpr int MIN_AUTOMATIC_SIDE = 32;
+/// An object reaching over more cells than this is tried on every ray instead.
+constexpr long MAX_SPAN_CELLS = 64;
+
+bool is_finite(double v) {
+    return std::isfinite(v);
+}
+
+}  // namespace
+
+SightCache::Kind SightCache::kind_for(std::size_t i, Span& span) const {
+    const Entry& e = entries_[i];
+    if (e.can_collide == 0) return Kind::none;
+    if (!e.plain) return Kind::every_ray;  // its own solve may report any distance
+    double cx, cy, r;
+    if (!e.world.bounds(cx, cy, r)) return Kind::none;  // no visible line: never a hit
+    // Far more than the rounding of a crossing's place or of the walk's cell boundaries.
+    const double pad = 1e-3 + 1e-4 * std::fabs(r) + 1e-6 * (std::fabs(cx) + std::fabs(cy));
+    const double x0 = cx - r - pad, x1 = cx + r + pad, y0 = cy - r - pad, y1 = cy + r + pad;
+    if (!(x0 >= grid_x0_ && y0 >= grid_y0_ && x1 < grid_x1_ && y1 < grid_y1_))
+        return Kind::every_ray;  // off the grid, or values that are not finite
+    auto cell = [this](double v, double lo, int count) {
+        return std::clamp(static_cast<int>((v - lo) * inv_cell_), 0, count - 1);
+    };
+    span = Span{cell(x0, grid_x0_, nx_), cell(y0, grid_y0_, ny_), cell(x1, grid_x0_, nx_),
+                cell(y1, grid_y0_, ny_)};
+    const long cells = long(span.x1 - span.x0 + 1) * long(span.y1 - span.y0 + 1);
+    return cells > MAX_SPAN_CELLS ? Kind::every_ray : Kind::cells;
+}
+
+void SightCache::set_kind(std::size_t i, Kind kind, const Span& span) {
+    const auto id = static_cast<std::uint32_t>(i);
+    const Kind was = grid_kind_[i];
+    if (kind == was && (kind != Kind::cells || span == span_[i])) return;
+    if (was == Kind::cells) {
+        const Span& s = span_[i];
+        for (int y = s.y0; y <= s.y1; ++y) {
+            for (int x = s.x0; x <= s.x1; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * nx_ + x;
+                auto& c = cells_[at];
+                c.erase(std::find(c.begin(), c.end(), id));
+                if (c.empty()) filled_[at / 64] &= ~(std::uint64_t{1} << (at % 64));
+            }
+        }
+    } else if (was == Kind::every_ray) {
+        every_ray_.erase(std::lower_bound(every_ray_.begin(), every_ray_.end(), id));
+    }
+    grid_kind_[i] = kind;
+    span_[i] = kind == Kind::cells ? span : Span{};
+    if (kind == Kind::cells) {
+        for (int y = span.y0; y <= span.y1; ++y) {
+            for (int x = span.x0; x <= span.x1; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * nx_ + x;
+                cells_[at].push_back(id);
+                filled_[at / 64] |= std::uint64_t{1} << (at % 64);
+            }
+        }
+    } else if (kind == Kind::every_ray) {
+        every_ray_.insert(std::lower_bound(every_ray_.begin(), every_ray_.end(), id), id);
+    }
+}
+
+void SightCache::refile(std::size_t i) {
+    if (!grid_on_) return;
+    Span span;
+    const Kind kind = kind_for(i, span);
+    set_kind(i, kind, span);
+}
+
+void SightCache::build_grid(const SightCache* like) {
+    grid_on_ = false;
+    const std::size_t n = entries_.size();
+    const bool wanted =
+        grid_use_ == Grid::always || (grid_use_ == Grid::automatic && n >= grid_min_entries);
+    if (!wanted || n == 0) return;
+    if (like != nullptr && like->grid_on_) {
+        grid_x0_ = like->grid_x0_;
+        grid_y0_ = like->grid_y0_;
+        cell_ = like->cell_;
+        nx_ = like->nx_;
+        ny_ = like->ny_;
+        file_all();
+        return;
+    }
+
+    // The grid covers every drawing's circle, with room for the moves of one act pass; its
+    // cells are about twice as wide as nine drawings in ten are across (narrower cells save
+    // few tests on the objects and cost more steps of the walk).
+    double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x;
+    double hi_x = -lo_x, hi_y = -lo_x;
+    std::vector<double> reaches;
+    for (const Entry& e : entries_) {
+        double cx, cy, r;
+        if (e.can_collide == 0 || !e.plain || !e.world.bounds(cx, cy, r)) continue;
+        if (!is_finite(cx) || !is_finite(cy) || !is_finite(r)) continue;
+        lo_x = std::min(lo_x, cx - r);
+        hi_x = std::max(hi_x, cx + r);
+        lo_y = std::min(lo_y, cy - r);
+        hi_y = std::max(hi_y, cy + r);
+        reaches.push_back(r);
+    }
+    if (reaches.empty()) return;
+    const std::size_t k = reaches.size() * 9 / 10;
+    std::nth_element(reaches.begin(), reaches.begin() + static_cast<long>(k), reaches.end());
+    const double room = 2.0 + 0.01 * std::max(hi_x - lo_x, hi_y - lo_y);
+    grid_x0_ = lo_x - room;
+    grid_y0_ = lo_y - room;
+    const double w = hi_x + room - grid_x0_, h = hi_y + room - grid_y0_;
+    if (!is_finite(w) || !is_finite(h)) return;
+    cell_ = std::max({4.0 * reaches[k], w / MAX_SIDE, h / MAX_SIDE, 1e-6 * (w + h)});
+    nx_ = std::clamp(static_cast<int>(std::ceil(w / cell_)), 1, MAX_SIDE);
+    ny_ = std::clamp(static_cast<int>(std::ceil(h / cell_)), 1, MAX_SIDE);
+    // Few cells a side mean drawings large against the board: the ray meets many of them in
+    // its cells and passes them far apart, where the circle test of every object is quicker.
+    if (grid_use_ == Grid::automatic && std::max(nx_, ny_) < MIN_AUTOMATIC_SIDE) return;
+    file_all();
+}
+
+void SightCache::file_all() {
+    const std::size_t n = entries_.size();
+    inv_cell_ = 1.0 / cell_;
+    grid_x1_ = grid_x0_ + nx_ * cell_;
+    grid_y1_ = grid_y0_ + ny_ * cell_;
+    cells_.resize(static_cast<std::size_t>(nx_) * ny_);
+    for (auto& c : cells_) c.clear();
+    filled_.assign((cells_.size() + 63) / 64, 0);
+    every_ray_.clear();
+    span_.assign(n, Span{});
+    grid_kind_.assign(n, Kind::none);
+    seen_.assign(n, 0);
+    ray_mark_ = 0;
+    grid_on_ = true;
+    for (std::size_t i = 0; i < n; ++i) refile(i);
+}
+
+bool SightCache::passes_circle(std::size_t i, const Vector& ray) const {
+    // The operations of origin_terms and of the plain circle pass, in their order.
+    const double x = ray.x, y = ray.y;
+    const double vv = x * x + y * y;
+    const double c = vv + cxx_[i] + cyy_[i] - 2.0 * (y * cy_[i] + cx_[i] * x) - r2_[i];
+    const double ex = x - cx_[i], ey = y - cy_[i], c4 = 4.0 * c;
+    const double b = 2.0 * (ex * ray.dx + ey * ray.dy);
+    const double d2 = (b - std::sqrt(b * b - c4)) / -2.0;
+    return d2 > 0.0;
+}
+
+int SightCache::try_entry(std::size_t i, const Vector& ray, double len, float& d, float& r,
+                          float& g, float& b) const {
+    const Reach& q = reach_[i];
+    if (q.plain) {
+        if (q.r < 0.0) return 0;
+        // GlyphWorld::may_hit's look at the drawing's circle with twice its margin, from the
+        // flat array: what this passes over, it passes over too.
+        const double margin = 2e-4 * q.r +
+                              2e-6 * (std::fabs(q.x) + std::fabs(q.y) + std::fabs(double(ray.x)) +
+                                      std::fabs(double(ray.y))) +
+                              1e-29;
+        const double cross = (q.x - ray.x) * ray.dy - (q.y - ray.y) * ray.dx;
+        if (std::fabs(cross) > (q.r + margin) * len) return 0;
+    }
+    const Entry& e = entries_[i];
+    if (!q.plain) return e.obj->solve(ray, &d, &r, &g, &b);
+    if (!e.world.may_hit(ray)) return 0;
+    if (q.circle && !passes_circle(i, ray)) return 0;
+    return e.world.solve(ray, d, r, g, b);
+}
+
+namespace {
+
+/// The length of a ray's direction, or not a number where it tells nothing (then no object is
+/// passed over before its own tests).
+double ray_length(const Vector& ray) {
+    const double dx = ray.dx, dy = ray.dy;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    return std::isfinite(len) && len > 0.0 ? len : std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+bool SightCache::look_grid(const Vector& ray, float& dist, float& red, float& green, float& blue) {
+    Seen seen{seen_, ray_mark_};
+    const Part part{this, 0, entries_.size(), &seen};
+    std::size_t hit;
+    return walk_grid(&part, 1, ray, looker_index_, dist, red, green, blue, hit);
+}
+
+bool SightCache::same_grid(const SightCache& other) const {
+    return grid_on_ && other.grid_on_ && grid_x0_ == other.grid_x0_ && grid_y0_ == other.grid_y0_ &&
+           cell_ == other.cell_ && nx_ == other.nx_ && ny_ == other.ny_ &&
+           entries_.size() == other.entries_.size();
+}
+
+void SightCache::look_split(const SightCache& ended, const SightCache& started,
+                            LookScratch& ended_scratch, LookScratch& started_scratch,
+                            const Vector& ray, std::size_t looker, float& dist, float& red,
+                            float& green, float& blue) {
+    std::size_t hit;
+    if (ended.same_grid(started)) {
+        for (LookScratch* sc : {&ended_scratch, &started_scratch}) {
+            if (sc->seen.size() != ended.entries_.size()) {
+                sc->seen.assign(ended.entries_.size(), 0);
+                sc->mark = 0;
+            }
+        }
+        Seen seen_ended{ended_scratch.seen, ended_scratch.mark};
+        Seen seen_started{started_scratch.seen, started_scratch.mark};
+        const Part parts[2] = {{&ended, 0, looker, &seen_ended},
+                               {&started, looker + 1, started.entries_.size(), &seen_started}};
+        if (walk_grid(parts, 2, ray, looker, dist, red, green, blue, hit)) return;
+    }
+    // Of equal distances the earlier object wins: the first range goes first and only a
+    // strictly nearer hit of the second replaces its hit.
+    ended.look_range(ended_scratch, ray, 0, looker, looker, dist, red, green, blue, hit);
+    started.look_range(started_scratch, ray, looker + 1, SIZE_MAX, looker, dist, red, green, blue,
+                       hit);
+}
+
+void SightCache::look_range(LookScratch& scratch, const Vector& ray, std::size_t lo, std::size_t hi,
+                            std::size_t skip, float& dist, float& red, float& green, float& blue,
+                            std::size_t& hit) const {
+    hit = SIZE_MAX;
+    hi = std::min(hi, entries_.size());
+    if (scratch.seen.size() != entries_.size()) {
+        scratch.seen.assign(entries_.size(), 0);
+        scratch.mark = 0;
+    }
+    Seen seen{scratch.seen, scratch.mark};
+    const Part part{this, lo, hi, &seen};
+    if (grid_on_ && walk_grid(&part, 1, ray, skip, dist, red, green, blue, hit)) return;
+    // The list walk over the range: only a strictly nearer hit replaces the one found.
+    const double len = ray_length(ray);
+    for (std::size_t i = lo; i < hi; ++i) {
+        if (i == skip || entries_[i].can_collide == 0) continue;
+        float d, r, g, b;
+        if (!try_entry(i, ray, len, d, r, g, b) || !(d > 0.0f) || !(d < dist)) continue;
+        dist = d;
+        red = r;
+        green = g;
+        blue = b;
+        hit = i;
+    }
+}
+
+bool SightCache::walk_grid(const Part* parts, int count, const Vector& ray, std::size_t skip,
+                           float& dist, float& red, float& green, float& blue, std::size_t& hit) {
+    // Every part has the geometry of the first.
+    const SightCache& geo = *parts[0].cache;
+    const double x0 = geo.grid_x0_, y0 = geo.grid_y0_, inv = geo.inv_cell_, side = geo.cell_;
+    const int nx = geo.nx_, ny = geo.ny_;
+    const double ox = ray.x, oy = ray.y, dx = ray.dx, dy = ray.dy;
+    if (!is_finite(ox) || !is_finite(oy) || !is_finite(dx) || !is_finite(dy)) return false;
+    const double u = (ox - x0) * inv, v = (oy - y0) * inv;
+    if (!(u >= 0.0 && v >= 0.0 && u < nx && v < ny)) return false;
+
+    for (int p = 0; p < count; ++p) {
+        Seen& seen = *parts[p].seen;
+        if (++seen.mark == 0) {
+            std::fill(seen.by_entry.begin(), seen.by_entry.end(), 0);
+            seen.mark = 1;
+        }
+    }
+    float best = dist, best_r = 0.0f, best_g = 0.0f, best_b = 0.0f;
+    std::uint32_t best_i = 0;
+    bool found = false;
+    const double len = ray_length(ray);
+    // The walk over the lists takes a strictly nearer hit only, so of equal ones the first.
+    auto consider = [&](const Part& part, std::uint32_t i) {
+        if (i == skip || i < part.lo || i >= part.hi) return;
+        float d, r, g, b;
+        if (!part.cache->try_entry(i, ray, len, d, r, g, b) || !(d > 0.0f)) return;
+        if (d < best || (found && d == best && i < best_i)) {
+            best = d;
+            best_i = i;
+            best_r = r;
+            best_g = g;
+            best_b = b;
+            found = true;
+        }
+    };
+    for (int p = 0; p < count; ++p)
+        for (std::uint32_t i : parts[p].cache->every_ray_) consider(parts[p], i);
+
+    int cx = std::min(static_cast<int>(u), nx - 1), cy = std::min(static_cast<int>(v), ny - 1);
+    const int step_x = dx > 0.0 ? 1 : -1, step_y = dy > 0.0 ? 1 : -1;
+    constexpr double never = std::numeric_limits<double>::infinity();
+    // Where along the ray it leaves the current cell's column or row.
+    const double per_x = 1.0 / dx, per_y = 1.0 / dy;
+    const int side_x = dx > 0.0 ? 1 : 0, side_y = dy > 0.0 ? 1 : 0;
+    auto exit_x = [&] { return dx != 0.0 ? (x0 + (cx + side_x) * side - ox) * per_x : never; };
+    auto exit_y = [&] { return dy != 0.0 ? (y0 + (cy + side_y) * side - oy) * per_y : never; };
+    double tx = exit_x(), ty = exit_y();
+    // A hit lies in a cell the ray enters before the hit's distance (give or take the
+    // rounding of that distance and of the boundaries, which this slack covers many times).
+    const double slack = 1e-3 + 1e-5 * (std::fabs(ox) + std::fabs(oy));
+    for (;;) {
+        const std::size_t at = static_cast<std::size_t>(cy) * nx + cx;
+        for (int p = 0; p < count; ++p) {
+            const Part& part = parts[p];
+            if (((part.cache->filled_[at / 64] >> (at % 64)) & 1) == 0) continue;
+            Seen& seen = *part.seen;
+            for (std::uint32_t i : part.cache->cells_[at]) {
+                if (seen.by_entry[i] == seen.mark) continue;
+                seen.by_entry[i] = seen.mark;
+                consider(part, i);
+            }
+        }
+        const double next = std::min(tx, ty);
+        if (!(next <= best * (1.0 + 1e-4) + slack)) break;
+        if (tx <= ty) {
+            cx += step_x;
+            if (cx < 0 || cx >= nx) break;
+            tx = exit_x();
+        } else {
+            cy += step_y;
+            if (cy < 0 || cy >= ny) break;
+            ty = exit_y();
+        }
+    }
+    if (found) {
+        hit = best_i;
+        dist = best;
+        red = best_r;
+        green = best_g;
+        blue = best_b;
+    }
+    return true;
+}

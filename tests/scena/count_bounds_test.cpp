@@ -106,7 +106,10 @@ TEST(SceneBounds, OneBigDrawingNamedManyTimesIsRefused) {
 /// A scene of `beasts` embedded beasts, each announcing `count` of every organ and listing
 /// none of their entries.
 std::string organ_scene(int beasts, int count) {
-    const std::string n = " " + std::to_string(count);
+    // Appended rather than `" " + to_string(...)`: g++ 12 at -O3 warns falsely (-Wrestrict) on
+    // a literal added to a temporary string.
+    std::string n = " ";
+    n += std::to_string(count);
     std::string beast = "beast\n";
     for (const char* word : {"num_optical", "num_bumper", "num_nose", "num_smell", "num_left_ears",
                              "num_right_ears", "num_voice", "num_probes"})

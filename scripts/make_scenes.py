@@ -166,9 +166,12 @@ def social_scenes(deg):
 
 def vehicle_scenes(deg):
     """One vehicle and one dim red lamp in the middle of the board. Each starts where its
-    behaviour shows within seconds: the lamp ahead and a little to one side."""
-    lamp = [boardo("LAMP.GLY", 30, 20, 2.0, color=12)]
-    scene("VEH2A.SCN", 60, 40, lamp, [beast("VEH2A.BST", 21, 18, heading=0.0)])
+    behaviour shows within seconds: the lamp ahead and a little to one side. The fearful one
+    slows as it flees but never quite stops: its board is wide enough for minutes of it."""
+    def lamps(places):
+        return [boardo("LAMP.GLY", x, y, 2.0, color=12) for x, y in places]
+    lamp = lamps([(30, 20)])
+    scene("VEH2A.SCN", 240, 180, lamps([(120, 90)]), [beast("VEH2A.BST", 111, 88, heading=0.0)])
     scene("VEH2B.SCN", 60, 40, lamp, [beast("VEH2B.BST", 8, 8, heading=0.0)])
     scene("VEH3A.SCN", 60, 40, lamp, [beast("VEH3A.BST", 8, 32, heading=0.0)])
     scene("VEH3B.SCN", 60, 40, lamp, [beast("VEH3B.BST", 14, 30, heading=-35 * deg)])

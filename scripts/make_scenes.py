@@ -127,9 +127,11 @@ def call_scene(deg):
 
 def learn_scene(deg):
     """Red rocks and the learner: it bumps into them at first, and learns to back away from
-    what its red eye sees before it touches."""
-    rocks = [(20, 6), (34, 5), (49, 8), (27, 14), (42, 16), (55, 19), (14, 22), (30, 25),
-             (46, 28), (6, 30), (20, 31), (38, 33)]
+    what its red eye sees before it touches. The rocks stand well apart, so that the eye fires
+    on one rock near and ahead rather than on several far off, and the first two lie on the
+    learner's way: it runs into rocks in its first seconds, while the sight of the rock and
+    the fright of the bump come together."""
+    rocks = [(21, 19), (42, 7), (45, 30), (7, 10), (10, 26), (57, 12)]
     scene("LEARN.SCN", 60, 34,
           [boardo("ROCK.GLY", x, y, 2.0, color=12) for x, y in rocks],
           [beast("LEARNER.BST", 8, 17, heading=0.0)], show_sight=1)

@@ -127,9 +127,11 @@ def call_scene(deg):
 
 def learn_scene(deg):
     """Red rocks and the learner: it bumps into them at first, and learns to back away from
-    what its red eye sees before it touches."""
-    rocks = [(20, 6), (34, 5), (49, 8), (27, 14), (42, 16), (55, 19), (14, 22), (30, 25),
-             (46, 28), (6, 30), (20, 31), (38, 33)]
+    what its red eye sees before it touches. The rocks stand well apart, so that the eye fires
+    on one rock near and ahead rather than on several far off, and the first two lie on the
+    learner's way: it runs into rocks in its first seconds, while the sight of the rock and
+    the fright of the bump come together."""
+    rocks = [(21, 19), (42, 7), (45, 30), (7, 10), (10, 26), (57, 12)]
     scene("LEARN.SCN", 60, 34,
           [boardo("ROCK.GLY", x, y, 2.0, color=12) for x, y in rocks],
           [beast("LEARNER.BST", 8, 17, heading=0.0)], show_sight=1)
@@ -166,9 +168,12 @@ def social_scenes(deg):
 
 def vehicle_scenes(deg):
     """One vehicle and one dim red lamp in the middle of the board. Each starts where its
-    behaviour shows within seconds: the lamp ahead and a little to one side."""
-    lamp = [boardo("LAMP.GLY", 30, 20, 2.0, color=12)]
-    scene("VEH2A.SCN", 60, 40, lamp, [beast("VEH2A.BST", 21, 18, heading=0.0)])
+    behaviour shows within seconds: the lamp ahead and a little to one side. The fearful one
+    slows as it flees but never quite stops: its board is wide enough for minutes of it."""
+    def lamps(places):
+        return [boardo("LAMP.GLY", x, y, 2.0, color=12) for x, y in places]
+    lamp = lamps([(30, 20)])
+    scene("VEH2A.SCN", 240, 180, lamps([(120, 90)]), [beast("VEH2A.BST", 111, 88, heading=0.0)])
     scene("VEH2B.SCN", 60, 40, lamp, [beast("VEH2B.BST", 8, 8, heading=0.0)])
     scene("VEH3A.SCN", 60, 40, lamp, [beast("VEH3A.BST", 8, 32, heading=0.0)])
     scene("VEH3B.SCN", 60, 40, lamp, [beast("VEH3B.BST", 14, 30, heading=-35 * deg)])

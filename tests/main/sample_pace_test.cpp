@@ -113,4 +113,49 @@ TEST(SamplePace, ForagerEatsWithinTwentySecondsAndForagesOn) {
     EXPECT_GT(moved, 10.0) << "stopped foraging";
 }
 
+// LEARN.SCN: the learner bumps into red rocks and is frightened (it backs off); the eye's
+// learning link to the fear grows with each fright until the sight of a rock alone frightens
+// it. That first retreat at sight comes within 20 seconds, and it goes on retreating at sight
+// through the next minute. A fright counts as one at sight when the front whiskers touched
+// nothing for the 5 seconds before it.
+TEST(SamplePace, LearnerBacksOffAtSightWithinTwentySecondsAndKeepsDoingIt) {
+    auto sc = samples::load("LEARN.SCN");
+    ASSERT_NE(sc->beasts, nullptr);
+    Beast& learner = *sc->beasts;
+    ASSERT_EQ(learner.num_bumper, 4);
+    ASSERT_EQ(learner.num_probes, 1);  // the fear group
+    const Neuron& fear = *learner.probes[0];
+    const long shows = ticks_in(kShowsWithin);
+    const long end = ticks_in(kShowsWithin + kKeepsOnFor);
+    const long calm = ticks_in(5);
+    long first_bump = 0, last_touch = -calm - 1, first_at_sight = 0, last_at_sight = 0;
+    int later_at_sight = 0;
+    bool was_afraid = false;
+    samples::run(*sc, end, [&](long t) {
+        // Whiskers 0 and 3 cover the front half; only they frighten the learner.
+        const bool touch = learner.bumper[0]->fired || learner.bumper[3]->fired;
+        if (touch) {
+            last_touch = t;
+            if (first_bump == 0) first_bump = t + 1;
+        }
+        const bool afraid = fear.fired;
+        if (afraid && !was_afraid && t - last_touch > calm) {
+            if (first_at_sight == 0) first_at_sight = t + 1;
+            if (t >= shows) ++later_at_sight;
+            last_at_sight = t + 1;
+        }
+        was_afraid = afraid;
+    });
+    std::printf(
+        "learner: first bump at tick %ld, first retreat at sight at tick %ld, %d more at "
+        "sight after tick %ld, the last at tick %ld of %ld\n",
+        first_bump, first_at_sight, later_at_sight, shows, last_at_sight, end);
+    ASSERT_NE(first_bump, 0) << "never touched a rock";
+    ASSERT_NE(first_at_sight, 0) << "never backed off at the sight of a rock";
+    EXPECT_LE(first_at_sight, shows);
+    // Still at it over the minute that follows: several times, the last in its final 20 s.
+    EXPECT_GE(later_at_sight, 3);
+    EXPECT_GT(last_at_sight, end - shows);
+}
+
 }  // namespace

@@ -151,11 +151,13 @@ struct Case {
     void (*behaves)(const std::vector<Sample>&);
 };
 
-// The lamp of every scene stands at (30, 20) on a 60 by 40 board. Each case has the lamp in
-// view, nearer or farther, to the left or to the right, in front or to the side.
+// The lamp stands at (30, 20) on a 60 by 40 board; the fearful vehicle's at (120, 90) on a
+// board of 240 by 180, so that it can flee for minutes before it reaches an edge. Each case
+// has the lamp in view, nearer or farther, to the left or to the right, in front or to the
+// side.
 const Case kCases[] = {
-    {"VEH2A.SCN", 21, 18, 0, fears},      {"VEH2A.SCN", 38, 26, 190, fears},
-    {"VEH2A.SCN", 30, 10, 110, fears},    {"VEH2A.SCN", 36, 24, 200, fears},
+    {"VEH2A.SCN", 111, 88, 0, fears},     {"VEH2A.SCN", 128, 96, 190, fears},
+    {"VEH2A.SCN", 120, 80, 110, fears},   {"VEH2A.SCN", 126, 94, 200, fears},
     {"VEH2B.SCN", 8, 8, 0, attacks},      {"VEH2B.SCN", 52, 34, 170, attacks},
     {"VEH2B.SCN", 30, 2, 45, attacks},    {"VEH2B.SCN", 10, 30, -60, attacks},
     {"VEH3A.SCN", 8, 32, 0, loves},       {"VEH3A.SCN", 50, 6, 120, loves},
@@ -189,9 +191,117 @@ TEST(VehicleScenes, StartWhereTheFirstCaseStarts) {
         EXPECT_NEAR(sc->beasts->y, first->y, 1e-4) << file;
         EXPECT_NEAR(sc->beasts->heading * 180 / std::numbers::pi, first->heading_deg, 1e-3) << file;
         ASSERT_NE(sc->boardos, nullptr) << file;
-        EXPECT_FLOAT_EQ(sc->boardos->x, 30.0f) << file;
-        EXPECT_FLOAT_EQ(sc->boardos->y, 20.0f) << file;
+        const bool far_and_wide = std::string(file) == "VEH2A.SCN";
+        EXPECT_FLOAT_EQ(sc->boardos->x, far_and_wide ? 120.0f : 30.0f) << file;
+        EXPECT_FLOAT_EQ(sc->boardos->y, far_and_wide ? 90.0f : 20.0f) << file;
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// A minute and more after the first 20 seconds: the fearful vehicle still flees, slower and
+// slower, and never gets to the edge of its wide board.
+
+/// The vehicle against every lamp of the scene, one row per tick.
+struct Track {
+    std::vector<std::vector<double>> dist;  ///< centre to centre, per tick per lamp
+    std::vector<double> speed;              ///< distance moved in the tick
+    std::vector<double> edge;               ///< the nearest board edge's distance from the centre
+};
+
+Track drive_among_lamps(const std::string& file, double x, double y, double heading_deg,
+                        long ticks) {
+    auto sc = samples::load(file.c_str());
+    Track out;
+    if (!sc->beasts) {
+        ADD_FAILURE() << file << " has no vehicle";
+        return out;
+    }
+    Beast& v = *sc->beasts;
+    v.x = static_cast<float>(x);
+    v.y = static_cast<float>(y);
+    v.heading = heading_deg * std::numbers::pi / 180.0;
+    double px = v.x, py = v.y;
+    samples::run(*sc, ticks, [&](long) {
+        std::vector<double> d;
+        for (const BoardO* o = sc->boardos; o; o = o->next)
+            d.push_back(std::hypot(o->x - v.x, o->y - v.y));
+        out.dist.push_back(d);
+        out.speed.push_back(std::hypot(v.x - px, v.y - py));
+        out.edge.push_back(
+            std::min({double(v.x), double(v.y), sc->board_xmax() - v.x, sc->board_ymax() - v.y}));
+        px = v.x;
+        py = v.y;
+    });
+    return out;
+}
+
+double nearest_lamp(const Track& t) {
+    double m = 1e9;
+    for (const auto& row : t.dist)
+        for (double d : row) m = std::min(m, d);
+    return m;
+}
+
+/// Ticks of each 20-second stretch in which the vehicle did not move.
+std::vector<long> still_ticks(const Track& t) {
+    const size_t stretch = static_cast<size_t>(ticks_in(20));
+    std::vector<long> out((t.speed.size() + stretch - 1) / stretch, 0);
+    for (size_t i = 0; i < t.speed.size(); ++i) out[i / stretch] += t.speed[i] < 1e-4;
+    return out;
+}
+
+/// 2a over a minute: never touches a lamp, keeps moving in every stretch of 20 seconds and
+/// does not stay by the board's edge.
+void keeps_fleeing(const Track& t) {
+    const auto still = still_ticks(t);
+    long by_edge = 0;
+    for (double e : t.edge) by_edge += e < 2.0;
+    std::printf("    nearest lamp %.2f, still ticks per 20 s:", nearest_lamp(t));
+    for (long n : still) std::printf(" %ld", n);
+    std::printf(", %ld of %zu ticks by the edge\n", by_edge, t.edge.size());
+    EXPECT_GT(nearest_lamp(t), kTouching + 0.5) << "touched a lamp";
+    for (size_t k = 0; k < still.size(); ++k)
+        EXPECT_LT(still[k], ticks_in(2)) << "stood still in stretch " << k;
+    EXPECT_LT(by_edge, ticks_in(10)) << "stayed by the board's edge";
+    // Still fleeing at the end: farther from the lamps than a minute before, and on its way.
+    const size_t shows = static_cast<size_t>(ticks_in(20));
+    ASSERT_GT(t.dist.size(), shows + static_cast<size_t>(ticks_in(20)));
+    const auto nearest_at = [&](size_t i) {
+        return *std::min_element(t.dist[i].begin(), t.dist[i].end());
+    };
+    double last_way = 0;
+    for (size_t i = t.speed.size() - shows; i < t.speed.size(); ++i) last_way += t.speed[i];
+    std::printf(
+        "    nearest lamp after 20 s %.1f, at the end %.1f; %.1f covered in the last "
+        "20 s\n",
+        nearest_at(shows), nearest_at(t.dist.size() - 1), last_way);
+    EXPECT_GT(nearest_at(t.dist.size() - 1), nearest_at(shows) + 5) << "stopped fleeing";
+    EXPECT_GT(last_way, 5.0) << "hardly moves any more";
+}
+
+struct LongCase {
+    const char* scene;
+    double x, y, heading_deg;
+    void (*behaves)(const Track&);
+};
+
+const LongCase kLongCases[] = {
+    {"VEH2A.SCN", 111, 88, 0, keeps_fleeing},
+    {"VEH2A.SCN", 128, 96, 190, keeps_fleeing},
+    {"VEH2A.SCN", 120, 80, 110, keeps_fleeing},
+    {"VEH2A.SCN", 126, 94, 200, keeps_fleeing},
+};
+
+class VehiclesOverAMinute : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(VehiclesOverAMinute, KeepAtItForAMinuteAfterTheFirstTwentySeconds) {
+    const LongCase& c = GetParam();
+    std::printf("%s from (%g, %g) heading %g\n", c.scene, c.x, c.y, c.heading_deg);
+    const Track t = drive_among_lamps(c.scene, c.x, c.y, c.heading_deg, ticks_in(80));
+    ASSERT_FALSE(t.speed.empty());
+    c.behaves(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromSeveralPlaces, VehiclesOverAMinute, ::testing::ValuesIn(kLongCases));
 
 }  // namespace

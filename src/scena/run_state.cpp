@@ -110,6 +110,8 @@ void write_scene(kw::Writer& out, const Scenario& sc, Tick tick) {
 
 bool is_state_word(const char* word) {
     if (std::strncmp(word, "run_", 4) != 0) return false;
+    // A running beast's text is mostly its links and neurons.
+    if (kw::is_word(word, "run_link") || kw::is_word(word, "run_neuron")) return true;
     for (const char* w : object_words)
         if (kw::is_word(word, w)) return true;
     for (const char* w : beast_words)
@@ -299,6 +301,12 @@ bool read_scene_line(LineReader& in, const char* word, Scenario& sc) {
 bool read_line(std::FILE* fp, const char* word, Scenario& sc, BoardO* last_object,
                Beast* last_beast) {
     LineReader in(fp, word);
+    // The lines of a brain come first: a running beast's text is mostly its links.
+    const bool link = kw::is_word(word, "run_link");
+    if (link || kw::is_word(word, "run_neuron")) {
+        if (last_beast == nullptr) return in.bad("comes before any beast");
+        return link ? read_link(in, *last_beast) : read_neuron(in, *last_beast);
+    }
     for (const char* w : object_words) {
         if (!kw::is_word(word, w)) continue;
         if (last_object == nullptr) return in.bad("comes before any object");

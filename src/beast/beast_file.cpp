@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "beast/beast.h"
 #include "beast/organs.h"
@@ -493,19 +494,32 @@ int Beast::write_file(FILE* fp, int dumpit) {
     if (!out.put("boardo\n") || BoardO::write_file(fp, dumpit) != 0) return FILE_BAD;
     if (!out.put("radians\n")) return FILE_BAD;
     if (!out.put("num_neurons %ld\n", static_cast<long>(ncount))) return FILE_BAD;
+    // The brain is most of a beast's text: its lines are put together with to_chars (the
+    // characters of "%ld" and "%g"), which is several times faster than printf.
+    constexpr int g_digits = 6;  // what "%g" writes
+    kw::Line line;
     for (std::int32_t i = 0; i < ncount; ++i) {
         const Neuron& n = brain[i];
-        if (!out.put("neuron %ld\n", static_cast<long>(i)) ||
-            !out.put("stimin_leak %g\n", static_cast<double>(n.stimin_leak)) ||
-            !out.put("stimin_seek %g\n", static_cast<double>(n.stimin_seek)) ||
-            !out.put("charge_sustain %g\n", static_cast<double>(n.charge_sustain)) ||
-            !out.put("num_stims %ld\n", static_cast<long>(n.nstims)))
-            return FILE_BAD;
+        line.start("neuron");
+        line.whole(i);
+        out.put_line(line.end());
+        const std::pair<const char*, float> params[] = {{"stimin_leak", n.stimin_leak},
+                                                        {"stimin_seek", n.stimin_seek},
+                                                        {"charge_sustain", n.charge_sustain}};
+        for (const auto& [word, v] : params) {
+            line.start(word);
+            line.number(static_cast<double>(v), g_digits);
+            out.put_line(line.end());
+        }
+        line.start("num_stims");
+        line.whole(n.nstims);
+        if (!out.put_line(line.end())) return FILE_BAD;
         for (const Stim& st : n) {
-            if (!out.put("connect %ld %g %g %g\n", static_cast<long>(nindex(st.ptr)),
-                         static_cast<double>(st.w), static_cast<double>(st.learn_rate),
-                         static_cast<double>(st.forget_rate)))
-                return FILE_BAD;
+            line.start("connect");
+            line.whole(static_cast<long>(nindex(st.ptr)));
+            for (float v : {st.w, st.learn_rate, st.forget_rate})
+                line.number(static_cast<double>(v), g_digits);
+            if (!out.put_line(line.end())) return FILE_BAD;
         }
     }
     if (!write_scalar_organs(*this, out, WrittenAfter::Neurons)) return FILE_BAD;

@@ -1,6 +1,7 @@
 #include "kwfile/kwfile.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -143,6 +144,33 @@ bool name_needs_quotes(const char* name) {
 bool name_writable(const char* name) {
     if (!name_needs_quotes(name)) return true;
     return std::strpbrk(name, "\"\n\r") == nullptr;
+}
+
+void Line::start(const char* word) {
+    const std::size_t n = std::strlen(word);
+    std::memcpy(buf_, word, n);
+    end_ = buf_ + n;
+}
+
+void Line::whole(long v) {
+    *end_++ = ' ';
+    end_ = std::to_chars(end_, limit(), v).ptr;
+}
+
+void Line::number(double v, int digits) {
+    *end_++ = ' ';
+    end_ = std::to_chars(end_, limit(), v, std::chars_format::general, digits).ptr;
+}
+
+const char* Line::end() {
+    *end_++ = '\n';
+    *end_ = '\0';
+    return buf_;
+}
+
+bool Writer::put_line(const char* text) {
+    if (ok_ && std::fputs(text, fp_) < 0) ok_ = false;
+    return ok_;
 }
 
 bool Writer::put(const char* fmt, ...) {

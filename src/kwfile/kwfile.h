@@ -45,6 +45,25 @@ bool name_needs_quotes(const char* name);
 /// must not hold a double quote or a line break of its own.
 bool name_writable(const char* name);
 
+/// One line of a word and numbers, put together with to_chars: the characters printf's "%ld"
+/// and "%.Ng" write, several times faster (most of a running beast's text is such lines).
+class Line {
+  public:
+    /// Starts the line with `word` (shorter than the line's room).
+    void start(const char* word);
+    /// " v" as "%ld" writes it.
+    void whole(long v);
+    /// " v" with `digits` significant digits, as "%.{digits}g" writes it.
+    void number(double v, int digits);
+    /// Ends the line with a line break and gives its text.
+    const char* end();
+
+  private:
+    char* limit() { return buf_ + sizeof buf_ - 2; }
+    char buf_[256];
+    char* end_ = buf_;
+};
+
 /// Writes keyword lines to a stream and remembers the first failure. After a failure every
 /// later write is skipped, so a section stops at its first failed line and the caller checks
 /// once at the end.
@@ -54,6 +73,8 @@ class Writer {
 
     /// fprintf to the stream unless an earlier write failed. False once any write failed.
     bool put(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    /// Writes the text of `line` (ended with Line::end) unless an earlier write failed.
+    bool put_line(const char* text);
 
     /// Writes "`keyword` name\n" with the name quoted when it must be. A name that cannot be
     /// written so that it reads back is refused with a message naming `who` (and the reason

@@ -1,6 +1,7 @@
 // Copies of a run's state in memory, and going back to any tick since the oldest of them.
 #include "scena/run_history.h"
 
+#include <stdio_ext.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,8 @@ std::string running_state(Scenario& sc, long tick) {
     std::size_t size = 0;
     std::FILE* fp = open_memstream(&data, &size);
     if (fp == nullptr) return {};
+    // The stream is this function's own: no other thread takes its lock.
+    __fsetlocking(fp, FSETLOCKING_BYCALLER);
     const int r = sc.write_run_body(fp, tick);
     const bool closed = std::fclose(fp) == 0;
     std::string text = r == 0 && closed && data != nullptr ? std::string(data, size) : "";
@@ -119,6 +122,7 @@ long RunHistory::go_back(Scenario& sc, Canvas& can, long current, long target, B
     const DispFlags flags = sc.dispflags;
     const Scenario::SavedRun saved = sc.saved_run;
     std::FILE* fp = fmemopen(const_cast<char*>(copy.text.data()), copy.text.size(), "r");
+    if (fp != nullptr) __fsetlocking(fp, FSETLOCKING_BYCALLER);  // read here only
     const int r = fp != nullptr ? sc.read_file(fp) : 1;
     if (fp != nullptr) std::fclose(fp);
     if (r != 0 || !sc.saved_run.random) {

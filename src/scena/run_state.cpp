@@ -30,35 +30,6 @@ constexpr const char* beast_words[] = {"run_beast", "run_eye", "run_neuron", "ru
 constexpr const char* scene_words[] = {"run_board",        "run_wind",   "run_smell_particle",
                                        "run_fat_particle", "run_random", "run_tick"};
 
-/// One line of words and numbers, written as "%s %ld ... %.9g\n" would write it.
-class Line {
-  public:
-    void start(const char* word) {
-        const std::size_t n = std::strlen(word);
-        std::memcpy(buf_, word, n);
-        end_ = buf_ + n;
-    }
-    void whole(long v) {
-        *end_++ = ' ';
-        end_ = std::to_chars(end_, limit(), v).ptr;
-    }
-    /// A float with nine significant digits (%.9g).
-    void number(float v) {
-        *end_++ = ' ';
-        end_ = std::to_chars(end_, limit(), wide(v), std::chars_format::general, 9).ptr;
-    }
-    const char* end() {
-        *end_++ = '\n';
-        *end_ = '\0';
-        return buf_;
-    }
-
-  private:
-    char* limit() { return buf_ + sizeof buf_ - 2; }
-    char buf_[256];
-    char* end_ = buf_;
-};
-
 void write_particles(kw::Writer& out, const char* word, const ParticleStore& store) {
     // The store keeps them oldest first; each one read goes to the head of its list, so
     // reading them in this order gives the list as it stands.
@@ -103,23 +74,24 @@ void write_beast(kw::Writer& out, const Beast& b) {
     }
     // The brain is most of a running beast's text: its lines are put together with to_chars,
     // which writes the same characters as printf's %.9g and %ld, several times faster.
-    Line line;
+    kw::Line line;
     for (std::int32_t i = 0; i < b.ncount && out.ok(); ++i) {
         const Neuron& n = b.brain[i];
         line.start("run_neuron");
         line.whole(i);
-        for (float v : {n.stimin, n.charge}) line.number(v);
+        for (float v : {n.stimin, n.charge}) line.number(wide(v), 9);
         line.whole(n.fired);
         line.whole(n.is_out);
-        for (float v : {n.stimin_leak, n.stimin_seek, n.charge_sustain}) line.number(v);
-        out.put("%s", line.end());
+        for (float v : {n.stimin_leak, n.stimin_seek, n.charge_sustain}) line.number(wide(v), 9);
+        out.put_line(line.end());
         for (std::int32_t k = 0; k < n.nstims; ++k) {
             const Stim& st = n.s[k];
             line.start("run_link");
             line.whole(i);
             line.whole(k);
-            for (float v : {st.w, st.learn_rate, st.forget_rate, st.forget_factor}) line.number(v);
-            out.put("%s", line.end());
+            for (float v : {st.w, st.learn_rate, st.forget_rate, st.forget_factor})
+                line.number(wide(v), 9);
+            out.put_line(line.end());
         }
     }
 }
@@ -138,6 +110,8 @@ void write_scene(kw::Writer& out, const Scenario& sc, Tick tick) {
 
 bool is_state_word(const char* word) {
     if (std::strncmp(word, "run_", 4) != 0) return false;
+    // A running beast's text is mostly its links and neurons.
+    if (kw::is_word(word, "run_link") || kw::is_word(word, "run_neuron")) return true;
     for (const char* w : object_words)
         if (kw::is_word(word, w)) return true;
     for (const char* w : beast_words)
@@ -327,6 +301,12 @@ bool read_scene_line(LineReader& in, const char* word, Scenario& sc) {
 bool read_line(std::FILE* fp, const char* word, Scenario& sc, BoardO* last_object,
                Beast* last_beast) {
     LineReader in(fp, word);
+    // The lines of a brain come first: a running beast's text is mostly its links.
+    const bool link = kw::is_word(word, "run_link");
+    if (link || kw::is_word(word, "run_neuron")) {
+        if (last_beast == nullptr) return in.bad("comes before any beast");
+        return link ? read_link(in, *last_beast) : read_neuron(in, *last_beast);
+    }
     for (const char* w : object_words) {
         if (!kw::is_word(word, w)) continue;
         if (last_object == nullptr) return in.bad("comes before any object");

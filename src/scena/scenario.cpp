@@ -255,6 +255,13 @@ int Scenario::read_file(FILE* fp) {
     for (;;) {
         if (!kw::read_word(fp, word, sizeof word)) return fail();
         if (is_word(word, "endscenario")) return 0;
+        if (std::strncmp(word, "run_", 4) == 0) {
+            // Most lines of a saved run are its running state: no other keyword begins so.
+            if (run_state::is_state_word(word) &&
+                !run_state::read_line(fp, word, *this, last_object, last_beast))
+                return fail();
+            continue;
+        }
 
         const bool boardo_by_name = is_word(word, "boardofile");
         const bool beast_by_name = is_word(word, "beastfile");
@@ -302,8 +309,6 @@ int Scenario::read_file(FILE* fp) {
                 target->x = px;
                 target->y = py;
             }
-        } else if (run_state::is_state_word(word)) {
-            ok = run_state::read_line(fp, word, *this, last_object, last_beast);
         }
         // Any other word is skipped: files from newer versions still load.
         if (!ok) return fail();

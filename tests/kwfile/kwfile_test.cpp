@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,66 @@ TEST(Writer, KeepsTheFailureOfASectionWriter) {
     });
     EXPECT_EQ(text, "glyph\n");
     EXPECT_EQ(later_parts, 0);
+}
+
+TEST(Line, WritesTheCharactersOfPrintf) {
+    // Every value a beast or a running state may hold, written with the digits the files use.
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             0.1,
+                             1.0 / 3.0,
+                             123456.0,
+                             1234567.0,
+                             1e-5,
+                             1e-4,
+                             -2.5e17,
+                             1e300,
+                             4.9e-324,
+                             1.17549435e-38,
+                             3.4028234663852886e38,
+                             0.999999949,
+                             100000.5,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (const int digits : {6, 9, 17}) {
+        for (const double v : values) {
+            kw::Line line;
+            line.start("connect");
+            line.whole(-42);
+            line.number(v, digits);
+            line.whole(std::numeric_limits<long>::min());
+            char expected[256];
+            std::snprintf(expected, sizeof expected, "connect %ld %.*g %ld\n", -42L, digits, v,
+                          std::numeric_limits<long>::min());
+            EXPECT_STREQ(line.end(), expected) << "digits " << digits << ", value " << v;
+        }
+    }
+}
+
+TEST(Writer, PutLineWritesTheLineAndKeepsAFailure) {
+    const std::string text = vtest::written_text([&](FILE* fp) {
+        kw::Writer out(fp);
+        kw::Line line;
+        line.start("num_stims");
+        line.whole(3);
+        EXPECT_TRUE(out.put_line(line.end()));
+        line.start("stimin_leak");
+        line.number(0.25, 6);
+        EXPECT_TRUE(out.put_line(line.end()));
+    });
+    EXPECT_EQ(text, "num_stims 3\nstimin_leak 0.25\n");
+
+    const std::string path = vtest::temp_dir() + "/READONLY_LINE.TXT";
+    vtest::write_text(path, "");
+    FILE* fp = std::fopen(path.c_str(), "r");  // every write to it fails
+    ASSERT_NE(fp, nullptr);
+    kw::Writer out(fp);
+    EXPECT_FALSE(out.put_line("fat 1\n"));
+    EXPECT_EQ(out.result(), 3);
+    std::fclose(fp);
 }
 
 }  // namespace

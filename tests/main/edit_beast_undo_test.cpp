@@ -12,10 +12,12 @@ namespace {
 
 using namespace betest;
 using menutest::Frame;
+using undotest::ChangeCase;
+using undotest::expect_undo_round_trip;
 using undotest::file_text;
-
-const std::string UNDO = "key \\x1a\n";
-const std::string REDO = "key \\x19\n";
+using undotest::REDO;
+using undotest::UNDO;
+using undotest::without_dir;
 
 std::string times(int n, const std::string& s) {
     std::string out;
@@ -40,27 +42,13 @@ std::string text_after(const std::string& script) {
     DGlyph::unique = 1;
     EXPECT_FALSE(run_editor(ed, b, design() + script));
     EXPECT_TRUE(ed.probe->script_done());
-    std::string text = file_text(b);
-    for (std::size_t at; (at = text.find(ed.dir)) != std::string::npos;)
-        text.replace(at, ed.dir.size(), "DIR");
-    return text;
+    return without_dir(file_text(b), ed.dir);
 }
-
-struct ChangeCase {
-    const char* name;
-    std::string change;
-};
 
 class EditBeastUndo : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(EditBeastUndo, UndoGivesTheTextBeforeAndRedoTheTextAfter) {
-    const std::string& change = GetParam().change;
-    const std::string before = text_after("");
-    const std::string after = text_after(change);
-    ASSERT_NE(after, before) << "the change changed nothing";
-    EXPECT_EQ(text_after(change + UNDO), before);
-    EXPECT_EQ(text_after(change + UNDO + REDO), after);
-    EXPECT_EQ(text_after(change + UNDO + REDO + UNDO), before);
+    expect_undo_round_trip(text_after, GetParam().change);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,10 +16,12 @@ namespace {
 
 using namespace edtest;
 using menutest::Frame;
+using undotest::ChangeCase;
+using undotest::expect_undo_round_trip;
 using undotest::file_text;
-
-const std::string UNDO = "key \\x1a\n";
-const std::string REDO = "key \\x19\n";
+using undotest::REDO;
+using undotest::UNDO;
+using undotest::without_dir;
 
 std::string times(int n, const std::string& s) {
     std::string out;
@@ -41,27 +43,13 @@ std::string text_after(const std::string& script) {
     BoardGlyph bg;
     EXPECT_FALSE(ed.run(bg, three_points() + script));
     EXPECT_TRUE(ed.probe->script_done());
-    std::string text = file_text(bg);
-    for (std::size_t at; (at = text.find(ed.dir)) != std::string::npos;)
-        text.replace(at, ed.dir.size(), "DIR");
-    return text;
+    return without_dir(file_text(bg), ed.dir);
 }
-
-struct ChangeCase {
-    const char* name;
-    std::string change;
-};
 
 class EditDrawingUndo : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(EditDrawingUndo, UndoGivesTheTextBeforeAndRedoTheTextAfter) {
-    const std::string& change = GetParam().change;
-    const std::string before = text_after("");
-    const std::string after = text_after(change);
-    ASSERT_NE(after, before) << "the change changed nothing";
-    EXPECT_EQ(text_after(change + UNDO), before);
-    EXPECT_EQ(text_after(change + UNDO + REDO), after);
-    EXPECT_EQ(text_after(change + UNDO + REDO + UNDO), before);
+    expect_undo_round_trip(text_after, GetParam().change);
 }
 
 INSTANTIATE_TEST_SUITE_P(

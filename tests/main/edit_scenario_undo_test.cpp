@@ -16,10 +16,12 @@ namespace {
 
 using namespace sctest;
 using menutest::Frame;
+using undotest::ChangeCase;
+using undotest::expect_undo_round_trip;
 using undotest::file_text;
-
-const std::string UNDO = "key \\x1a\n";
-const std::string REDO = "key \\x19\n";
+using undotest::REDO;
+using undotest::UNDO;
+using undotest::without_dir;
 
 /// `n` copies of `s`.
 std::string times(int n, const std::string& s) {
@@ -50,10 +52,7 @@ std::string text_after(const std::string& script) {
     EXPECT_TRUE(ed.probe->script_done());
     EXPECT_TRUE(ed.warnings.empty() || script.find("O.K.") != std::string::npos);
     // Every run has a test directory of its own.
-    std::string text = file_text(sc);
-    for (std::size_t at; (at = text.find(ed.dir)) != std::string::npos;)
-        text.replace(at, ed.dir.size(), "DIR");
-    return text;
+    return without_dir(file_text(sc), ed.dir);
 }
 
 /// A right-button drag of the picked object from pixel (x0, y0) by (dx, dy) pixels.
@@ -67,22 +66,10 @@ std::string drag_pixels(int x0, int y0, int dx, int dy) {
 // ---------------------------------------------------------------------------------------------
 // Undo and redo
 
-struct ChangeCase {
-    const char* name;
-    std::string change;
-};
-
 class EditScenarioUndo : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(EditScenarioUndo, UndoGivesTheTextBeforeAndRedoTheTextAfter) {
-    const std::string& change = GetParam().change;
-    const std::string before = text_after("");
-    const std::string after = text_after(change);
-    ASSERT_NE(after, before) << "the change changed nothing";
-    EXPECT_EQ(text_after(change + UNDO), before);
-    EXPECT_EQ(text_after(change + UNDO + REDO), after);
-    // Undo and redo again: the same two states.
-    EXPECT_EQ(text_after(change + UNDO + REDO + UNDO), before);
+    expect_undo_round_trip(text_after, GetParam().change);
 }
 
 INSTANTIATE_TEST_SUITE_P(

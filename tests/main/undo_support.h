@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "beast/beast.h"
 #include "boardo/boardo.h"
 #include "scena/scena.h"
@@ -56,6 +58,35 @@ inline std::vector<std::string> samples(const std::string& ending) {
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+/// Ctrl+Z and Ctrl+Y as a console delivers them, as script steps.
+inline const std::string UNDO = "key \\x1a\n";
+inline const std::string REDO = "key \\x19\n";
+
+/// `text` with every mention of the test's directory `dir` written "DIR".
+inline std::string without_dir(std::string text, const std::string& dir) {
+    for (std::size_t at; (at = text.find(dir)) != std::string::npos;)
+        text.replace(at, dir.size(), "DIR");
+    return text;
+}
+
+/// One kind of change an editor makes: its name and the script steps that make it.
+struct ChangeCase {
+    const char* name;
+    std::string change;
+};
+
+/// After `change`, undo gives the text before it, redo the text after it, and undo again the
+/// text before; `text_after(script)` is the edited object's file text after the script.
+inline void expect_undo_round_trip(const std::function<std::string(const std::string&)>& text_after,
+                                   const std::string& change) {
+    const std::string before = text_after("");
+    const std::string after = text_after(change);
+    ASSERT_NE(after, before) << "the change changed nothing";
+    EXPECT_EQ(text_after(change + UNDO), before);
+    EXPECT_EQ(text_after(change + UNDO + REDO), after);
+    EXPECT_EQ(text_after(change + UNDO + REDO + UNDO), before);
 }
 
 }  // namespace undotest

@@ -22,6 +22,7 @@
 #include "scena/brain_workers.h"
 #include "scena/run_history.h"
 #include "scena/scena.h"
+#include "scena/scene_frame.h"
 #include "scena/sim.h"
 #include "window/global.h"
 #include "window/mouse.h"
@@ -157,14 +158,13 @@ bool SceneRun::frame() {
         host::note_busy_round();  // a run that is not paused never rests in its polls
     }
     count_unlimited_rate(ticks_ - ticks_before);
-    // Drawing the scene turns the wind, as the tick's own last step. A pass without a tick
-    // (paused, or gone back in time) leaves the wind alone, so that the state of a run depends
-    // only on its ticks, and going back and forth in time replays it exactly.
+    // A pass without a tick (paused, or gone back in time) leaves the wind alone, so that
+    // going back and forth in time replays a run exactly.
     if (pace_.frame_due()) {
         draw();
         ++frames_;
     } else if (ticked_) {
-        sc_.do_wind(0);
+        sc_.turn_wind_for_frame();
     }
     // The copies of the history hold whole ticks: the wind turned.
     if (ticked_) history_.record(sc_, ticks_);
@@ -372,7 +372,7 @@ void SceneRun::run_ticks() {
 }
 
 void SceneRun::end_undrawn_tick() {
-    sc_.do_wind(0);
+    sc_.turn_wind_for_frame();
     if (history_.copy_due(ticks_)) history_.record(sc_, ticks_);
 }
 
@@ -407,8 +407,8 @@ void SceneRun::count_unlimited_rate(long ticks) {
 
 void SceneRun::draw() {
     mouse_off();
-    draw_scene_frame(sc_, can_, drawpage_, ticked_);
-    if (sc_.dispflags.show_sight) sc_.draw_sight_rays(can_);
+    draw_scene_frame(sc_, can_, drawpage_,
+                     {.ticked = ticked_, .sight_rays = sc_.dispflags.show_sight != 0});
     if (sc_.dispflags.show_probes) draw_probe_chart(tracko_);
     if (info_shown_) {
         draw_info_line(ticks_, count_alive(sc_), pace_.describe(), sc_.back_color, stop_reason_);

@@ -211,8 +211,12 @@ class Scenario final : public World {
     const std::vector<Meal>& meals() const { return meals_; }
     /// Draws the kept rays through `can` in the current viewport.
     void draw_sight_rays(const Canvas& can) const;
-    /// Draws the whole scene; drawing is also the tick of the wind.
+    /// Draws the whole scene, then turn_wind_for_frame: drawing is also the tick of the wind.
     void draw(Canvas& can);
+    /// The wind turn that drawing a frame of a run makes. Every tick of a run is followed by
+    /// one: `draw` makes it when the tick's frame is drawn, the run calls it alone when the
+    /// frame is not, so that a run's state depends only on its ticks.
+    void turn_wind_for_frame() { do_wind(0); }
     /// Draws the scene without `blink_bo` and without turning the wind.
     void draw2(Canvas& can, BoardO* blink_bo);
 

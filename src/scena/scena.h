@@ -125,6 +125,14 @@ class Scenario final : public World {
     Beast* nearest_beast(float x, float y);
     /// The nearer of the two; ties go to the beast.
     BoardO* nearest(float x, float y);
+    /// The object (board object or beast) of `identity` while it is in the scene, else null
+    /// (also for 0, which no object has). Identities are never given twice, so an object that
+    /// left the scene is never taken for a new one, even one at its old address: whoever must
+    /// hold an object across calls that may destroy it (a tick, Delete, going back in time)
+    /// holds its identity and finds it here.
+    BoardO* find(std::uint64_t identity) const;
+    /// The beast of `identity` while it is one of the scene's beasts, else null.
+    Beast* find_beast(std::uint64_t identity) const;
     /// Resets the neurons of every beast.
     void reset_all_neurons();
 

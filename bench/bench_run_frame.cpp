@@ -14,8 +14,8 @@
 #include "bench_scene.h"
 #include "boardo/vector.h"
 #include "main/run_pace.h"
-#include "main/run_scene_draw.h"
 #include "platform/graphics.h"
+#include "scena/scene_frame.h"
 #include "scena/sim.h"
 #include "window/window.h"
 
@@ -100,7 +100,7 @@ void BM_RunLoopVersusSim(benchmark::State& state) {
                 page = 1 - page;
                 ++drawn;
             } else {
-                sc.do_wind(0);
+                sc.turn_wind_for_frame();
             }
             run_tick_seconds += t2 - t1;
             run_frame_seconds += thread_seconds() - t2;

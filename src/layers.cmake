@@ -7,7 +7,7 @@
 # distances and the random source, used by the canvas), platform/paths.h (the path mapping the
 # installer shares) and platform/sdl/ (the one place that may include SDL).
 # Dependencies run platform <- window <- model (neuron, kwfile, boardo, nglyph, beast, scena)
-# <- main, tools.
+# <- main, tools (the tools stand beside main, not on it).
 set(VORLAN_LAYER_paths "")
 set(VORLAN_LAYER_vector "")
 set(VORLAN_LAYER_platform paths)
@@ -24,7 +24,7 @@ set(VORLAN_LAYER_scena beast boardo kwfile window vector platform paths)
 # main's entry file (vorlan_main.cpp) starts the SDL backend; the program links it, the library
 # of main does not.
 set(VORLAN_LAYER_main sdl scena beast boardo nglyph window vector platform)
-set(VORLAN_LAYER_tools main scena beast kwfile window vector platform paths)
+set(VORLAN_LAYER_tools scena beast kwfile window vector platform paths)
 set(VORLAN_LAYER_install paths)
 # Only these parts may include SDL headers.
 set(VORLAN_SDL_PARTS sdl)

@@ -77,17 +77,11 @@ void HeldObject::hold(const BoardO* bo) {
 }
 
 BoardO* HeldObject::find(const Scenario& sc) const {
-    if (identity_ == 0) return nullptr;
-    for (BoardO* bo = sc.boardos; bo != nullptr; bo = bo->next)
-        if (bo->identity == identity_) return bo;
-    return find_beast(sc);
+    return sc.find(identity_);
 }
 
 Beast* HeldObject::find_beast(const Scenario& sc) const {
-    if (identity_ == 0) return nullptr;
-    for (BoardO* b = sc.beasts; b != nullptr; b = b->next)
-        if (b->identity == identity_) return static_cast<Beast*>(b);
-    return nullptr;
+    return sc.find_beast(identity_);
 }
 
 void set_default_glyph_in_maindir(char separator) {

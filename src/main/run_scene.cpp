@@ -22,6 +22,7 @@
 #include "scena/brain_workers.h"
 #include "scena/run_history.h"
 #include "scena/scena.h"
+#include "scena/scene_frame.h"
 #include "scena/sim.h"
 #include "window/global.h"
 #include "window/mouse.h"
@@ -42,15 +43,6 @@ constexpr long kMaxHistoryMb = 1L << 20;
 constexpr long kMaxBatch = 16384;
 /// "A" leaves this share of the drawing area free around the whole board.
 constexpr double kBoardMargin = 0.05;
-
-/// True when `bo` is still one of the scene's objects.
-bool in_scene(const Scenario& sc, const BoardO* bo) {
-    for (const BoardO* o = sc.boardos; o != nullptr; o = o->next)
-        if (o == bo) return true;
-    for (const BoardO* o = sc.beasts; o != nullptr; o = o->next)
-        if (o == bo) return true;
-    return false;
-}
 
 /// Store a world coordinate moved by `delta` (worked out in double, kept as a float).
 void shift(float& coord, double delta) {
@@ -100,6 +92,9 @@ class SceneRun {
     void draw();
     void draw_look_inside();
     void publish();
+    /// The object the view follows while it is in the scene, else null.
+    BoardO* followed() const { return sc_.find(followed_); }
+    void follow(const BoardO* bo) { followed_ = bo != nullptr ? bo->identity : 0; }
 
     Scenario& sc_;
     Canvas& can_;
@@ -111,7 +106,8 @@ class SceneRun {
     long ticks_ = 0;
     long passes_ = 0;
     long frames_ = 0;
-    BoardO* tracko_ = nullptr;
+    /// The object the view follows, by identity (0: none): a tick may destroy it.
+    std::uint64_t followed_ = 0;
     int mx_ = 0, my_ = 0, mb_ = 0;
     int old_mx_ = 0, old_my_ = 0, old_mb_ = 0;
     float mxw_ = 0.0f, myw_ = 0.0f;
@@ -149,7 +145,7 @@ bool SceneRun::frame() {
     ticked_ = false;
     read_input();
     follow_by_mouse();
-    if (tracko_ != nullptr) can_.center_at(tracko_->x, tracko_->y);
+    if (const BoardO* f = followed()) can_.center_at(f->x, f->y);
     if (!handle_key()) return false;
     const long ticks_before = ticks_;
     if (!paused_) {
@@ -157,14 +153,13 @@ bool SceneRun::frame() {
         host::note_busy_round();  // a run that is not paused never rests in its polls
     }
     count_unlimited_rate(ticks_ - ticks_before);
-    // Drawing the scene turns the wind, as the tick's own last step. A pass without a tick
-    // (paused, or gone back in time) leaves the wind alone, so that the state of a run depends
-    // only on its ticks, and going back and forth in time replays it exactly.
+    // A pass without a tick (paused, or gone back in time) leaves the wind alone, so that
+    // going back and forth in time replays a run exactly.
     if (pace_.frame_due()) {
         draw();
         ++frames_;
     } else if (ticked_) {
-        sc_.do_wind(0);
+        sc_.turn_wind_for_frame();
     }
     // The copies of the history hold whole ticks: the wind turned.
     if (ticked_) history_.record(sc_, ticks_);
@@ -186,8 +181,8 @@ void SceneRun::read_input() {
 void SceneRun::follow_by_mouse() {
     const bool released = (old_mb_ & ~mb_) != 0;
     if (!released) return;
-    if (old_mb_ == 1) tracko_ = sc_.nearest(mxw_, myw_);
-    if (old_mb_ == 2) tracko_ = nullptr;
+    if (old_mb_ == 1) follow(sc_.nearest(mxw_, myw_));
+    if (old_mb_ == 2) follow(nullptr);
 }
 
 bool SceneRun::handle_key() {
@@ -224,7 +219,7 @@ bool SceneRun::handle_plain_key(int c) {
             look_inside_ = !look_inside_;
             break;
         case 'B':
-            edit_breakpoints(breakpoints_, tracko_);
+            edit_breakpoints(breakpoints_, followed());
             restrict_mouse(0, getmaxx(), 0, getmaxy());
             break;
         case 'Q':
@@ -303,7 +298,7 @@ void SceneRun::handle_extended_key(int c) {
 void SceneRun::pan(double dx_pixels, double dy_pixels) {
     shift(can_.wx, dx_pixels / can_.scale);
     shift(can_.wy, dy_pixels / can_.scale);
-    tracko_ = nullptr;
+    follow(nullptr);
 }
 
 void SceneRun::zoom(bool in) {
@@ -323,12 +318,14 @@ void SceneRun::pause_to_step() {
 }
 
 void SceneRun::go_back(long ticks) {
-    ticks_ = history_.go_back(sc_, can_, ticks_, ticks_ - ticks, tracko_);
+    BoardO* f = followed();
+    ticks_ = history_.go_back(sc_, can_, ticks_, ticks_ - ticks, f);
+    follow(f);
     ticked_ = false;
 }
 
 void SceneRun::show_whole_board() {
-    tracko_ = nullptr;
+    follow(nullptr);
     if (!(sc_.xmax > 0.0) || !(sc_.ymax > 0.0)) return;
     const double free = 1.0 - 2.0 * kBoardMargin;
     const double sx = can_.w6 * free / sc_.xmax;
@@ -341,7 +338,7 @@ void SceneRun::show_whole_board() {
 
 void SceneRun::centre_on_origin() {
     can_.center_at(0.0f, 0.0f);
-    tracko_ = nullptr;
+    follow(nullptr);
 }
 
 void SceneRun::run_ticks() {
@@ -352,7 +349,7 @@ void SceneRun::run_ticks() {
         return;
     }
     const std::uint64_t start = b.millis();
-    if (breakpoints_.any() || tracko_ != nullptr) {
+    if (breakpoints_.any() || followed_ != 0) {
         for (long i = 0; i < batch_ && !paused_; ++i) {
             if (i > 0) end_undrawn_tick();
             run_tick();
@@ -372,18 +369,20 @@ void SceneRun::run_ticks() {
 }
 
 void SceneRun::end_undrawn_tick() {
-    sc_.do_wind(0);
+    sc_.turn_wind_for_frame();
     if (history_.copy_due(ticks_)) history_.record(sc_, ticks_);
 }
 
 void SceneRun::run_tick() {
     const bool watching = breakpoints_.any();
     if (watching) watch_.before(sc_);
+    // Compared with the beasts as they stood before the tick, never read after it.
+    const BoardO* followed_before = followed();
     sim::tick(sc_, can_);
     ++ticks_;
     ticked_ = true;
     if (watching) {
-        std::string why = watch_.after(sc_, breakpoints_, tracko_);
+        std::string why = watch_.after(sc_, breakpoints_, followed_before);
         if (!why.empty()) {
             paused_ = true;
             info_shown_ = true;
@@ -391,7 +390,7 @@ void SceneRun::run_tick() {
         }
     }
     // A followed beast that died this tick is gone: the view stops following it.
-    if (tracko_ != nullptr && !in_scene(sc_, tracko_)) tracko_ = nullptr;
+    if (followed() == nullptr) follow(nullptr);
 }
 
 void SceneRun::count_unlimited_rate(long ticks) {
@@ -407,9 +406,9 @@ void SceneRun::count_unlimited_rate(long ticks) {
 
 void SceneRun::draw() {
     mouse_off();
-    draw_scene_frame(sc_, can_, drawpage_, ticked_);
-    if (sc_.dispflags.show_sight) sc_.draw_sight_rays(can_);
-    if (sc_.dispflags.show_probes) draw_probe_chart(tracko_);
+    draw_scene_frame(sc_, can_, drawpage_,
+                     {.ticked = ticked_, .sight_rays = sc_.dispflags.show_sight != 0});
+    if (sc_.dispflags.show_probes) draw_probe_chart(followed());
     if (info_shown_) {
         draw_info_line(ticks_, count_alive(sc_), pace_.describe(), sc_.back_color, stop_reason_);
     }
@@ -420,11 +419,12 @@ void SceneRun::draw() {
 }
 
 void SceneRun::draw_look_inside() {
-    const int index = beast_index(sc_, tracko_);
+    const BoardO* f = followed();
+    const int index = beast_index(sc_, f);
     int pointed = -1;
     if (index >= 0 && sc_.dispflags.show_probes)
-        pointed = probe_under(*static_cast<const Beast*>(tracko_), mx_, my_);
-    draw_inside_panel(inside_lines(tracko_, index, pointed));
+        pointed = probe_under(*static_cast<const Beast*>(f), mx_, my_);
+    draw_inside_panel(inside_lines(f, index, pointed));
 }
 
 void SceneRun::publish() {
@@ -435,7 +435,7 @@ void SceneRun::publish() {
     current_status.paused = paused_;
     current_status.info_shown = info_shown_;
     current_status.running = true;
-    current_status.followed = tracko_ != nullptr ? tracko_->identity : 0;
+    current_status.followed = followed_;
 }
 
 /// Bytes for a run's history: VORLAN_HISTORY_MB megabytes when it holds a whole number from 1

@@ -5,7 +5,6 @@
 
 #include "beast/beast.h"
 #include "platform/graphics.h"
-#include "scena/scena.h"
 #include "window/window.h"
 
 namespace {
@@ -25,16 +24,6 @@ void draw_probe_bars(Beast& b) {
 }
 
 }  // namespace
-
-void draw_scene_frame(Scenario& sc, Canvas& can, int page, bool turn_wind) {
-    setactivepage(page);
-    can.filltrim(sc.back_color, ~sc.back_color & 15);
-    if (turn_wind) {
-        sc.draw(can);
-    } else {
-        sc.draw2(can, nullptr);
-    }
-}
 
 ProbeBar probe_bar(float charge, bool fired) {
     const double scaled = static_cast<double>(charge) * 16.0;
@@ -74,13 +63,6 @@ void draw_info_line(long ticks, int alive, const std::string& pace, int back_col
     setcolor(~back_color & 15);
     outtextxy(6, 6, text);
     setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);
-}
-
-int count_alive(const Scenario& sc) {
-    int alive = 0;
-    for (const BoardO* o = sc.beasts; o != nullptr; o = o->next)
-        if (static_cast<const Beast*>(o)->dammage > 0.0f) ++alive;
-    return alive;
 }
 
 void draw_mouse_cross(int mx, int my, int back_color) {

@@ -4,13 +4,6 @@
 #include <string>
 
 class BoardO;
-class Canvas;
-class Scenario;
-
-/// The scene part of a frame on page `page`: the canvas filled with the background colour
-/// and framed in its complement, then the scene. Drawing it also turns the wind, unless
-/// `turn_wind` is false (a frame of a paused run, whose state stands still).
-void draw_scene_frame(Scenario& sc, Canvas& can, int page, bool turn_wind = true);
 
 /// The probe chart over the bottom of the screen: the probe neurons of `followed` when it is
 /// a beast, else a hint to click on one. Leaves the viewport on the whole screen.
@@ -27,9 +20,6 @@ ProbeBar probe_bar(float charge, bool fired);
 /// not empty) says why a breakpoint paused the run.
 void draw_info_line(long ticks, int alive, const std::string& pace, int back_color,
                     const std::string& stopped = {});
-
-/// Beasts of the scene that are alive (health above 0).
-int count_alive(const Scenario& sc);
 
 /// The small cross at the mouse position, in the viewport that is current.
 void draw_mouse_cross(int mx, int my, int back_color);

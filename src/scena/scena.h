@@ -130,6 +130,14 @@ class Scenario final : public World {
     Beast* nearest_beast(float x, float y);
     /// The nearer of the two; ties go to the beast.
     BoardO* nearest(float x, float y);
+    /// The object (board object or beast) of `identity` while it is in the scene, else null
+    /// (also for 0, which no object has). Identities are never given twice, so an object that
+    /// left the scene is never taken for a new one, even one at its old address: whoever must
+    /// hold an object across calls that may destroy it (a tick, Delete, going back in time)
+    /// holds its identity and finds it here.
+    BoardO* find(std::uint64_t identity) const;
+    /// The beast of `identity` while it is one of the scene's beasts, else null.
+    Beast* find_beast(std::uint64_t identity) const;
     /// Resets the neurons of every beast.
     void reset_all_neurons();
 
@@ -237,8 +245,12 @@ class Scenario final : public World {
     const std::vector<Meal>& meals() const { return meals_; }
     /// Draws the kept rays through `can` in the current viewport.
     void draw_sight_rays(const Canvas& can) const;
-    /// Draws the whole scene; drawing is also the tick of the wind.
+    /// Draws the whole scene, then turn_wind_for_frame: drawing is also the tick of the wind.
     void draw(Canvas& can);
+    /// The wind turn that drawing a frame of a run makes. Every tick of a run is followed by
+    /// one: `draw` makes it when the tick's frame is drawn, the run calls it alone when the
+    /// frame is not, so that a run's state depends only on its ticks.
+    void turn_wind_for_frame() { do_wind(0); }
     /// Draws the scene without `blink_bo` and without turning the wind.
     void draw2(Canvas& can, BoardO* blink_bo);
 

@@ -149,6 +149,27 @@ BoardO* Scenario::nearest(float x, float y) {
     return e;
 }
 
+namespace {
+
+BoardO* find_in(BoardO* head, std::uint64_t identity) {
+    for (BoardO* o = head; o != nullptr; o = o->next)
+        if (o->identity == identity) return o;
+    return nullptr;
+}
+
+}  // namespace
+
+BoardO* Scenario::find(std::uint64_t identity) const {
+    if (identity == 0) return nullptr;
+    BoardO* o = find_in(boardos, identity);
+    return o != nullptr ? o : find_beast(identity);
+}
+
+Beast* Scenario::find_beast(std::uint64_t identity) const {
+    if (identity == 0) return nullptr;
+    return static_cast<Beast*>(find_in(beasts, identity));
+}
+
 void Scenario::reset_all_neurons() {
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->reset_all_neurons();
 }

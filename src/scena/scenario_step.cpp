@@ -395,7 +395,7 @@ void Scenario::draw_objects(Canvas& can, BoardO* skip) {
 
 void Scenario::draw(Canvas& can) {
     draw_objects(can, nullptr);
-    do_wind(0);
+    turn_wind_for_frame();
 }
 
 void Scenario::draw2(Canvas& can, BoardO* blink_bo) {

@@ -16,7 +16,7 @@ void tick(Scenario& sc, Canvas& can) {
 
 void step(Scenario& sc, Canvas& can) {
     tick(sc, can);
-    sc.do_wind(0);  // what drawing the frame does to the wind
+    sc.turn_wind_for_frame();
 }
 
 Canvas run_canvas() {

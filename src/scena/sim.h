@@ -11,12 +11,12 @@
 
 namespace sim {
 
-/// The simulation passes of one tick: fire, act, post_process, cycle, learn. The run loop
-/// calls this and then draws the frame, which turns the wind.
+/// The simulation passes of one tick: fire, act, post_process, cycle, learn. In a run the
+/// frame's wind turn follows (Scenario::turn_wind_for_frame).
 void tick(Scenario& sc, Canvas& can);
 
-/// One tick exactly as the run loop advances a scene: `tick`, then the wind turn that drawing
-/// the frame causes (the drawing itself is left out).
+/// One tick exactly as the run loop advances a scene whose frame is not drawn: `tick`, then
+/// Scenario::turn_wind_for_frame.
 void step(Scenario& sc, Canvas& can);
 
 /// A canvas covering the whole screen at scale 1, as the run loop sets it.

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "main/run_scene_draw.h"
 #include "platform/graphics.h"
 #include "platform/paths.h"
 #include "scena/scena.h"
+#include "scena/scene_frame.h"
 #include "scena/sim.h"
 #include "tools/output_file.h"
 
@@ -108,8 +108,9 @@ void tick_for_frame(Scenario& sc, Canvas& can, int show_sight) {
 }
 
 bool FrameWriter::write(Scenario& sc, Canvas& can, std::string& error) {
-    draw_scene_frame(sc, can, 0);
-    sc.draw_sight_rays(can);
+    // The rays kept are those of the last tick, which tick_for_frame ran with the scene's
+    // own switch.
+    draw_scene_frame(sc, can, 0, {.sight_rays = true});
     const std::string path = dir_ + "/" + frame_name(written_ + 1);
     if (!paths::may_write(path)) {
         error = "cannot write the frame " + path + ": " + std::strerror(errno);

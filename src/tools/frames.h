@@ -41,8 +41,8 @@ class FrameWriter {
     /// Makes `dir` when it is missing, checks that files can be created in it and starts
     /// the headless framebuffer. False with a message.
     bool open(const std::string& dir, std::string& error);
-    /// Draws the scene on page 0 as the run loop draws it (which turns the wind, as every
-    /// drawn frame does), then the sight rays of the last tick, and saves it as the next frame.
+    /// Draws the frame of the tick just run on page 0 as the run loop draws it
+    /// (draw_scene_frame, with the sight rays of the tick) and saves it as the next frame.
     /// False with a message; no file is left under the frame's name then.
     bool write(Scenario& sc, Canvas& can, std::string& error);
     Tick frames_written() const { return written_; }

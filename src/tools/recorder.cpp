@@ -26,13 +26,6 @@ const Beast* beast_at(const Scenario& sc, long index) {
     return static_cast<const Beast*>(o);
 }
 
-/// The beast of that identity while it is in the scene, else null.
-const Beast* live_beast(const Scenario& sc, std::uint64_t identity) {
-    for (const BoardO* o = sc.beasts; o != nullptr; o = o->next)
-        if (o->identity == identity) return static_cast<const Beast*>(o);
-    return nullptr;
-}
-
 /// The neuron indices a choice names in `b`, or a message.
 bool chosen_neurons(const RecordSel& sel, const Beast& b, std::vector<std::int32_t>& out,
                     std::string& error) {
@@ -109,7 +102,7 @@ bool Recorder::write_header(FILE* fp) const {
 bool Recorder::write_rows(FILE* fp, Tick tick, const Scenario& sc) const {
     for (const Watch& w : watches_) {
         // A beast that died has left the scene, and its identity with it.
-        const Beast* b = live_beast(sc, w.identity);
+        const Beast* b = sc.find_beast(w.identity);
         if (b == nullptr) continue;
         const std::vector<double> learned = learn_weight_in(*b);
         for (const std::int32_t i : w.neurons) {

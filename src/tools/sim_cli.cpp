@@ -130,7 +130,8 @@ int make_outputs(const Options& opts, const RunPlan& plan, const RunOutputs& to,
         std::fprintf(err, "vorlan-sim: %s: %s\n", plan.scene.c_str(), error.c_str());
         return 2;
     }
-    // The frame is drawn first after a tick: drawing turns the wind, which the saves keep.
+    // The frame comes first after a tick: its drawing ends the tick (the wind turn), which
+    // the saves keep.
     if (!to.frames.empty())
         outputs.add(frame_output(to.frames, opts.frame_every, opts.frame_view, sc));
     if (!to.trace.empty()) outputs.add(trace_output(to.trace, opts.every));
@@ -163,8 +164,8 @@ RunEnd run_ticks(Scenario& sc, const TickSpan& span, int show_sight, UntilWatch*
     for (Tick t = span.first + 1; t <= span.last; ++t) {
         if (interrupted()) return RunEnd::interrupted;
         if (until != nullptr) until->before(sc);
-        // A drawn frame turns the wind, as step() does for an undrawn tick, and shows the
-        // tick's sight rays when the scene's switch is on.
+        // The frame drawn after a tick makes its Scenario::turn_wind_for_frame, which step()
+        // makes for a tick without one, and shows its sight rays when the scene's switch is on.
         if (outputs.draws_at(t))
             tick_for_frame(sc, can, show_sight);
         else

@@ -26,8 +26,8 @@ class TickOutput {
     /// Makes the output ready to be written (its temporary, its directory). False after a
     /// message on `err`: the run then does not start.
     virtual bool open(FILE* err) = 0;
-    /// True when this output draws the board after tick `tick`. Drawing turns the wind, so the
-    /// run leaves the wind turn of that tick to the drawing.
+    /// True when this output draws the frame of tick `tick`, whose drawing makes the tick's
+    /// Scenario::turn_wind_for_frame: the run leaves that turn to it.
     virtual bool draws_at(Tick /*tick*/) const { return false; }
     /// The state before the first tick; `tick` is the tick the run starts from.
     virtual void start(Tick tick, Scenario& sc, FILE* err) = 0;

@@ -102,7 +102,7 @@ std::pair<long, std::string> stop_of(const Breakpoints& bp, int followed_index =
         watch.before(*sc);
         sim::tick(*sc, can);
         const std::string why = watch.after(*sc, bp, followed);
-        sc->do_wind(0);
+        sc->turn_wind_for_frame();
         if (!why.empty()) return {t, why};
     }
     return {-1, ""};

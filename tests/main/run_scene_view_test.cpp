@@ -414,6 +414,79 @@ TEST(RunSceneTimeTravel, PausingChangesNothingAndAFollowedBeastStaysFollowed) {
     EXPECT_NE(followed_after, 0u);
 }
 
+TEST(RunSceneTimeTravel, TheFollowedBeastsBreakpointHoldsAfterGoingBack) {
+    const std::string scene = std::string(VORLAN_TEST_DATA) + "/scena/QUICK_HUNT.SCN";
+    auto load = [&](Scenario& sc) {
+        set_random_state(random_start_state);
+        ASSERT_EQ(sc.read_file(scene.c_str()), 0);
+    };
+    // The tick in which the prey, the second beast, dies.
+    long death = -1;
+    {
+        Scenario sc;
+        load(sc);
+        Canvas can = sim::run_canvas();
+        for (long t = 1; t <= 900 && death < 0; ++t) {
+            sim::step(sc, can);
+            if (sc.beasts == nullptr || sc.beasts->next == nullptr) death = t;
+        }
+    }
+    ASSERT_GT(death, 150);
+
+    // Followed and watched for its own death only, run to shortly before it, taken back 100
+    // ticks and run on: the restored prey is still the one followed and watched.
+    Scenario sc;
+    load(sc);
+    RunDriver& d = runtest::start_driver();
+    d.max_frames = 1200;
+    Canvas can;
+    d.at(1, [](RunDriver& dr) { dr.key("p"); });
+    d.at(2, [&](RunDriver& dr) {
+        int mx = 0, my = 0;
+        can.world_to_mouse(sc.beasts->next->x, sc.beasts->next->y, mx, my);
+        dr.move(mx, my);
+        dr.press(1);
+    });
+    d.at(3, [](RunDriver& dr) { dr.release(1); });
+    d.at(4, [](RunDriver& dr) {
+        dr.key("b");
+        dr.click_widget("Only the followed beast:");
+        dr.click_widget("Stop when a beast dies:");
+        dr.click_widget("Done");
+    });
+    d.at(5, [](RunDriver& dr) { dr.key("p"); });
+    enum class Phase { Running, GoneBack, RunOn, Done };
+    Phase phase = Phase::Running;
+    long back_at = -1, stopped = -1;
+    std::uint64_t followed_before = 0, followed_back = 0;
+    for (long frame = 6; frame < 1100; ++frame) {
+        d.at(frame, [&](RunDriver& dr) {
+            const RunStatus& st = run_status();
+            if (phase == Phase::Running && st.ticks >= death - 10) {
+                followed_before = st.followed;
+                dr.key("<");
+                phase = Phase::GoneBack;
+            } else if (phase == Phase::GoneBack) {
+                back_at = st.ticks;
+                followed_back = st.followed;
+                dr.key("p");
+                phase = Phase::RunOn;
+            } else if (phase == Phase::RunOn && st.paused) {
+                stopped = st.ticks;
+                dr.key("q");
+                phase = Phase::Done;
+            }
+        });
+    }
+    d.at(1100, [](RunDriver& dr) { dr.key("q"); });
+    run_scene(sc, can);
+    EXPECT_NE(followed_before, 0u);
+    EXPECT_EQ(back_at, death - 10 - 100);
+    EXPECT_NE(followed_back, 0u);  // the prey made anew, with a new identity
+    EXPECT_NE(followed_back, followed_before);
+    EXPECT_EQ(stopped, death);
+}
+
 // -------------------------------------------------------------------------------------------
 // Looking inside the followed beast
 

@@ -356,6 +356,44 @@ TEST(ScenarioModel, RemoveUnlinksFromEitherListOnly) {
     EXPECT_EQ(count(sc.beasts), 1);
 }
 
+TEST(ScenarioModel, FindTakesAnIdentityToTheObjectOnlyWhileItIsInTheScene) {
+    Scenario sc;
+    BoardO* a = add_boardo(sc, 1, 0);
+    BoardO* b = add_boardo(sc, 2, 0);
+    Beast* e = add_beast(sc, 3, 0);
+    Beast* f = add_beast(sc, 4, 0);
+    const BoardO stranger;
+    struct Case {
+        std::uint64_t identity;
+        const BoardO* found;
+        const Beast* beast;
+    };
+    const Case cases[] = {
+        {a->identity, a, nullptr},  // board objects are not beasts
+        {b->identity, b, nullptr}, {e->identity, e, e},
+        {f->identity, f, f},       {stranger.identity, nullptr, nullptr},  // an object of no scene
+        {0, nullptr, nullptr},                                             // nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sc.find(c.identity), c.found) << c.identity;
+        EXPECT_EQ(sc.find_beast(c.identity), c.beast) << c.identity;
+    }
+
+    // Gone objects are not found again, not even through a new object made in their place.
+    const std::uint64_t gone_beast = e->identity, gone_object = a->identity;
+    sc.remove(e);
+    sc.remove(a);
+    Beast* g = add_beast(sc, 3, 0);
+    BoardO* h = add_boardo(sc, 1, 0);
+    EXPECT_EQ(sc.find(gone_beast), nullptr);
+    EXPECT_EQ(sc.find_beast(gone_beast), nullptr);
+    EXPECT_EQ(sc.find(gone_object), nullptr);
+    EXPECT_EQ(sc.find(g->identity), g);
+    EXPECT_EQ(sc.find_beast(g->identity), g);
+    EXPECT_EQ(sc.find(h->identity), h);
+    EXPECT_EQ(sc.find(f->identity), f);
+}
+
 TEST(ScenarioModel, DeallocateKeepsSettings) {
     Scenario sc;
     sc.back_color = 5;

@@ -213,7 +213,7 @@ void BM_TickDensePasses(benchmark::State& state) {
         const auto t4 = clock::now();
         if (threads <= 1) sc.learn();
         const auto t5 = clock::now();
-        sc.do_wind(0);
+        sc.turn_wind_for_frame();
         fire += seconds(t0, t1);
         act += seconds(t1, t2);
         post += seconds(t2, t3);

@@ -395,7 +395,7 @@ void BM_TickPasses(benchmark::State& state) {
         const auto t3 = clock::now();
         sc.learn();
         const auto t4 = clock::now();
-        sc.do_wind(0);
+        sc.turn_wind_for_frame();
         fire += seconds(t0, t1);
         act += seconds(t1, t2);
         cycle += seconds(t2, t3);

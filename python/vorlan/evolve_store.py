@@ -106,25 +106,20 @@ def read_checkpoint(directory: str) -> dict:
 
 
 def fitness_figure(logbook):
-    """Best and mean fitness over the generations, as a matplotlib figure."""
+    """Best and mean fitness over the generations, as vorlan.plot draws them."""
     import matplotlib
 
     matplotlib.use("Agg")
-    from matplotlib.figure import Figure
+    from vorlan import plot
 
-    generations = [r["generation"] for r in logbook]
-    fig = Figure(figsize=(6.4, 4.0))
-    ax = fig.add_subplot()
-    ax.plot(generations, [r["best"] for r in logbook], label="best")
-    ax.plot(generations, [r["mean"] for r in logbook], label="mean")
-    ax.set_xlabel("generation")
-    ax.set_ylabel("fitness")
-    ax.legend()
-    fig.tight_layout()
-    return fig
+    return plot.fitness(logbook)
 
 
 def write_figure(path: str, fig) -> None:
     out = io.BytesIO()
     fig.savefig(out, format="png")
+    # A figure a generation: each is let go once written, so a long run holds none.
+    import matplotlib.pyplot as plt
+
+    plt.close(fig)
     write_file(path, out.getvalue())

@@ -187,6 +187,31 @@ def population(data, title="Population"):
     return fig
 
 
+def fitness(log, title="Fitness"):
+    """Best and mean fitness over the generations of an evolution (vorlan.evolve): `log` is
+    its log.csv as a structured array (``numpy.genfromtxt(path, delimiter=",", names=True)``)
+    or rows (mappings) with generation, best and mean."""
+    if hasattr(log, "dtype"):
+        _require(log, ("generation", "best", "mean"), "fitness")
+        generations, best, mean = log["generation"], log["best"], log["mean"]
+    else:
+        rows = list(log)
+        try:
+            generations = [r["generation"] for r in rows]
+            best = [r["best"] for r in rows]
+            mean = [r["mean"] for r in rows]
+        except (KeyError, TypeError):
+            raise ValueError("fitness needs rows with generation, best and mean") from None
+    fig, ax = _figure(title, figsize=(6.4, 4.0))
+    ax.plot(generations, best, label="best")
+    ax.plot(generations, mean, label="mean")
+    ax.set_xlabel("generation")
+    ax.set_ylabel("fitness")
+    ax.legend(loc="best")
+    fig.tight_layout()
+    return fig
+
+
 def _record_figure(record):
     """Raster above charges, for a record drawn from the command line."""
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(8, 7), sharex=True)

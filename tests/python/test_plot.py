@@ -79,6 +79,24 @@ def test_population_over_time_counts_the_living(ecology):
     assert alive[0] == np.count_nonzero(trace[trace["tick"] == 0]["dammage"] > 0)
 
 
+@pytest.mark.parametrize("as_array", [False, True])
+def test_fitness_draws_best_and_mean_of_each_generation(tmp_path, as_array):
+    rows = [{"generation": g, "best": 1.0 + g, "mean": 0.5 * g} for g in range(4)]
+    log = rows
+    if as_array:
+        path = tmp_path / "log.csv"
+        path.write_text("generation,evaluations,best,mean,std,min,seconds\n" + "".join(
+            f"{r['generation']},8,{r['best']},{r['mean']},0.1,0,0.5\n" for r in rows))
+        log = np.genfromtxt(path, delimiter=",", names=True)
+    fig = vplot.fitness(log)
+    best, mean = fig.axes[0].lines
+    assert list(best.get_xdata()) == [0, 1, 2, 3]
+    assert list(best.get_ydata()) == [1.0, 2.0, 3.0, 4.0]
+    assert list(mean.get_ydata()) == [0.0, 0.5, 1.0, 1.5]
+    with pytest.raises(ValueError, match="generation, best and mean"):
+        vplot.fitness([{"generation": 0}])
+
+
 def test_bad_arrays_are_refused(ecology):
     _, trace, record = ecology
     with pytest.raises(ValueError, match="columns"):

@@ -86,6 +86,105 @@ void step_scene(Scene& s, py::handle n_obj) {
     }
 }
 
+/// A beast argument: a vorlan.Beast of the scene `core`.
+BeastRef scene_beast_arg(const std::shared_ptr<SceneCore>& core, py::handle v, const char* what) {
+    if (!py::isinstance<BeastRef>(v))
+        throw py::value_error(std::string(what) + " must be a vorlan.Beast of this scene");
+    const auto& r = v.cast<const BeastRef&>();
+    if (r.scene != core) throw py::value_error(std::string(what) + " is not a beast of this scene");
+    return r;
+}
+
+/// What `watch` collects of the watched beast after each tick, as its fields read.
+struct WatchRows {
+    explicit WatchRows(long long n, std::size_t others)
+        : x(n),
+          y(n),
+          fat(n),
+          dammage(n),
+          jaw_fatigue(n),
+          alive(n),
+          others_dammage({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(others)}) {}
+    py::array_t<double> x, y, fat, dammage, jaw_fatigue;
+    py::array_t<bool> alive;
+    py::array_t<double> others_dammage;
+};
+
+/// Runs `n` ticks as step does and collects, after each, the watched beast's position, fat,
+/// health, jaw fatigue and whether it lives, and the health of each of `others_obj`.
+py::dict watch_scene(Scene& s, py::handle n_obj, py::handle beast_obj, py::handle others_obj) {
+    const std::shared_ptr<SceneCore> core = s.core;
+    const long long n = int_arg(n_obj, "n", 0, LONG_MAX - core->tick);
+    const BeastRef watched = scene_beast_arg(core, beast_obj, "beast");
+    std::vector<BeastRef> other_refs;
+    if (!others_obj.is_none()) {
+        py::iterator items;
+        try {
+            items = py::iter(others_obj);
+        } catch (py::error_already_set&) {
+            throw py::value_error("others must be a list of vorlan.Beast of this scene");
+        }
+        for (py::handle item : items) other_refs.push_back(scene_beast_arg(core, item, "others"));
+    }
+    WatchRows rows(n, other_refs.size());
+    double* x = rows.x.mutable_data();
+    double* y = rows.y.mutable_data();
+    double* fat = rows.fat.mutable_data();
+    double* dammage = rows.dammage.mutable_data();
+    double* jaw = rows.jaw_fatigue.mutable_data();
+    bool* alive = rows.alive.mutable_data();
+    double* health = rows.others_dammage.mutable_data();
+    const Beast* watched_beast = nullptr;
+    std::vector<const Beast*> others;
+    bool in_scene = false;
+    std::size_t removed_seen = 0;
+    {
+        Lock lock(pyvorlan::model_mutex());
+        watched_beast = &watched.get();
+        for (const BeastRef& r : other_refs) others.push_back(&r.get());
+        in_scene = watched.in_scene();
+        removed_seen = core->removed.size();
+    }
+    const Beast& b = *watched_beast;
+    constexpr long long chunk = 500;
+    for (long long done = 0; done < n;) {
+        const long long now = std::min(chunk, n - done);
+        {
+            py::gil_scoped_release release;
+            Lock lock(pyvorlan::model_mutex());
+            set_random_state(core->random);
+            for (long long i = done; i < done + now; ++i) {
+                sim::step(*core->sc, core->can);
+                // A beast leaves the scene only through its list of removed objects, which
+                // keeps it (and so every pointer to it) for the scene's life.
+                for (; removed_seen < core->removed.size(); ++removed_seen)
+                    if (core->removed[removed_seen].get() == &b) in_scene = false;
+                x[i] = b.x;
+                y[i] = b.y;
+                fat[i] = b.fat;
+                dammage[i] = b.dammage;
+                jaw[i] = b.jaw_fatigue;
+                alive[i] = in_scene && b.dammage > 0.0f;
+                for (std::size_t k = 0; k < others.size(); ++k)
+                    health[i * others.size() + k] = others[k]->dammage;
+            }
+            core->random = random_state();
+            core->tick += static_cast<long>(now);
+        }
+        done += now;
+        if (done < n && PyErr_CheckSignals() != 0) throw py::error_already_set();
+    }
+    py::dict out;
+    out["x"] = rows.x;
+    out["y"] = rows.y;
+    out["fat"] = rows.fat;
+    out["dammage"] = rows.dammage;
+    out["jaw_fatigue"] = rows.jaw_fatigue;
+    out["alive"] = rows.alive;
+    out["others_dammage"] = rows.others_dammage;
+    return out;
+}
+
 void save_scene(const Scene& s, py::handle path_obj) {
     const std::string path = path_arg(path_obj, "path");
     SceneCore& c = *s.core;
@@ -259,6 +358,16 @@ void bind_scene(py::module_& m) {
              "step(n=1)\n\nRuns n ticks (n >= 0) exactly as the run loop and vorlan-sim do, with "
              "the interpreter lock released. Ctrl-C stops it between chunks of ticks; the ticks "
              "done count.")
+        .def("watch", &watch_scene, py::arg("n"), py::arg("beast"), py::arg("others") = py::none(),
+             "watch(n, beast, others=None) -> dict of numpy arrays\n\n"
+             "Runs n ticks (n >= 0) exactly as step(n) does, with the interpreter lock released, "
+             "and collects after each tick what the fields of `beast` (a vorlan.Beast of this "
+             "scene) read then: 'x', 'y', 'fat', 'dammage', 'jaw_fatigue' (float64 arrays of n "
+             "entries, the float32 fields as Python reads them), 'alive' (bool, as beast.alive) "
+             "and 'others_dammage', an n by len(others) array of the health of each beast of "
+             "`others` (vorlan.Beast objects of this scene). A beast that has left the scene "
+             "reads as it was when it left. Raises ValueError for a bad argument; Ctrl-C stops "
+             "it between chunks of ticks (the ticks done count).")
         .def_property_readonly(
             "tick", [](const Scene& s) { return s.core->tick; },
             "Ticks run: counted on from the tick a saved run was saved at.")

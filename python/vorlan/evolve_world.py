@@ -453,54 +453,54 @@ class Measures:
         return math.hypot(float(self.beast.x) - self.target[0], float(self.beast.y) - self.target[1])
 
     def follow(self, scene, ticks: int, others, wanted) -> None:
-        """Runs `ticks` ticks one by one, taking the measures in `wanted` after each.
+        """Runs `ticks` ticks, taking the measures in `wanted` after each.
 
-        Only what a wanted measure needs is read, and once nothing is left to watch (the
-        object reached, say) the rest of the run goes in one step.
+        The scene runs them in one call that collects the beast's fields after every tick;
+        the measures are then taken tick by tick from those values, up to the tick the
+        beast is first found dead (the scene runs on without it).
         """
-        b = self.beast
-        step = scene.step
-        hypot = math.hypot
+        if self.dead:
+            scene.step(ticks)
+            return
         want_alive = "ticks_alive" in wanted
         want_fat = "fat_eaten" in wanted
         want_path = "distance_travelled" in wanted
         want_reach = "time_to_reach" in wanted and self.reached is None
         want_bites = "bites_given" in wanted
-        tx, ty = self.target[:2] if self.target else (0.0, 0.0)
-        reach = self.reach
-        x, y, fat, jaw = self.x, self.y, self.fat, self.jaw
-        health = [o.dammage for o in others] if want_bites else []
-        tick = 0
-        while tick < ticks:
-            if self.dead or not (want_alive or want_fat or want_path or want_reach or want_bites):
-                step(ticks - tick)
-                break
-            step(1)
-            tick += 1
-            if not b.alive:
-                self.dead = True
-                step(ticks - tick)  # the scene runs on without it
-                break
-            self.alive_ticks += 1
-            if want_fat:
-                f = b.fat
-                if f > fat:
-                    self.eaten += f - fat
-                fat = f
-            if want_path or want_reach:
-                nx, ny = b.x, b.y
-                if want_path:
-                    self.travelled += hypot(nx - x, ny - y)
-                    x, y = nx, ny
-                if want_reach and hypot(nx - tx, ny - ty) <= reach:
+        if not (want_alive or want_fat or want_path or want_reach or want_bites):
+            scene.step(ticks)
+            return
+        seen = scene.watch(ticks, self.beast, others if want_bites else None)
+        alive = seen["alive"]
+        lived = int(np.argmin(alive)) if not alive.all() else ticks
+        self.dead = lived < ticks
+        self.alive_ticks += lived
+        if want_fat:
+            fat = np.concatenate(([self.fat], seen["fat"][:lived]))
+            gains = np.diff(fat)
+            gains = gains[gains > 0.0]
+            # Added up in tick order, one after the other.
+            self.eaten += float(np.add.accumulate(gains)[-1]) if gains.size else 0.0
+        if want_path or want_reach:
+            x = seen["x"][:lived].tolist()
+            y = seen["y"][:lived].tolist()
+        if want_path:
+            steps = list(map(math.hypot, np.diff(x, prepend=self.x).tolist(),
+                             np.diff(y, prepend=self.y).tolist()))
+            if steps:
+                self.travelled += float(np.add.accumulate(steps)[-1])
+        if want_reach:
+            tx, ty = self.target[:2]
+            for tick, (nx, ny) in enumerate(zip(x, y), 1):
+                if math.hypot(nx - tx, ny - ty) <= self.reach:
                     self.reached = tick
-                    want_reach = False
-            if want_bites:
-                j = b.jaw_fatigue
-                now = [o.dammage for o in others]
-                if j > jaw and any(h < h0 for h, h0 in zip(now, health)):
-                    self.bites += 1
-                jaw, health = j, now
+                    break
+        if want_bites:
+            jaw = np.concatenate(([self.jaw], seen["jaw_fatigue"][:lived]))
+            health = np.concatenate(([[o.dammage for o in others]] if others else
+                                     np.zeros((1, 0)), seen["others_dammage"][:lived]))
+            bitten = (health[1:] < health[:-1]).any(axis=1)
+            self.bites += int(np.count_nonzero((jaw[1:] > jaw[:-1]) & bitten))
 
     def value(self, name: str, ticks: int) -> float:
         if name == "ticks_alive":

@@ -159,3 +159,68 @@ def test_scenes_stepped_on_threads_at_once_each_give_their_run(in_data):
     for s, expected in zip(scenes, alone):
         assert s.tick == 2000
         assert_same_rows(beast_rows(s), expected)
+
+
+FIELDS = ("x", "y", "fat", "dammage", "jaw_fatigue", "alive")
+
+
+def stepped_one_by_one(scene, ticks, beast, others):
+    """What the fields of beast `beast` and the health of `others` read after each of `ticks`
+    single steps."""
+    b = scene.beasts[beast]
+    rest = [scene.beasts[k] for k in others]
+    rows = {f: [] for f in FIELDS}
+    health = []
+    for _ in range(ticks):
+        scene.step(1)
+        for f in FIELDS:
+            rows[f].append(getattr(b, f))
+        health.append([o.dammage for o in rest])
+    return rows, health
+
+
+# (scene, watched beast, others, ticks, whether it dies): the prey bitten to death, a beast
+# that dies and leaves while others watched die too, one that lives through while another
+# watched dies, no others, no ticks.
+WATCH_CASES = [
+    ("HUNT.SCN", 1, [0], 2000, True),
+    ("ECOLOGY.SCN", 4, [0, 1, 2, 3, 5], 500, True),
+    ("ECOLOGY.SCN", 0, [4], 700, False),
+    ("SEEKER.SCN", 0, [], 300, False),
+    ("LEARN.SCN", 0, [], 0, False),
+]
+
+
+@pytest.mark.parametrize("scene,beast,others,ticks,dies", WATCH_CASES,
+                         ids=[f"{c[0]}-{c[1]}-{c[3]}" for c in WATCH_CASES])
+def test_watching_reads_what_single_steps_read(in_data, scene, beast, others, ticks, dies):
+    one = vorlan.Scene(sample(scene), random_state=7)
+    expected, expected_health = stepped_one_by_one(one, ticks, beast, others)
+    two = vorlan.Scene(sample(scene), random_state=7)
+    seen = two.watch(ticks, two.beasts[beast], [two.beasts[k] for k in others])
+    assert (not seen["alive"].all()) == dies
+    for f in FIELDS:
+        assert seen[f].shape == (ticks,)
+        np.testing.assert_array_equal(seen[f], np.array(expected[f], dtype=seen[f].dtype),
+                                      err_msg=f)
+    assert seen["others_dammage"].shape == (ticks, len(others))
+    np.testing.assert_array_equal(seen["others_dammage"].reshape(ticks, len(others)),
+                                  np.array(expected_health).reshape(ticks, len(others)))
+    # The scenes stand alike afterwards and go on alike.
+    assert (two.tick, two.random_state) == (one.tick, one.random_state)
+    one.step(50)
+    two.step(50)
+    assert_same_rows(beast_rows(two), beast_rows(one))
+
+
+def test_watching_a_beast_through_its_death_and_beyond(in_data):
+    s = vorlan.Scene(sample("HUNT.SCN"), random_state=7)
+    prey = s.beasts[1]
+    seen = s.watch(2500, prey)
+    alive = seen["alive"]
+    assert alive[0] and not alive[-1]
+    died = int(np.argmin(alive))
+    assert not alive[died:].any()  # once gone it stays gone
+    # After it left, it reads as it was when it left.
+    assert (seen["x"][died:] == prey.x).all() and (seen["fat"][died:] == prey.fat).all()
+    assert seen["others_dammage"].shape == (2500, 0)

@@ -85,7 +85,7 @@ def main() -> int:
     p.add_argument("--repeats", type=int, default=5)
     p.add_argument("--per-tick", action="store_true",
                    help="score with a measure taken every tick (distance travelled): the run "
-                        "is then stepped tick by tick from Python")
+                        "then collects the beast's fields after each tick (Scene.watch)")
     p.add_argument("--sim", default=os.path.join(ROOT, "build", "src", "vorlan-sim"))
     a = p.parse_args()
     total = a.genotypes * a.runs

@@ -481,20 +481,21 @@ class Measures:
             gains = gains[gains > 0.0]
             # Added up in tick order, one after the other.
             self.eaten += float(np.add.accumulate(gains)[-1]) if gains.size else 0.0
-        if want_path or want_reach:
-            x = seen["x"][:lived].tolist()
-            y = seen["y"][:lived].tolist()
-        if want_path:
-            steps = list(map(math.hypot, np.diff(x, prepend=self.x).tolist(),
-                             np.diff(y, prepend=self.y).tolist()))
-            if steps:
-                self.travelled += float(np.add.accumulate(steps)[-1])
+        # Distances are math.hypot's, as final_distance's: numpy's hypot differs from it in
+        # the last bit now and then.
+        x, y = seen["x"][:lived], seen["y"][:lived]
+        if want_path and lived:
+            dx = np.diff(x, prepend=self.x).tolist()
+            dy = np.diff(y, prepend=self.y).tolist()
+            steps = np.fromiter(map(math.hypot, dx, dy), np.float64, lived)
+            self.travelled += float(np.add.accumulate(steps)[-1])
         if want_reach:
             tx, ty = self.target[:2]
-            for tick, (nx, ny) in enumerate(zip(x, y), 1):
-                if math.hypot(nx - tx, ny - ty) <= self.reach:
-                    self.reached = tick
-                    break
+            away = np.fromiter(map(math.hypot, (x - tx).tolist(), (y - ty).tolist()), np.float64,
+                               lived)
+            there = np.flatnonzero(away <= self.reach)
+            if there.size:
+                self.reached = int(there[0]) + 1
         if want_bites:
             jaw = np.concatenate(([self.jaw], seen["jaw_fatigue"][:lived]))
             health = np.concatenate(([[o.dammage for o in others]] if others else

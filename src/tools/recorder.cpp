@@ -10,16 +10,6 @@
 namespace sim {
 namespace {
 
-/// A whole non-negative decimal number taking the whole of `text`.
-bool whole_number(const std::string& text, long& v) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    errno = 0;
-    const long long n = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno != 0 || n > 2147483647LL) return false;
-    v = static_cast<long>(n);
-    return true;
-}
-
 const Beast* beast_at(const Scenario& sc, long index) {
     const BoardO* o = sc.beasts;
     for (long i = 0; o != nullptr && i < index; ++i) o = o->next;
@@ -49,6 +39,15 @@ bool chosen_neurons(const RecordSel& sel, const Beast& b, std::vector<std::int32
 }
 
 }  // namespace
+
+bool whole_number(const std::string& text, long& v) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno != 0 || n > 2147483647LL) return false;
+    v = static_cast<long>(n);
+    return true;
+}
 
 bool parse_record_sel(const std::string& text, RecordSel& sel, std::string& error) {
     const auto fail = [&](const char* why) {

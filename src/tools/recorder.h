@@ -55,4 +55,8 @@ class Recorder {
 /// brain's order (source neuron, then its links).
 std::vector<double> learn_weight_in(const Beast& b);
 
+/// A whole decimal number from 0 to 2147483647 taking the whole of `text` (a beast's or a
+/// neuron's index in a selection or an event): false, `v` untouched, otherwise.
+bool whole_number(const std::string& text, long& v);
+
 }  // namespace sim

@@ -7,6 +7,7 @@
 
 #include "beast/beast.h"
 #include "scena/scena.h"
+#include "tools/recorder.h"
 
 namespace sim {
 namespace {
@@ -20,15 +21,6 @@ std::vector<std::string> split(const std::string& text, char sep) {
         if (at == std::string::npos) return parts;
         start = at + 1;
     }
-}
-
-bool whole_number(const std::string& text, long& v) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    errno = 0;
-    const long long n = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno != 0 || n > 2147483647LL) return false;
-    v = static_cast<long>(n);
-    return true;
 }
 
 bool finite_number(const std::string& text, float& v) {

@@ -12,18 +12,7 @@ namespace {
 
 using namespace betest;
 using menutest::Frame;
-using undotest::ChangeCase;
-using undotest::expect_undo_round_trip;
-using undotest::file_text;
-using undotest::REDO;
-using undotest::UNDO;
-using undotest::without_dir;
-
-std::string times(int n, const std::string& s) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
+using namespace undotest;  // the undo tests' shared support
 
 /// A new beast with two groups, A with its corner at (-3, -1) and B at (3, 0), and a net from
 /// A bending at (0, 1.5) onto B, which stays selected with New Connection ticked.

@@ -16,18 +16,7 @@ namespace {
 
 using namespace edtest;
 using menutest::Frame;
-using undotest::ChangeCase;
-using undotest::expect_undo_round_trip;
-using undotest::file_text;
-using undotest::REDO;
-using undotest::UNDO;
-using undotest::without_dir;
-
-std::string times(int n, const std::string& s) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
+using namespace undotest;  // the undo tests' shared support
 
 /// A new drawing of three points, (0, 0), (0.5, 0) and (0.5, 0.5), with New Pt. still on.
 std::string three_points() {

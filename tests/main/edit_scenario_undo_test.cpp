@@ -16,20 +16,9 @@ namespace {
 
 using namespace sctest;
 using menutest::Frame;
-using undotest::ChangeCase;
-using undotest::expect_undo_round_trip;
-using undotest::file_text;
-using undotest::REDO;
-using undotest::UNDO;
-using undotest::without_dir;
+using namespace undotest;  // the undo tests' shared support
 
 /// `n` copies of `s`.
-std::string times(int n, const std::string& s) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
 /// The test directory holds TWO.SCN (A at (2, 1) radius 1 heads the list, B at (-4, -2)
 /// radius 2), OTHER.SCN, ROCK.GLY and SIMPLE.BST; the editor has loaded TWO and picked A.
 std::string two_objects_with_a_picked(EditorRun& ed) {

@@ -60,6 +60,13 @@ inline std::vector<std::string> samples(const std::string& ending) {
     return out;
 }
 
+/// `s` written `n` times (script steps repeated).
+inline std::string times(int n, const std::string& s) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 /// Ctrl+Z and Ctrl+Y as a console delivers them, as script steps.
 inline const std::string UNDO = "key \\x1a\n";
 inline const std::string REDO = "key \\x19\n";

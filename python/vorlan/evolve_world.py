@@ -261,42 +261,42 @@ class World:
         self.scenes = [self._prepare_scene(i, s) for i, s in enumerate(experiment.scenes)]
         self.function = self._import_function() if experiment.function else None
 
-    def _prepare_scene(self, i: int, spec) -> dict:
+    def _prepare_scene(self, i: int, trial_scene) -> dict:
         vorlan = self.vorlan
         try:
-            text = split_scene(spec.file, self.experiment.cwd)
-            original = vorlan.Scene(spec.file, threads=1)
+            text = split_scene(trial_scene.file, self.experiment.cwd)
+            original = vorlan.Scene(trial_scene.file, threads=1)
         except vorlan.Error as e:
             raise BadInput(f"scene[{i}]: {e}") from None
         except OSError as e:
-            raise BadInput(f"scene[{i}]: cannot read {spec.file}: {e.strerror}") from None
+            raise BadInput(f"scene[{i}]: cannot read {trial_scene.file}: {e.strerror}") from None
         n = text.beast_count
-        if spec.beast is not None:
-            if spec.beast >= len(original.beasts) or n != len(original.beasts):
+        if trial_scene.beast is not None:
+            if trial_scene.beast >= len(original.beasts) or n != len(original.beasts):
                 raise BadInput(
-                    f"scene[{i}].beast: {spec.file} has {len(original.beasts)} beasts; "
-                    f"beast {spec.beast} is not in it"
+                    f"scene[{i}].beast: {trial_scene.file} has {len(original.beasts)} beasts; "
+                    f"beast {trial_scene.beast} is not in it"
                 )
-            stood_in = original.beasts[spec.beast]
+            stood_in = original.beasts[trial_scene.beast]
             # The beast list grows at its head: list place k is the (n - 1 - k)th in the file.
-            file_index = n - 1 - spec.beast
+            file_index = n - 1 - trial_scene.beast
             where = (float(stood_in.x), float(stood_in.y), float(stood_in.heading),
                      {"fat": float(stood_in.fat), "dammage": float(stood_in.dammage),
                       "jaw_fatigue": float(stood_in.jaw_fatigue)})
-            list_index = spec.beast
+            list_index = trial_scene.beast
         else:
             file_index = None
-            where = spec.place
+            where = trial_scene.place
             list_index = 0
         objects = original.objects
         target = None
-        if spec.object is not None:
-            if spec.object >= len(objects):
+        if trial_scene.object is not None:
+            if trial_scene.object >= len(objects):
                 raise BadInput(
-                    f"scene[{i}].object: {spec.file} has {len(objects)} objects; "
-                    f"object {spec.object} is not in it"
+                    f"scene[{i}].object: {trial_scene.file} has {len(objects)} objects; "
+                    f"object {trial_scene.object} is not in it"
                 )
-            o = objects[spec.object]
+            o = objects[trial_scene.object]
             target = (float(o.x), float(o.y), float(o.radi))
         return {
             "text": text,

@@ -35,7 +35,7 @@ constexpr Tick MOST_FRAME_EVERY = Tick{1} << 40;
 using Take = bool (*)(const char* const* v, Options& o, std::string& error);
 
 /// One option of the command line.
-struct OptionSpec {
+struct OptionRow {
     const char* name;
     const char* values;  ///< what follows it, as the help names it ("N", "N FILE"); "" for none
     int count;           ///< how many values follow it
@@ -69,7 +69,7 @@ bool fail(std::string& error, const std::string& message) {
     return false;
 }
 
-constexpr OptionSpec option_table[] = {
+constexpr OptionRow option_table[] = {
     {"--ticks", "N", 1, "a value", 0, false, "number of ticks to run (default 1000, 0 allowed)\n",
      [](const char* const* v, Options& o, std::string& error) {
          return parse_count(v[0], o.ticks) ||
@@ -227,17 +227,17 @@ constexpr OptionSpec option_table[] = {
      }},
 };
 
-const OptionSpec* find_option(const char* arg) {
+const OptionRow* find_option(const char* arg) {
     if (std::strcmp(arg, "-h") == 0) arg = "--help";
-    for (const OptionSpec& spec : option_table)
-        if (std::strcmp(spec.name, arg) == 0) return &spec;
+    for (const OptionRow& option : option_table)
+        if (std::strcmp(option.name, arg) == 0) return &option;
     return nullptr;
 }
 
 /// "--ticks N" as the help and the usage line name it.
-std::string with_values(const OptionSpec& spec) {
-    std::string s = spec.name;
-    if (*spec.values != '\0') s += std::string(" ") + spec.values;
+std::string with_values(const OptionRow& option) {
+    std::string s = option.name;
+    if (*option.values != '\0') s += std::string(" ") + option.values;
     return s;
 }
 
@@ -247,12 +247,12 @@ std::string usage_lines() {
     const std::string indent(18, ' ');
     std::string text = lead, line = lead;
     int section = 0;
-    for (const OptionSpec& spec : option_table) {
+    for (const OptionRow& option : option_table) {
         std::string item = "[";
-        item += with_values(spec);
-        item += spec.repeatable ? "]..." : "]";
+        item += with_values(option);
+        item += option.repeatable ? "]..." : "]";
         // Each group of options starts a line of its own.
-        if (spec.section != section || line.size() + 1 + item.size() > 90) {
+        if (option.section != section || line.size() + 1 + item.size() > 90) {
             text += '\n';
             text += indent;
             line = indent;
@@ -262,18 +262,18 @@ std::string usage_lines() {
         }
         text += item;
         line += item;
-        section = spec.section;
+        section = option.section;
     }
     return text + "\n";
 }
 
 /// An option's entry: its name and values, then its help lines in a column.
-std::string option_entry(const OptionSpec& spec) {
+std::string option_entry(const OptionRow& option) {
     constexpr std::size_t column = 19;
-    std::string head = "  " + with_values(spec);
+    std::string head = "  " + with_values(option);
     head += head.size() < column ? std::string(column - head.size(), ' ') : "  ";
     std::string text;
-    const char* line = spec.help;
+    const char* line = option.help;
     while (*line != '\0') {
         const char* end = std::strchr(line, '\n');
         text += (text.empty() ? head : std::string(column, ' ')) + std::string(line, end + 1);
@@ -298,8 +298,8 @@ std::string build_usage() {
         "                   Several files make several runs (see Many runs below)\n";
     for (int s = 0; s < static_cast<int>(sizeof sections / sizeof sections[0]); ++s) {
         if (*sections[s].title != '\0') text += std::string("\n") + sections[s].title + "\n";
-        for (const OptionSpec& spec : option_table)
-            if (spec.section == s) text += option_entry(spec);
+        for (const OptionRow& option : option_table)
+            if (option.section == s) text += option_entry(option);
         text += sections[s].after;
     }
     text +=
@@ -360,13 +360,13 @@ bool parse_args(int argc, const char* const* argv, Options& opts, std::string& e
             opts.scenes.emplace_back(a);
             continue;
         }
-        const OptionSpec* spec = find_option(a);
-        if (spec == nullptr) return fail(error, std::string("unknown option ") + a);
-        if (i + spec->count >= argc)
-            return fail(error, std::string(spec->name) + " needs " + spec->needs);
-        if (!spec->take(argv + i + 1, opts, error)) return false;
+        const OptionRow* option = find_option(a);
+        if (option == nullptr) return fail(error, std::string("unknown option ") + a);
+        if (i + option->count >= argc)
+            return fail(error, std::string(option->name) + " needs " + option->needs);
+        if (!option->take(argv + i + 1, opts, error)) return false;
         if (opts.help) return true;
-        i += spec->count;
+        i += option->count;
     }
     if (opts.scenes.empty()) return fail(error, "no scene file given");
     return check_together(opts, error);

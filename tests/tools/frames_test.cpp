@@ -22,6 +22,7 @@ namespace {
 using simtest::fields_of;
 using simtest::rows_of;
 using simtest::run_sim;
+using simtest::run_sim_within_file_size;
 
 /// Three beasts on an open board, their status squares shown and no particles drawn over
 /// them, so a beast's square marks where the frame put it.
@@ -192,18 +193,8 @@ TEST(Frames, NoSpaceLeftStopsTheRunAndLeavesNoPartialFile) {
     vtest::write_text(trace, "an older trace\n");
     // A file size limit stands in for a full disk: a write past it fails (EFBIG). A frame of
     // this scene takes about 2 kB, so the first one meets it; the trace is still buffered.
-    const int code = vtest::in_child_within(60, [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const auto r = [&] {
-            const rlimit limit{1000, RLIM_INFINITY};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            return run_sim({scene, "--ticks", "400", "--frames", frames, "--trace", trace});
-        }();
-        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &none);
-        vtest::write_text(report, r.err);
-        return r.status;
-    });
+    const int code = run_sim_within_file_size(
+        {scene, "--ticks", "400", "--frames", frames, "--trace", trace}, 1000, report);
     EXPECT_EQ(code, 1);
     const std::string err = vtest::read_text(report);
     const std::string said = "cannot write the frame " + frames + "/";

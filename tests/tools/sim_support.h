@@ -2,6 +2,9 @@
 // reading back what it wrote.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "bench_scene.h"
 #include "boardo/vector.h"
 #include "scena/scena.h"
+#include "support/test_support.h"
 #include "tools/sim_cli.h"
 
 namespace simtest {
@@ -41,6 +45,23 @@ inline Result run_sim(std::vector<std::string> args) {
     r.out = slurp(out);
     r.err = slurp(err);
     return r;
+}
+
+/// vorlan-sim with `args` in a child process whose files may grow to `bytes` at most (a
+/// stand-in for a full disk: a write past it fails); its status, with what it said (errors
+/// then report) written to `report` once the limit is lifted.
+inline int run_sim_within_file_size(const std::vector<std::string>& args, rlim_t bytes,
+                                    const std::string& report) {
+    return vtest::in_child_within(60, [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const Result r = run_sim(args);
+        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &none);
+        vtest::write_text(report, r.err + r.out);
+        return r.status;
+    });
 }
 
 /// vorlan-sim on `scene` for two ticks, with `extra` arguments after those.

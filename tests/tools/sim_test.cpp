@@ -23,6 +23,7 @@ namespace {
 
 using simtest::Result;
 using simtest::run_sim;
+using simtest::run_sim_within_file_size;
 using simtest::scene_file;
 
 TEST(Sim, ArgumentErrorsTable) {
@@ -400,19 +401,9 @@ TEST(SimSaveAt, SaveThatCannotBeWrittenEndsWithOne) {
     const std::string report = dir + "/report.txt";
     // A file size limit stands in for a full disk: the saved scene (brains and all) meets it,
     // the trace of five ticks does not. The run still ends and writes its trace.
-    const int code = vtest::in_child_within(60, [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const auto r = [&] {
-            const rlimit limit{4000, RLIM_INFINITY};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            return run_sim({scene, "--ticks", "5", "--save-at", "3", dir + "/S.SCN", "--trace",
-                            dir + "/t.csv"});
-        }();
-        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &none);
-        vtest::write_text(report, r.err + r.out);
-        return r.status;
-    });
+    const int code = run_sim_within_file_size(
+        {scene, "--ticks", "5", "--save-at", "3", dir + "/S.SCN", "--trace", dir + "/t.csv"}, 4000,
+        report);
     EXPECT_EQ(code, 1);
     const std::string said = vtest::read_text(report);
     EXPECT_NE(said.find("writing the scene at tick 3 to " + dir + "/S.SCN failed"),

@@ -19,6 +19,7 @@ namespace {
 
 using simtest::Result;
 using simtest::run_sim;
+using simtest::run_sim_within_file_size;
 
 std::string quick_hunt() {
     return std::string(VORLAN_TEST_DATA) + "/scena/QUICK_HUNT.SCN";
@@ -147,19 +148,9 @@ TEST(SimUntil, AStopThatCannotBeSavedEndsWithOneAndLeavesNothing) {
     const std::string dir = vtest::temp_dir();
     const std::string report = dir + "/report.txt";
     // A file size limit stands in for a full disk: the saved scene meets it.
-    const int code = vtest::in_child_within(60, [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const auto r = [&] {
-            const rlimit limit{4000, RLIM_INFINITY};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            return run_sim({quick_hunt(), "--ticks", "900", "--until", "death", "--save-at-stop",
-                            dir + "/S.SCN"});
-        }();
-        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &none);
-        vtest::write_text(report, r.err + r.out);
-        return r.status;
-    });
+    const int code = run_sim_within_file_size(
+        {quick_hunt(), "--ticks", "900", "--until", "death", "--save-at-stop", dir + "/S.SCN"},
+        4000, report);
     EXPECT_EQ(code, 1);
     const std::string said = vtest::read_text(report);
     EXPECT_NE(said.find("writing the scene at tick 270 to " + dir + "/S.SCN failed"),

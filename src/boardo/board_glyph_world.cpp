@@ -45,86 +45,72 @@ inline bool may_cross(double num, float den) {
 
 void GlyphWorld::place(const BoardGlyph& g, float cx, float cy, double ang, int default_color) {
     num_points_ = g.num_points;
-    px_.clear();
-    py_.clear();
-    dx_.clear();
-    dy_.clear();
     code_.clear();
+    lines_.clear();
     if (g.num_points < 2) return;
+    for (int i = 1; i < g.num_points; ++i)
+        if (g.colors[i] != PEN_UP) code_.push_back(g.colors[i] == -2 ? default_color : g.colors[i]);
+    // Lines of length 0 up to a multiple of four, for the four-lane scan: they never cross.
+    const std::size_t n = padded();
+    lines_.assign(4 * n, 0.0);
+    double* px = lines_.data();
+    double* py = px + n;
+    double* dx = py + n;
+    double* dy = dx + n;
     const double c = std::cos(ang);
     const double s = std::sin(ang);
     const float* pt = g.points;
-    float px = static_cast<float>(pt[0] * c - pt[1] * s + cx);
-    float py = static_cast<float>(pt[0] * s + pt[1] * c + cy);
+    float ax = static_cast<float>(pt[0] * c - pt[1] * s + cx);
+    float ay = static_cast<float>(pt[0] * s + pt[1] * c + cy);
+    std::size_t k = 0;
     for (int i = 1; i < g.num_points; ++i) {
         const float lx = pt[2 * i];
         const float ly = pt[2 * i + 1];
         const float qx = static_cast<float>(lx * c - ly * s + cx);
         const float qy = static_cast<float>(lx * s + ly * c + cy);
-        const int line_code = g.colors[i];
-        if (line_code != PEN_UP) {
-            px_.push_back(px);
-            py_.push_back(py);
-            dx_.push_back(qx - px);
-            dy_.push_back(qy - py);
-            code_.push_back(line_code == -2 ? default_color : line_code);
+        if (g.colors[i] != PEN_UP) {
+            px[k] = ax;
+            py[k] = ay;
+            dx[k] = qx - ax;
+            dy[k] = qy - ay;
+            ++k;
         }
-        px = qx;
-        py = qy;
+        ax = qx;
+        ay = qy;
     }
     bound_lines();
-    // Lines of length 0 up to a multiple of four, for the four-lane scan: they never cross.
-    while (px_.size() % 4 != 0) {
-        px_.push_back(0.0);
-        py_.push_back(0.0);
-        dx_.push_back(0.0);
-        dy_.push_back(0.0);
-    }
 }
 
 void GlyphWorld::bound_lines() {
     centre_x_ = centre_y_ = reach_ = 0.0;
     if (code_.empty()) return;
-    double lo_x = px_[0], hi_x = px_[0], lo_y = py_[0], hi_y = py_[0];
+    const std::size_t n = padded(), m = code_.size();
+    const double* px = lines_.data();
+    const double* py = px + n;
+    const double* dx = py + n;
+    const double* dy = dx + n;
+    double lo_x = px[0], hi_x = px[0], lo_y = py[0], hi_y = py[0];
     auto widen = [&](double x, double y) {
         lo_x = std::fmin(lo_x, x);
         hi_x = std::fmax(hi_x, x);
         lo_y = std::fmin(lo_y, y);
         hi_y = std::fmax(hi_y, y);
     };
-    for (std::size_t i = 0; i < code_.size(); ++i) {
-        widen(px_[i], py_[i]);
-        widen(px_[i] + dx_[i], py_[i] + dy_[i]);
+    for (std::size_t i = 0; i < m; ++i) {
+        widen(px[i], py[i]);
+        widen(px[i] + dx[i], py[i] + dy[i]);
     }
     centre_x_ = lo_x / 2.0 + hi_x / 2.0;
     centre_y_ = lo_y / 2.0 + hi_y / 2.0;
     double r2 = 0.0;
-    for (std::size_t i = 0; i < code_.size(); ++i) {
+    for (std::size_t i = 0; i < m; ++i) {
         for (int end = 0; end < 2; ++end) {
-            const double ex = px_[i] + end * dx_[i] - centre_x_;
-            const double ey = py_[i] + end * dy_[i] - centre_y_;
+            const double ex = px[i] + end * dx[i] - centre_x_;
+            const double ey = py[i] + end * dy[i] - centre_y_;
             r2 = std::fmax(r2, ex * ex + ey * ey);
         }
     }
     reach_ = std::sqrt(r2) * (1.0 + 1e-9);
-}
-
-bool GlyphWorld::may_hit(const Vector& v) const {
-    if (code_.empty()) return false;  // solve reports no hit without lines
-    const double vx = v.x, vy = v.y, vdx = v.dx, vdy = v.dy;
-    const double len = std::sqrt(vdx * vdx + vdy * vdy);
-    // Lines crossed by the ray's line lie within `reach_` of it. A line wholly `margin` away
-    // has both ends on one side, so its crossing parameter u lies at least margin / (2 reach)
-    // outside [0, 1]; the float rounding of the denominator moves u by a few parts in 10^8 of
-    // itself, the double numerator by far less than the margin's absolute part.
-    const double margin =
-        1e-4 * reach_ +
-        1e-6 * (std::fabs(centre_x_) + std::fabs(centre_y_) + std::fabs(vx) + std::fabs(vy)) +
-        1e-30;
-    const double cross = (centre_x_ - vx) * vdy - (centre_y_ - vy) * vdx;
-    const bool far = std::fabs(cross) > (reach_ + margin) * len;
-    // Not finite values decide nothing here: the full test handles them.
-    return !(far && std::isfinite(len) && len > 0.0);
 }
 
 namespace {
@@ -281,7 +267,9 @@ int sight_lanes() {
 int GlyphWorld::solve(const Vector& v, float& dist, float& red, float& green, float& blue) const {
     if (num_points_ < 2) return 0;
     const int n = lines();
-    LineScan s{v, px_.data(), py_.data(), dx_.data(), dy_.data(), code_.data()};
+    const std::size_t stride = padded();
+    const double* px = lines_.data();
+    LineScan s{v, px, px + stride, px + 2 * stride, px + 3 * stride, code_.data()};
     int i = 0;
 #if defined(__x86_64__)
     if (lanes_in_use >= 4) {

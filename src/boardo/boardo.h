@@ -192,7 +192,27 @@ class GlyphWorld {
     int lines() const { return static_cast<int>(code_.size()); }
     /// False only when `solve` cannot report a hit for `v`: the ray's line passes the circle
     /// around every visible line by a margin far beyond the rounding of the crossing test.
-    bool may_hit(const Vector& v) const;
+    bool may_hit(const Vector& v) const {
+        return !code_.empty() && may_hit_circle(centre_x_, centre_y_, reach_, v);
+    }
+    /// may_hit's look at a drawing with lines whose circle is (cx, cy, reach): false only when
+    /// the ray's line passes it by the margin.
+    static bool may_hit_circle(double cx, double cy, double reach, const Vector& v) {
+        const double vx = v.x, vy = v.y, vdx = v.dx, vdy = v.dy;
+        const double len = std::sqrt(vdx * vdx + vdy * vdy);
+        // Lines crossed by the ray's line lie within `reach` of it. A line wholly `margin`
+        // away has both ends on one side, so its crossing parameter u lies at least
+        // margin / (2 reach) outside [0, 1]; the float rounding of the denominator moves u by
+        // a few parts in 10^8 of itself, the double numerator by far less than the margin's
+        // absolute part.
+        const double margin =
+            1e-4 * reach + 1e-6 * (std::fabs(cx) + std::fabs(cy) + std::fabs(vx) + std::fabs(vy)) +
+            1e-30;
+        const double cross = (cx - vx) * vdy - (cy - vy) * vdx;
+        const bool far = std::fabs(cross) > (reach + margin) * len;
+        // Not finite values decide nothing here: the full test handles them.
+        return !(far && std::isfinite(len) && len > 0.0);
+    }
     /// The circle around every visible line: every crossing `solve` reports lies on one of
     /// them, so within it. False when there is no visible line (and so never a hit).
     bool bounds(double& cx, double& cy, double& reach) const {
@@ -209,8 +229,11 @@ class GlyphWorld {
     int num_points_ = 0;
     // Circle around every visible line (its start, and its end as start plus direction).
     double centre_x_ = 0.0, centre_y_ = 0.0, reach_ = 0.0;
-    // Start point and direction of each visible line, widened exactly from their floats.
-    std::vector<double> px_, py_, dx_, dy_;
+    /// Visible lines padded to a multiple of four with lines of length 0.
+    std::size_t padded() const { return (code_.size() + 3) / 4 * 4; }
+    // Start point and direction of each visible line, widened exactly from their floats, in
+    // one block for the lines' start x, then their start y, direction x and direction y.
+    std::vector<double> lines_;
     std::vector<int> code_;  ///< colour code, -2 already replaced by the default colour
 };
 

@@ -33,11 +33,13 @@ class SightCache {
     /// Whether the rays of this pass walk the grid.
     bool grid_active() const { return active_ && grid_on_; }
 
-    /// What one thread's rays need of their own for look_range.
-    /// A cache line of its own: threads bump their marks on every ray.
+    /// What one thread's rays keep of their own for look_range: counts of the grid walks
+    /// through it (one count per walk through both caches of look_split), for benchmarks.
+    /// A cache line of its own: threads bump the counts on every ray.
     struct alignas(64) LookScratch {
-        std::vector<std::uint32_t> seen;
-        std::uint32_t mark = 0;
+        std::uint64_t cells = 0;  ///< grid cells walked
+        std::uint64_t items = 0;  ///< entries met in those cells
+        std::uint64_t tried = 0;  ///< entries whose drawing was tried
     };
     /// The nearest hit of `ray` over the entries [lo, hi) but `skip` (board objects first,
     /// then beasts, in list order) as the list walk finds it, with `hit` the entry hit or
@@ -137,11 +139,25 @@ class SightCache {
     };
     std::vector<Span> span_;
     std::vector<Kind> grid_kind_;
-    std::vector<std::vector<std::uint32_t>> cells_;
+    /// A cell of the grid: the entries filed there (the first CELL_SLOTS here, any more in
+    /// its spill list), each with its drawing's circle (GlyphWorld::bounds) in floats and the
+    /// radius widened for their rounding, so that the walk passes over most entries it meets
+    /// without reading their own data, one cache line a cell.
+    static constexpr std::uint32_t CELL_SLOTS = 3;
+    struct alignas(64) Cell {
+        std::uint32_t count = 0;
+        std::uint32_t id[CELL_SLOTS] = {};
+        float x[CELL_SLOTS] = {}, y[CELL_SLOTS] = {}, r[CELL_SLOTS] = {};
+    };
+    struct Item {
+        std::uint32_t id = 0;
+        float x = 0.0f, y = 0.0f, r = 0.0f;
+    };
+    std::vector<Cell> cells_;
     std::vector<std::uint64_t> filled_;     ///< a bit per cell that holds an entry
+    std::vector<std::vector<Item>> spill_;  ///< per cell: the entries beyond its slots
     std::vector<std::uint32_t> every_ray_;  ///< ascending
-    std::vector<std::uint32_t> seen_;       ///< per entry: the ray that last tried it
-    std::uint32_t ray_mark_ = 0;
+    LookScratch counts_;                    ///< of look's walks
     double grid_x0_ = 0.0, grid_y0_ = 0.0, grid_x1_ = 0.0, grid_y1_ = 0.0;
     double cell_ = 1.0, inv_cell_ = 1.0;
     int nx_ = 0, ny_ = 0;
@@ -160,26 +176,27 @@ class SightCache {
     /// Files entry i again after it was placed.
     void refile(std::size_t i);
     void set_kind(std::size_t i, Kind kind, const Span& span);
+    /// Files entry i in cell `at`, takes it out again, or renews its circle there.
+    void add_item(std::size_t at, const Item& item);
+    void remove_item(std::size_t at, std::uint32_t id);
+    void renew_item(std::size_t at, const Item& item);
+    /// Entry i's item, from its drawing's circle as placed.
+    Item item_for(std::size_t i) const;
     /// Whether the ray passes entry i's bounding circle, as circle_pass decides it.
     bool passes_circle(std::size_t i, const Vector& ray) const;
     /// The nearest hit along the grid; false when the grid cannot take the ray (its start
     /// outside the grid, or values that are not finite), and nothing changed then.
     bool look_grid(const Vector& ray, float& dist, float& red, float& green, float& blue);
-    /// Marks of the entries one ray has tried.
-    struct Seen {
-        std::vector<std::uint32_t>& by_entry;
-        std::uint32_t& mark;
-    };
     /// A cache's entries [lo, hi) for one walk.
     struct Part {
         const SightCache* cache;
         std::size_t lo, hi;
-        Seen* seen;
     };
     /// look_grid over the entries of `count` parts that share a grid, but `skip`, with `hit`
     /// the entry hit.
-    static bool walk_grid(const Part* parts, int count, const Vector& ray, std::size_t skip,
-                          float& dist, float& red, float& green, float& blue, std::size_t& hit);
+    static bool walk_grid(const Part* parts, int count, LookScratch& counts, const Vector& ray,
+                          std::size_t skip, float& dist, float& red, float& green, float& blue,
+                          std::size_t& hit);
     /// Entry i's test of the ray as the list walk makes it (its circle, then its drawing).
     /// `len` is the length of the ray's direction (not a number: unknown).
     int try_entry(std::size_t i, const Vector& ray, double len, float& d, float& r, float& g,

@@ -40,33 +40,114 @@ SightCache::Kind SightCache::kind_for(std::size_t i, Span& span) const {
     return cells > MAX_SPAN_CELLS ? Kind::every_ray : Kind::cells;
 }
 
+SightCache::Item SightCache::item_for(std::size_t i) const {
+    double x, y, r;
+    entries_[i].world.bounds(x, y, r);
+    Item item;
+    item.id = static_cast<std::uint32_t>(i);
+    item.x = static_cast<float>(x);
+    item.y = static_cast<float>(y);
+    // GlyphWorld::may_hit's circle and the part of its margin that is the drawing's own, and
+    // the moves of the centre in rounding to float: the ray's line then passes the float
+    // circle by more than the margin left for the ray's start only where it passes the
+    // circle of may_hit by its margin (see Walk::may_hit). Rounded up to a float.
+    const double wide = r + 1e-4 * r + 1e-6 * (std::fabs(x) + std::fabs(y)) + 1e-30 +
+                        std::fabs(x - item.x) + std::fabs(y - item.y);
+    const double padded = wide + 1e-6 * (wide + std::fabs(x) + std::fabs(y)) + 1e-20;
+    item.r = static_cast<float>(padded);
+    if (item.r < padded) item.r = std::nextafter(item.r, std::numeric_limits<float>::infinity());
+    return item;
+}
+
+void SightCache::add_item(std::size_t at, const Item& item) {
+    Cell& c = cells_[at];
+    const std::uint32_t n = c.count++;
+    filled_[at / 64] |= std::uint64_t{1} << (at % 64);
+    if (n < CELL_SLOTS) {
+        c.id[n] = item.id;
+        c.x[n] = item.x;
+        c.y[n] = item.y;
+        c.r[n] = item.r;
+    } else {
+        spill_[at].push_back(item);
+    }
+}
+
+void SightCache::remove_item(std::size_t at, std::uint32_t id) {
+    // The cell's last item takes the place of the one taken out: the order within a cell
+    // decides nothing (of equal hits the walk keeps the earliest entry, wherever met).
+    Cell& c = cells_[at];
+    const std::uint32_t n = c.count--;
+    if (n == 1) filled_[at / 64] &= ~(std::uint64_t{1} << (at % 64));
+    auto& spill = spill_[at];
+    Item last;
+    if (n > CELL_SLOTS) {
+        last = spill.back();
+        spill.pop_back();
+    } else {
+        last = Item{c.id[n - 1], c.x[n - 1], c.y[n - 1], c.r[n - 1]};
+    }
+    if (last.id == id) return;
+    for (std::uint32_t k = 0; k < CELL_SLOTS && k + 1 < n; ++k) {
+        if (c.id[k] == id) {
+            c.id[k] = last.id;
+            c.x[k] = last.x;
+            c.y[k] = last.y;
+            c.r[k] = last.r;
+            return;
+        }
+    }
+    for (Item& it : spill) {
+        if (it.id == id) {
+            it = last;
+            return;
+        }
+    }
+}
+
+void SightCache::renew_item(std::size_t at, const Item& item) {
+    Cell& c = cells_[at];
+    for (std::uint32_t k = 0; k < CELL_SLOTS && k < c.count; ++k) {
+        if (c.id[k] == item.id) {
+            c.x[k] = item.x;
+            c.y[k] = item.y;
+            c.r[k] = item.r;
+            return;
+        }
+    }
+    for (Item& it : spill_[at]) {
+        if (it.id == item.id) {
+            it = item;
+            return;
+        }
+    }
+}
+
 void SightCache::set_kind(std::size_t i, Kind kind, const Span& span) {
     const auto id = static_cast<std::uint32_t>(i);
     const Kind was = grid_kind_[i];
-    if (kind == was && (kind != Kind::cells || span == span_[i])) return;
-    if (was == Kind::cells) {
-        const Span& s = span_[i];
-        for (int y = s.y0; y <= s.y1; ++y) {
-            for (int x = s.x0; x <= s.x1; ++x) {
-                const std::size_t at = static_cast<std::size_t>(y) * nx_ + x;
-                auto& c = cells_[at];
-                c.erase(std::find(c.begin(), c.end(), id));
-                if (c.empty()) filled_[at / 64] &= ~(std::uint64_t{1} << (at % 64));
-            }
+    auto each_cell = [this](const Span& s, auto&& f) {
+        for (int y = s.y0; y <= s.y1; ++y)
+            for (int x = s.x0; x <= s.x1; ++x) f(static_cast<std::size_t>(y) * nx_ + x);
+    };
+    if (kind == was && (kind != Kind::cells || span == span_[i])) {
+        // In the same cells, perhaps moved within them.
+        if (kind == Kind::cells) {
+            const Item item = item_for(i);
+            each_cell(span, [&](std::size_t at) { renew_item(at, item); });
         }
+        return;
+    }
+    if (was == Kind::cells) {
+        each_cell(span_[i], [&](std::size_t at) { remove_item(at, id); });
     } else if (was == Kind::every_ray) {
         every_ray_.erase(std::lower_bound(every_ray_.begin(), every_ray_.end(), id));
     }
     grid_kind_[i] = kind;
     span_[i] = kind == Kind::cells ? span : Span{};
     if (kind == Kind::cells) {
-        for (int y = span.y0; y <= span.y1; ++y) {
-            for (int x = span.x0; x <= span.x1; ++x) {
-                const std::size_t at = static_cast<std::size_t>(y) * nx_ + x;
-                cells_[at].push_back(id);
-                filled_[at / 64] |= std::uint64_t{1} << (at % 64);
-            }
-        }
+        const Item item = item_for(i);
+        each_cell(span, [&](std::size_t at) { add_item(at, item); });
     } else if (kind == Kind::every_ray) {
         every_ray_.insert(std::lower_bound(every_ray_.begin(), every_ray_.end(), id), id);
     }
@@ -133,14 +214,14 @@ void SightCache::file_all() {
     inv_cell_ = 1.0 / cell_;
     grid_x1_ = grid_x0_ + nx_ * cell_;
     grid_y1_ = grid_y0_ + ny_ * cell_;
-    cells_.resize(static_cast<std::size_t>(nx_) * ny_);
-    for (auto& c : cells_) c.clear();
-    filled_.assign((cells_.size() + 63) / 64, 0);
+    const std::size_t cells = static_cast<std::size_t>(nx_) * ny_;
+    cells_.assign(cells, Cell{});
+    filled_.assign((cells + 63) / 64, 0);
+    spill_.resize(cells);
+    for (auto& s : spill_) s.clear();
     every_ray_.clear();
     span_.assign(n, Span{});
     grid_kind_.assign(n, Kind::none);
-    seen_.assign(n, 0);
-    ray_mark_ = 0;
     grid_on_ = true;
     for (std::size_t i = 0; i < n; ++i) refile(i);
 }
@@ -190,10 +271,9 @@ double ray_length(const Vector& ray) {
 }  // namespace
 
 bool SightCache::look_grid(const Vector& ray, float& dist, float& red, float& green, float& blue) {
-    Seen seen{seen_, ray_mark_};
-    const Part part{this, 0, entries_.size(), &seen};
+    const Part part{this, 0, entries_.size()};
     std::size_t hit;
-    return walk_grid(&part, 1, ray, looker_index_, dist, red, green, blue, hit);
+    return walk_grid(&part, 1, counts_, ray, looker_index_, dist, red, green, blue, hit);
 }
 
 bool SightCache::same_grid(const SightCache& other) const {
@@ -208,17 +288,9 @@ void SightCache::look_split(const SightCache& ended, const SightCache& started,
                             float& green, float& blue) {
     std::size_t hit;
     if (ended.same_grid(started)) {
-        for (LookScratch* sc : {&ended_scratch, &started_scratch}) {
-            if (sc->seen.size() != ended.entries_.size()) {
-                sc->seen.assign(ended.entries_.size(), 0);
-                sc->mark = 0;
-            }
-        }
-        Seen seen_ended{ended_scratch.seen, ended_scratch.mark};
-        Seen seen_started{started_scratch.seen, started_scratch.mark};
-        const Part parts[2] = {{&ended, 0, looker, &seen_ended},
-                               {&started, looker + 1, started.entries_.size(), &seen_started}};
-        if (walk_grid(parts, 2, ray, looker, dist, red, green, blue, hit)) return;
+        const Part parts[2] = {{&ended, 0, looker},
+                               {&started, looker + 1, started.entries_.size()}};
+        if (walk_grid(parts, 2, ended_scratch, ray, looker, dist, red, green, blue, hit)) return;
     }
     // Of equal distances the earlier object wins: the first range goes first and only a
     // strictly nearer hit of the second replaces its hit.
@@ -232,13 +304,8 @@ void SightCache::look_range(LookScratch& scratch, const Vector& ray, std::size_t
                             std::size_t& hit) const {
     hit = SIZE_MAX;
     hi = std::min(hi, entries_.size());
-    if (scratch.seen.size() != entries_.size()) {
-        scratch.seen.assign(entries_.size(), 0);
-        scratch.mark = 0;
-    }
-    Seen seen{scratch.seen, scratch.mark};
-    const Part part{this, lo, hi, &seen};
-    if (grid_on_ && walk_grid(&part, 1, ray, skip, dist, red, green, blue, hit)) return;
+    const Part part{this, lo, hi};
+    if (grid_on_ && walk_grid(&part, 1, scratch, ray, skip, dist, red, green, blue, hit)) return;
     // The list walk over the range: only a strictly nearer hit replaces the one found.
     const double len = ray_length(ray);
     for (std::size_t i = lo; i < hi; ++i) {
@@ -253,8 +320,9 @@ void SightCache::look_range(LookScratch& scratch, const Vector& ray, std::size_t
     }
 }
 
-bool SightCache::walk_grid(const Part* parts, int count, const Vector& ray, std::size_t skip,
-                           float& dist, float& red, float& green, float& blue, std::size_t& hit) {
+bool SightCache::walk_grid(const Part* parts, int count, LookScratch& counts, const Vector& ray,
+                           std::size_t skip, float& dist, float& red, float& green, float& blue,
+                           std::size_t& hit) {
     // Every part has the geometry of the first.
     const SightCache& geo = *parts[0].cache;
     const double x0 = geo.grid_x0_, y0 = geo.grid_y0_, inv = geo.inv_cell_, side = geo.cell_;
@@ -264,22 +332,12 @@ bool SightCache::walk_grid(const Part* parts, int count, const Vector& ray, std:
     const double u = (ox - x0) * inv, v = (oy - y0) * inv;
     if (!(u >= 0.0 && v >= 0.0 && u < nx && v < ny)) return false;
 
-    for (int p = 0; p < count; ++p) {
-        Seen& seen = *parts[p].seen;
-        if (++seen.mark == 0) {
-            std::fill(seen.by_entry.begin(), seen.by_entry.end(), 0);
-            seen.mark = 1;
-        }
-    }
     float best = dist, best_r = 0.0f, best_g = 0.0f, best_b = 0.0f;
     std::uint32_t best_i = 0;
     bool found = false;
-    const double len = ray_length(ray);
     // The walk over the lists takes a strictly nearer hit only, so of equal ones the first.
-    auto consider = [&](const Part& part, std::uint32_t i) {
-        if (i == skip || i < part.lo || i >= part.hi) return;
-        float d, r, g, b;
-        if (!part.cache->try_entry(i, ray, len, d, r, g, b) || !(d > 0.0f)) return;
+    auto take = [&](std::uint32_t i, float d, float r, float g, float b) {
+        if (!(d > 0.0f)) return;
         if (d < best || (found && d == best && i < best_i)) {
             best = d;
             best_i = i;
@@ -289,8 +347,40 @@ bool SightCache::walk_grid(const Part* parts, int count, const Vector& ray, std:
             found = true;
         }
     };
-    for (int p = 0; p < count; ++p)
-        for (std::uint32_t i : parts[p].cache->every_ray_) consider(parts[p], i);
+    const double len = ray_length(ray);
+    std::uint64_t num_cells = 0, num_items = 0, num_tries = 0;
+    auto try_one = [&](const Part& part, std::uint32_t i) {
+        float d, r, g, b;
+        ++num_tries;
+        if (part.cache->try_entry(i, ray, len, d, r, g, b)) take(i, d, r, g, b);
+    };
+    for (int p = 0; p < count; ++p) {
+        const Part& part = parts[p];
+        for (std::uint32_t i : part.cache->every_ray_)
+            if (i != skip && i >= part.lo && i < part.hi) try_one(part, i);
+    }
+    // An entry whose float circle (see item_for) the ray's line passes by more than the margin
+    // left for the ray's start (twice may_hit's, for the rounding of this test) is one whose
+    // drawing GlyphWorld::may_hit passes over. Only a ray direction of some length tells.
+    const bool sure_len = std::isfinite(len);
+    const double ray_margin = 2e-6 * (std::fabs(ox) + std::fabs(oy));
+    auto passes_by = [&](float x, float y, float r) {
+        const double cross = (double(x) - ox) * dy - (double(y) - oy) * dx;
+        return sure_len && std::fabs(cross) > (double(r) + ray_margin) * len;
+    };
+    // Entries already tried by this ray (one in several cells meets it again); past the
+    // last place one may be tried twice, which finds the same hit again and changes nothing.
+    constexpr int MAX_TRIED = 32;
+    std::uint32_t tried[MAX_TRIED];
+    int num_tried = 0;
+    auto consider = [&](const Part& part, std::uint32_t i, float x, float y, float r) {
+        ++num_items;
+        if (i == skip || i < part.lo || i >= part.hi || passes_by(x, y, r)) return;
+        for (int k = 0; k < num_tried; ++k)
+            if (tried[k] == i) return;
+        if (num_tried < MAX_TRIED) tried[num_tried++] = i;
+        try_one(part, i);
+    };
 
     int cx = std::min(static_cast<int>(u), nx - 1), cy = std::min(static_cast<int>(v), ny - 1);
     const int step_x = dx > 0.0 ? 1 : -1, step_y = dy > 0.0 ? 1 : -1;
@@ -306,15 +396,17 @@ bool SightCache::walk_grid(const Part* parts, int count, const Vector& ray, std:
     const double slack = 1e-3 + 1e-5 * (std::fabs(ox) + std::fabs(oy));
     for (;;) {
         const std::size_t at = static_cast<std::size_t>(cy) * nx + cx;
+        ++num_cells;
         for (int p = 0; p < count; ++p) {
             const Part& part = parts[p];
             if (((part.cache->filled_[at / 64] >> (at % 64)) & 1) == 0) continue;
-            Seen& seen = *part.seen;
-            for (std::uint32_t i : part.cache->cells_[at]) {
-                if (seen.by_entry[i] == seen.mark) continue;
-                seen.by_entry[i] = seen.mark;
-                consider(part, i);
-            }
+            const Cell& c = part.cache->cells_[at];
+            const std::uint32_t n = c.count;
+            for (std::uint32_t k = 0; k < CELL_SLOTS && k < n; ++k)
+                consider(part, c.id[k], c.x[k], c.y[k], c.r[k]);
+            if (n > CELL_SLOTS)
+                for (const Item& it : part.cache->spill_[at])
+                    consider(part, it.id, it.x, it.y, it.r);
         }
         const double next = std::min(tx, ty);
         if (!(next <= best * (1.0 + 1e-4) + slack)) break;
@@ -328,6 +420,9 @@ bool SightCache::walk_grid(const Part* parts, int count, const Vector& ray, std:
             ty = exit_y();
         }
     }
+    counts.cells += num_cells;
+    counts.items += num_items;
+    counts.tried += num_tries;
     if (found) {
         hit = best_i;
         dist = best;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "beast/beast.h"
@@ -107,10 +108,10 @@ void BM_SightSplitDense(benchmark::State& state) {
 }
 BENCHMARK(BM_SightSplitDense)->ArgName("beasts")->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
 
-/// What the main thread does for sight before the rays of a tick in which every beast moved:
-/// the cache of the start places and the one of the end places each taken in (drawings
-/// placed, grid filed). Each iteration moves every beast by the least float step there and
-/// back. Arg: beasts.
+/// What the main thread does for sight in a tick in which every beast moved, as the tick with
+/// rays cast after the moves does it: the cache of the start places and the one of the end
+/// places each taken in (drawings placed, grid filed), then the two trade roles. Between the
+/// two every beast moves by the least float step in a round of three places. Arg: beasts.
 void BM_SightSetupDense(benchmark::State& state) {
     Scenario& sc = sight_scene(static_cast<int>(state.range(0)));
     std::vector<float> home;
@@ -118,16 +119,19 @@ void BM_SightSetupDense(benchmark::State& state) {
     SightCache started, ended;
     started.use_grid(SightCache::Grid::always);
     ended.use_grid(SightCache::Grid::always);
-    bool away = false;
+    int step = 0;
     for (auto _ : state) {
-        away = !away;
-        std::size_t k = 0;
-        for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b), ++k)
-            b->x = away ? std::nextafter(home[k], 1e30f) : home[k];
         started.begin(sc.boardos, sc.beasts);
+        step = (step + 1) % 3;
+        std::size_t k = 0;
+        for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b), ++k) {
+            b->x = home[k];
+            for (int s = 0; s < step; ++s) b->x = std::nextafter(b->x, 1e30f);
+        }
         ended.begin(sc.boardos, sc.beasts, &started);
         ended.end();
         started.end();
+        std::swap(started, ended);
     }
     std::size_t k = 0;
     for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b), ++k) b->x = home[k];

@@ -1,4 +1,5 @@
 // A drawing placed in the world, for sight rays that share one placing.
+#include <algorithm>
 #include <cmath>
 
 #include "boardo/boardo.h"
@@ -89,26 +90,24 @@ void GlyphWorld::bound_lines() {
     const double* py = px + n;
     const double* dx = py + n;
     const double* dy = dx + n;
+    // The circle only has to hold every line that can be crossed: std::min and std::max
+    // pass over a coordinate that is not a number as fmin and fmax do (a line with one is
+    // never crossed), inline.
     double lo_x = px[0], hi_x = px[0], lo_y = py[0], hi_y = py[0];
-    auto widen = [&](double x, double y) {
-        lo_x = std::fmin(lo_x, x);
-        hi_x = std::fmax(hi_x, x);
-        lo_y = std::fmin(lo_y, y);
-        hi_y = std::fmax(hi_y, y);
-    };
     for (std::size_t i = 0; i < m; ++i) {
-        widen(px[i], py[i]);
-        widen(px[i] + dx[i], py[i] + dy[i]);
+        const double ex = px[i] + dx[i], ey = py[i] + dy[i];
+        lo_x = std::min(lo_x, std::min(px[i], ex));
+        hi_x = std::max(hi_x, std::max(px[i], ex));
+        lo_y = std::min(lo_y, std::min(py[i], ey));
+        hi_y = std::max(hi_y, std::max(py[i], ey));
     }
     centre_x_ = lo_x / 2.0 + hi_x / 2.0;
     centre_y_ = lo_y / 2.0 + hi_y / 2.0;
     double r2 = 0.0;
     for (std::size_t i = 0; i < m; ++i) {
-        for (int end = 0; end < 2; ++end) {
-            const double ex = px[i] + end * dx[i] - centre_x_;
-            const double ey = py[i] + end * dy[i] - centre_y_;
-            r2 = std::fmax(r2, ex * ex + ey * ey);
-        }
+        const double ax = px[i] - centre_x_, ay = py[i] - centre_y_;
+        const double bx = px[i] + dx[i] - centre_x_, by = py[i] + dy[i] - centre_y_;
+        r2 = std::max(r2, std::max(ax * ax + ay * ay, bx * bx + by * by));
     }
     reach_ = std::sqrt(r2) * (1.0 + 1e-9);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <typeinfo>
+#include <utility>
 
 #include "boardo/vector.h"
 #include "platform/graphics.h"
@@ -365,6 +366,10 @@ void Scenario::cast_later_rays() {
         for (std::size_t j = 0; j < ray_jobs_.size(); ++j) task(0, j);
     }
     sight_end_.end();
+    // The places at the end of this pass are those at the start of the next: the caches
+    // trade roles, so that each moved drawing is placed once a tick.
+    sight_.end();
+    std::swap(sight_, sight_end_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -79,10 +79,12 @@ void SightCache::place(std::size_t i) {
 }
 
 void SightCache::begin(BoardO* boardos, Beast* beasts, const SightCache* like) {
-    grid_on_ = false;  // laid anew below, over the entries as they stand
     std::size_t count = 0;
     for (BoardO* o = boardos; o != nullptr; o = o->next) ++count;
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) ++count;
+    // The grid of the last pass takes the entries placed anew below, unless their indexes
+    // shift; build_grid then keeps it, or lays it anew.
+    if (entries_.size() != count) grid_on_ = false;
     const std::size_t padded = (count + 7) / 8 * 8;
     if (padded != cx_.size()) {
         for (auto* v : {&cx_, &cy_, &cxx_, &cyy_, &r2_, &ex_, &ey_, &c4_}) v->assign(padded, 0.0);

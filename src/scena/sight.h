@@ -113,6 +113,7 @@ class SightCache {
         bool plain = false, circle = false;
     };
     std::vector<Reach> reach_;
+    std::vector<double> reaches_;  ///< scratch of build_grid
     // The terms of the circle test that depend on the ray's start but not on its direction,
     // for the start (origin_x_, origin_y_): start minus centre, and 4 c. A beast casts all its
     // rays from one place, so they are worked out once for all of them.
@@ -165,7 +166,7 @@ class SightCache {
     Grid grid_use_ = Grid::automatic;
 
     /// Lays the grid over the entries as they stand (or as `like` laid its grid) and files
-    /// every one.
+    /// every one, or keeps the grid of the last pass where it still fits.
     void build_grid(const SightCache* like = nullptr);
     /// Files every entry in the grid whose geometry is set.
     void file_all();

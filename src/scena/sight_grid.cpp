@@ -161,12 +161,18 @@ void SightCache::refile(std::size_t i) {
 }
 
 void SightCache::build_grid(const SightCache* like) {
+    // Entries placed since the last pass were filed again as they were placed, while the
+    // grid stood (see begin): where the geometry stays, nothing more is to be done.
+    const bool filed = grid_on_;
     grid_on_ = false;
     const std::size_t n = entries_.size();
     const bool wanted =
         grid_use_ == Grid::always || (grid_use_ == Grid::automatic && n >= grid_min_entries);
     if (!wanted || n == 0) return;
     if (like != nullptr && like->grid_on_) {
+        grid_on_ = filed && grid_x0_ == like->grid_x0_ && grid_y0_ == like->grid_y0_ &&
+                   cell_ == like->cell_ && nx_ == like->nx_ && ny_ == like->ny_;
+        if (grid_on_) return;
         grid_x0_ = like->grid_x0_;
         grid_y0_ = like->grid_y0_;
         cell_ = like->cell_;
@@ -181,26 +187,35 @@ void SightCache::build_grid(const SightCache* like) {
     // few tests on the objects and cost more steps of the walk).
     double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x;
     double hi_x = -lo_x, hi_y = -lo_x;
-    std::vector<double> reaches;
-    for (const Entry& e : entries_) {
-        double cx, cy, r;
-        if (e.can_collide == 0 || !e.plain || !e.world.bounds(cx, cy, r)) continue;
-        if (!is_finite(cx) || !is_finite(cy) || !is_finite(r)) continue;
-        lo_x = std::min(lo_x, cx - r);
-        hi_x = std::max(hi_x, cx + r);
-        lo_y = std::min(lo_y, cy - r);
-        hi_y = std::max(hi_y, cy + r);
-        reaches.push_back(r);
+    reaches_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Reach& q = reach_[i];
+        const bool collides = (((always_[i / 64] | circled_[i / 64]) >> (i % 64)) & 1) != 0;
+        if (!collides || !q.plain || q.r < 0.0) continue;
+        if (!is_finite(q.x) || !is_finite(q.y) || !is_finite(q.r)) continue;
+        lo_x = std::min(lo_x, q.x - q.r);
+        hi_x = std::max(hi_x, q.x + q.r);
+        lo_y = std::min(lo_y, q.y - q.r);
+        hi_y = std::max(hi_y, q.y + q.r);
+        reaches_.push_back(q.r);
     }
-    if (reaches.empty()) return;
-    const std::size_t k = reaches.size() * 9 / 10;
-    std::nth_element(reaches.begin(), reaches.begin() + static_cast<long>(k), reaches.end());
+    if (reaches_.empty()) return;
+    const std::size_t k = reaches_.size() * 9 / 10;
+    std::nth_element(reaches_.begin(), reaches_.begin() + static_cast<long>(k), reaches_.end());
     const double room = 2.0 + 0.01 * std::max(hi_x - lo_x, hi_y - lo_y);
-    grid_x0_ = lo_x - room;
-    grid_y0_ = lo_y - room;
-    const double w = hi_x + room - grid_x0_, h = hi_y + room - grid_y0_;
+    const double x0 = lo_x - room, y0 = lo_y - room;
+    const double w = hi_x + room - x0, h = hi_y + room - y0;
     if (!is_finite(w) || !is_finite(h)) return;
-    cell_ = std::max({4.0 * reaches[k], w / MAX_SIDE, h / MAX_SIDE, 1e-6 * (w + h)});
+    const double cell = std::max({4.0 * reaches_[k], w / MAX_SIDE, h / MAX_SIDE, 1e-6 * (w + h)});
+    // The grid of the last pass stays while it has these cells and half this room still.
+    if (filed && cell == cell_ && grid_x0_ <= lo_x - room / 2 && grid_y0_ <= lo_y - room / 2 &&
+        grid_x1_ >= hi_x + room / 2 && grid_y1_ >= hi_y + room / 2) {
+        grid_on_ = true;
+        return;
+    }
+    grid_x0_ = x0;
+    grid_y0_ = y0;
+    cell_ = cell;
     nx_ = std::clamp(static_cast<int>(std::ceil(w / cell_)), 1, MAX_SIDE);
     ny_ = std::clamp(static_cast<int>(std::ceil(h / cell_)), 1, MAX_SIDE);
     // Few cells a side mean drawings large against the board: the ray meets many of them in

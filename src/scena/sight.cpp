@@ -68,6 +68,7 @@ void SightCache::place(std::size_t i) {
     cxx_[i] = cx_[i] * cx_[i];
     cyy_[i] = cy_[i] * cy_[i];
     r2_[i] = to_float32(r * r);
+    circles_[i] = Circle{cx_[i], cy_[i], cxx_[i], cyy_[i], r2_[i], e.circle};
     origin_terms_ = false;
     // An object with its own solve is always asked.
     const std::uint64_t bit = std::uint64_t{1} << (i % 64);
@@ -90,6 +91,7 @@ void SightCache::begin(BoardO* boardos, Beast* beasts, const SightCache* like) {
         for (auto* v : {&cx_, &cy_, &cxx_, &cyy_, &r2_, &ex_, &ey_, &c4_}) v->assign(padded, 0.0);
         for (auto* v : {&always_, &circled_, &pass_}) v->assign((padded + 63) / 64, 0);
         reach_.assign(padded, Reach{});
+        circles_.assign(padded, Circle{});
     }
     // The padding after the last entry never passes, also where a longer list stood before.
     for (std::size_t i = count; i < padded; ++i) {

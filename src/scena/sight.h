@@ -106,6 +106,12 @@ class SightCache {
     // Per entry, padded to a multiple of eight: circle centre, x*x, y*y (exact in double) and
     // the 32-bit squared radius of the 2 radi bounding circle.
     std::vector<double> cx_, cy_, cxx_, cyy_, r2_;
+    /// The same per entry in one place, for one entry's test, and whether it has the circle.
+    struct Circle {
+        double cx = 0.0, cy = 0.0, cxx = 0.0, cyy = 0.0, r2 = 0.0;
+        bool used = false;  ///< the entry is tried against this circle
+    };
+    std::vector<Circle> circles_;
     /// Per entry: the circle around its drawing's lines (r < 0: no line; infinite: not one
     /// of BoardO::solve's drawings), and how it is tried.
     struct Reach {
@@ -148,7 +154,8 @@ class SightCache {
     struct alignas(64) Cell {
         std::uint32_t count = 0;
         std::uint32_t id[CELL_SLOTS] = {};
-        float x[CELL_SLOTS] = {}, y[CELL_SLOTS] = {}, r[CELL_SLOTS] = {};
+        // One more than the slots, for tests two at a time; the last is never filled.
+        float x[CELL_SLOTS + 1] = {}, y[CELL_SLOTS + 1] = {}, r[CELL_SLOTS + 1] = {};
     };
     struct Item {
         std::uint32_t id = 0;
@@ -185,6 +192,9 @@ class SightCache {
     Item item_for(std::size_t i) const;
     /// Whether the ray passes entry i's bounding circle, as circle_pass decides it.
     bool passes_circle(std::size_t i, const Vector& ray) const;
+    /// try_entry of an entry met in a cell of the grid (plain, with lines): the same tests
+    /// but the look at its reach, which may_hit's look at the same circle makes again.
+    int try_filed(std::size_t i, const Vector& ray, float& d, float& r, float& g, float& b) const;
     /// The nearest hit along the grid; false when the grid cannot take the ray (its start
     /// outside the grid, or values that are not finite), and nothing changed then.
     bool look_grid(const Vector& ray, float& dist, float& red, float& green, float& blue);
@@ -195,7 +205,8 @@ class SightCache {
     };
     /// look_grid over the entries of `count` parts that share a grid, but `skip`, with `hit`
     /// the entry hit.
-    static bool walk_grid(const Part* parts, int count, LookScratch& counts, const Vector& ray,
+    template <int COUNT>
+    static bool walk_grid(const Part* parts, LookScratch& counts, const Vector& ray,
                           std::size_t skip, float& dist, float& red, float& green, float& blue,
                           std::size_t& hit);
     /// Entry i's test of the ray as the list walk makes it (its circle, then its drawing).

@@ -5,6 +5,10 @@
 
 #include "scena/sight.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 /// Most cells a side.
@@ -243,10 +247,11 @@ void SightCache::file_all() {
 
 bool SightCache::passes_circle(std::size_t i, const Vector& ray) const {
     // The operations of origin_terms and of the plain circle pass, in their order.
+    const Circle& k = circles_[i];
     const double x = ray.x, y = ray.y;
     const double vv = x * x + y * y;
-    const double c = vv + cxx_[i] + cyy_[i] - 2.0 * (y * cy_[i] + cx_[i] * x) - r2_[i];
-    const double ex = x - cx_[i], ey = y - cy_[i], c4 = 4.0 * c;
+    const double c = vv + k.cxx + k.cyy - 2.0 * (y * k.cy + k.cx * x) - k.r2;
+    const double ex = x - k.cx, ey = y - k.cy, c4 = 4.0 * c;
     const double b = 2.0 * (ex * ray.dx + ey * ray.dy);
     const double d2 = (b - std::sqrt(b * b - c4)) / -2.0;
     return d2 > 0.0;
@@ -273,6 +278,15 @@ int SightCache::try_entry(std::size_t i, const Vector& ray, double len, float& d
     return e.world.solve(ray, d, r, g, b);
 }
 
+int SightCache::try_filed(std::size_t i, const Vector& ray, float& d, float& r, float& g,
+                          float& b) const {
+    // What try_entry's look at the reach passes over, may_hit's passes over too.
+    const GlyphWorld& world = entries_[i].world;
+    if (!world.may_hit(ray)) return 0;
+    if (circles_[i].used && !passes_circle(i, ray)) return 0;
+    return world.solve(ray, d, r, g, b);
+}
+
 namespace {
 
 /// The length of a ray's direction, or not a number where it tells nothing (then no object is
@@ -288,7 +302,7 @@ double ray_length(const Vector& ray) {
 bool SightCache::look_grid(const Vector& ray, float& dist, float& red, float& green, float& blue) {
     const Part part{this, 0, entries_.size()};
     std::size_t hit;
-    return walk_grid(&part, 1, counts_, ray, looker_index_, dist, red, green, blue, hit);
+    return walk_grid<1>(&part, counts_, ray, looker_index_, dist, red, green, blue, hit);
 }
 
 bool SightCache::same_grid(const SightCache& other) const {
@@ -305,7 +319,7 @@ void SightCache::look_split(const SightCache& ended, const SightCache& started,
     if (ended.same_grid(started)) {
         const Part parts[2] = {{&ended, 0, looker},
                                {&started, looker + 1, started.entries_.size()}};
-        if (walk_grid(parts, 2, ended_scratch, ray, looker, dist, red, green, blue, hit)) return;
+        if (walk_grid<2>(parts, ended_scratch, ray, looker, dist, red, green, blue, hit)) return;
     }
     // Of equal distances the earlier object wins: the first range goes first and only a
     // strictly nearer hit of the second replaces its hit.
@@ -320,7 +334,7 @@ void SightCache::look_range(LookScratch& scratch, const Vector& ray, std::size_t
     hit = SIZE_MAX;
     hi = std::min(hi, entries_.size());
     const Part part{this, lo, hi};
-    if (grid_on_ && walk_grid(&part, 1, scratch, ray, skip, dist, red, green, blue, hit)) return;
+    if (grid_on_ && walk_grid<1>(&part, scratch, ray, skip, dist, red, green, blue, hit)) return;
     // The list walk over the range: only a strictly nearer hit replaces the one found.
     const double len = ray_length(ray);
     for (std::size_t i = lo; i < hi; ++i) {
@@ -335,7 +349,8 @@ void SightCache::look_range(LookScratch& scratch, const Vector& ray, std::size_t
     }
 }
 
-bool SightCache::walk_grid(const Part* parts, int count, LookScratch& counts, const Vector& ray,
+template <int COUNT>
+bool SightCache::walk_grid(const Part* parts, LookScratch& counts, const Vector& ray,
                            std::size_t skip, float& dist, float& red, float& green, float& blue,
                            std::size_t& hit) {
     // Every part has the geometry of the first.
@@ -347,7 +362,11 @@ bool SightCache::walk_grid(const Part* parts, int count, LookScratch& counts, co
     const double u = (ox - x0) * inv, v = (oy - y0) * inv;
     if (!(u >= 0.0 && v >= 0.0 && u < nx && v < ny)) return false;
 
+    // A hit lies in a cell the ray enters before the hit's distance (give or take the
+    // rounding of that distance and of the boundaries, which this slack covers many times).
+    const double slack = 1e-3 + 1e-5 * (std::fabs(ox) + std::fabs(oy));
     float best = dist, best_r = 0.0f, best_g = 0.0f, best_b = 0.0f;
+    double reach = best * (1.0 + 1e-4) + slack;  ///< how far the walk goes
     std::uint32_t best_i = 0;
     bool found = false;
     // The walk over the lists takes a strictly nearer hit only, so of equal ones the first.
@@ -360,6 +379,7 @@ bool SightCache::walk_grid(const Part* parts, int count, LookScratch& counts, co
             best_g = g;
             best_b = b;
             found = true;
+            reach = best * (1.0 + 1e-4) + slack;
         }
     };
     const double len = ray_length(ray);
@@ -369,70 +389,105 @@ bool SightCache::walk_grid(const Part* parts, int count, LookScratch& counts, co
         ++num_tries;
         if (part.cache->try_entry(i, ray, len, d, r, g, b)) take(i, d, r, g, b);
     };
-    for (int p = 0; p < count; ++p) {
+    for (int p = 0; p < COUNT; ++p) {
         const Part& part = parts[p];
         for (std::uint32_t i : part.cache->every_ray_)
             if (i != skip && i >= part.lo && i < part.hi) try_one(part, i);
     }
     // An entry whose float circle (see item_for) the ray's line passes by more than the margin
     // left for the ray's start (twice may_hit's, for the rounding of this test) is one whose
-    // drawing GlyphWorld::may_hit passes over. Only a ray direction of some length tells.
-    const bool sure_len = std::isfinite(len);
+    // drawing GlyphWorld::may_hit passes over. A ray direction without a length (len not a
+    // number) passes by none.
     const double ray_margin = 2e-6 * (std::fabs(ox) + std::fabs(oy));
     auto passes_by = [&](float x, float y, float r) {
         const double cross = (double(x) - ox) * dy - (double(y) - oy) * dx;
-        return sure_len && std::fabs(cross) > (double(r) + ray_margin) * len;
+        return std::fabs(cross) > (double(r) + ray_margin) * len;
+    };
+#if defined(__x86_64__)
+    // passes_by for two slots at once, with the same double operations.
+    const __m128d m_ox = _mm_set1_pd(ox), m_oy = _mm_set1_pd(oy);
+    const __m128d m_dx = _mm_set1_pd(dx), m_dy = _mm_set1_pd(dy);
+    const __m128d m_margin = _mm_set1_pd(ray_margin), m_len = _mm_set1_pd(len);
+    const __m128d m_abs = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    auto near_two = [&](const float* x, const float* y, const float* r) {
+        auto two = [](const float* f) {
+            return _mm_cvtps_pd(
+                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f))));
+        };
+        const __m128d cross = _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(two(x), m_ox), m_dy),
+                                         _mm_mul_pd(_mm_sub_pd(two(y), m_oy), m_dx));
+        const __m128d bound = _mm_mul_pd(_mm_add_pd(two(r), m_margin), m_len);
+        return _mm_movemask_pd(_mm_cmpngt_pd(_mm_and_pd(cross, m_abs), bound));
+    };
+#endif
+    // The slots of a cell whose entries the ray's line may pass near, a bit each.
+    auto near_slots = [&](const Cell& c) {
+        const std::uint32_t filled = c.count < CELL_SLOTS ? c.count : CELL_SLOTS;
+#if defined(__x86_64__)
+        const int near = near_two(c.x, c.y, c.r) | near_two(c.x + 2, c.y + 2, c.r + 2) << 2;
+#else
+        int near = 0;
+        for (std::uint32_t k = 0; k < CELL_SLOTS; ++k)
+            near |= passes_by(c.x[k], c.y[k], c.r[k]) ? 0 : 1 << k;
+#endif
+        return static_cast<unsigned>(near) & ((1u << filled) - 1u);
     };
     // Entries already tried by this ray (one in several cells meets it again); past the
     // last place one may be tried twice, which finds the same hit again and changes nothing.
     constexpr int MAX_TRIED = 32;
     std::uint32_t tried[MAX_TRIED];
     int num_tried = 0;
-    auto consider = [&](const Part& part, std::uint32_t i, float x, float y, float r) {
-        ++num_items;
-        if (i == skip || i < part.lo || i >= part.hi || passes_by(x, y, r)) return;
+    auto consider = [&](const Part& part, std::uint32_t i) {
+        if (i == skip || i < part.lo || i >= part.hi) return;
         for (int k = 0; k < num_tried; ++k)
             if (tried[k] == i) return;
         if (num_tried < MAX_TRIED) tried[num_tried++] = i;
-        try_one(part, i);
+        float d, r, g, b;
+        ++num_tries;
+        if (part.cache->try_filed(i, ray, d, r, g, b)) take(i, d, r, g, b);
     };
 
-    int cx = std::min(static_cast<int>(u), nx - 1), cy = std::min(static_cast<int>(v), ny - 1);
-    const int step_x = dx > 0.0 ? 1 : -1, step_y = dy > 0.0 ? 1 : -1;
+    // The cells along the ray, a digital differential analyser: t_x and t_y are where along
+    // the ray it leaves the current cell's column and row, each step going on by a cell's
+    // width in t. Their sums drift from the exact boundaries by parts in 10^13, far below the
+    // filing margin (kind_for) and the slack, so the cells walked hold every hit there is
+    // before the walk stops.
+    const int cx = std::min(static_cast<int>(u), nx - 1),
+              cy = std::min(static_cast<int>(v), ny - 1);
     constexpr double never = std::numeric_limits<double>::infinity();
-    // Where along the ray it leaves the current cell's column or row.
-    const double per_x = 1.0 / dx, per_y = 1.0 / dy;
-    const int side_x = dx > 0.0 ? 1 : 0, side_y = dy > 0.0 ? 1 : 0;
-    auto exit_x = [&] { return dx != 0.0 ? (x0 + (cx + side_x) * side - ox) * per_x : never; };
-    auto exit_y = [&] { return dy != 0.0 ? (y0 + (cy + side_y) * side - oy) * per_y : never; };
-    double tx = exit_x(), ty = exit_y();
-    // A hit lies in a cell the ray enters before the hit's distance (give or take the
-    // rounding of that distance and of the boundaries, which this slack covers many times).
-    const double slack = 1e-3 + 1e-5 * (std::fabs(ox) + std::fabs(oy));
+    double tx = dx > 0.0   ? (x0 + (cx + 1) * side - ox) / dx
+                : dx < 0.0 ? (x0 + cx * side - ox) / dx
+                           : never;
+    double ty = dy > 0.0   ? (y0 + (cy + 1) * side - oy) / dy
+                : dy < 0.0 ? (y0 + cy * side - oy) / dy
+                           : never;
+    const double step_tx = dx != 0.0 ? side / std::fabs(dx) : never;
+    const double step_ty = dy != 0.0 ? side / std::fabs(dy) : never;
+    // Steps left before the walk leaves the grid, and how each moves the cell's index.
+    int left_x = dx > 0.0 ? nx - 1 - cx : cx, left_y = dy > 0.0 ? ny - 1 - cy : cy;
+    const std::ptrdiff_t move_x = dx > 0.0 ? 1 : -1, move_y = dy > 0.0 ? nx : -nx;
+    std::size_t at = static_cast<std::size_t>(cy) * nx + cx;
     for (;;) {
-        const std::size_t at = static_cast<std::size_t>(cy) * nx + cx;
         ++num_cells;
-        for (int p = 0; p < count; ++p) {
+        for (int p = 0; p < COUNT; ++p) {
             const Part& part = parts[p];
             if (((part.cache->filled_[at / 64] >> (at % 64)) & 1) == 0) continue;
             const Cell& c = part.cache->cells_[at];
-            const std::uint32_t n = c.count;
-            for (std::uint32_t k = 0; k < CELL_SLOTS && k < n; ++k)
-                consider(part, c.id[k], c.x[k], c.y[k], c.r[k]);
-            if (n > CELL_SLOTS)
+            num_items += c.count;
+            for (unsigned near = near_slots(c); near != 0; near &= near - 1)
+                consider(part, c.id[__builtin_ctz(near)]);
+            if (c.count > CELL_SLOTS)
                 for (const Item& it : part.cache->spill_[at])
-                    consider(part, it.id, it.x, it.y, it.r);
+                    if (!passes_by(it.x, it.y, it.r)) consider(part, it.id);
         }
-        const double next = std::min(tx, ty);
-        if (!(next <= best * (1.0 + 1e-4) + slack)) break;
         if (tx <= ty) {
-            cx += step_x;
-            if (cx < 0 || cx >= nx) break;
-            tx = exit_x();
+            if (!(tx <= reach) || --left_x < 0) break;
+            at += move_x;
+            tx += step_tx;
         } else {
-            cy += step_y;
-            if (cy < 0 || cy >= ny) break;
-            ty = exit_y();
+            if (!(ty <= reach) || --left_y < 0) break;
+            at += move_y;
+            ty += step_ty;
         }
     }
     counts.cells += num_cells;

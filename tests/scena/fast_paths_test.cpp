@@ -330,6 +330,42 @@ TEST(SightCache, FollowsObjectsThatMoveBetweenLookersAndEditsBetweenPasses) {
     }
 }
 
+TEST(SightGrid, KeptFromPassToPassFollowsMovesCrowdsAndTradedRoles) {
+    // The grid of one pass stays for the next where it still fits, and only what moved is
+    // filed again; two caches trade roles from pass to pass as the act does. Between passes
+    // beasts take small steps, pile up on one spot (more than a cell's slots), leave the grid
+    // and come back, and once the whole crowd moves far (a grid laid anew).
+    Gen gen(5);
+    Scenario sc;
+    crowded_scene(sc, gen);
+    SightCache caches[2];
+    for (SightCache& c : caches) c.use_grid(SightCache::Grid::always);
+    int hits = 0;
+    for (int pass = 0; pass < 12; ++pass) {
+        int k = 0;
+        for (BoardO* b = sc.beasts; b != nullptr; b = b->next, ++k) {
+            if (k < 8 && pass % 4 == 1) {
+                b->x = 31.0f + 0.01f * k;  // a pile
+                b->y = 29.0f;
+            } else if (k == 9) {
+                b->x = pass % 3 == 0 ? -3000.0f : gen.range(0, 60);  // off the grid and back
+            } else {
+                b->x += gen.range(-1.5f, 1.5f);
+                b->y += gen.range(-1.5f, 1.5f);
+                b->heading += gen.range(-0.5f, 0.5f);
+            }
+            if (pass == 8) b->x += 400.0f;
+        }
+        SightCache& cache = caches[pass % 2];
+        cache.begin(sc.boardos, sc.beasts);
+        ASSERT_TRUE(cache.grid_active());
+        hits += expect_same_aimed_sight(sc, cache, gen);
+        cache.end();
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(hits, 1000);
+}
+
 TEST(SightCache, ObjectsGoneBetweenPassesAreNotSeen) {
     // Lists that shrink by one or two between passes, within and across a block of four
     // entries; rays aim at where the last entries (the tail of the beast list) stood.

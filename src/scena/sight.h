@@ -149,8 +149,8 @@ class SightCache {
     /// A cell of the grid: the entries filed there (the first CELL_SLOTS here, any more in
     /// its spill list), each with its drawing's circle (GlyphWorld::bounds) in floats and the
     /// radius widened for their rounding, so that the walk passes over most entries it meets
-    /// without reading their own data, one cache line a cell.
-    static constexpr std::uint32_t CELL_SLOTS = 3;
+    /// without reading their own data, two cache lines a cell.
+    static constexpr std::uint32_t CELL_SLOTS = 7;
     struct alignas(64) Cell {
         std::uint32_t count = 0;
         std::uint32_t id[CELL_SLOTS] = {};

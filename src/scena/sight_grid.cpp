@@ -13,8 +13,12 @@ namespace {
 
 /// Most cells a side.
 constexpr int MAX_SIDE = 512;
-/// Fewest cells a side of a grid laid by itself (Grid::automatic).
-constexpr int MIN_AUTOMATIC_SIDE = 32;
+/// Fewest of twice the width of nine drawings in ten a side of a board that the grid is laid
+/// over by itself (Grid::automatic).
+constexpr double MIN_AUTOMATIC_SIDE = 32.0;
+/// A cell's width in twice the width of nine drawings in ten: wide cells hold more entries
+/// to test two at a time, narrow ones cost more steps of the walk, each a load of a cell.
+constexpr double CELL_ACROSS = 3.0;
 /// An object reaching over more cells than this is tried on every ray instead.
 constexpr long MAX_SPAN_CELLS = 64;
 
@@ -187,8 +191,7 @@ void SightCache::build_grid(const SightCache* like) {
     }
 
     // The grid covers every drawing's circle, with room for the moves of one act pass; its
-    // cells are about twice as wide as nine drawings in ten are across (narrower cells save
-    // few tests on the objects and cost more steps of the walk).
+    // cells are CELL_ACROSS times twice as wide as nine drawings in ten are across.
     double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x;
     double hi_x = -lo_x, hi_y = -lo_x;
     reaches_.clear();
@@ -210,7 +213,13 @@ void SightCache::build_grid(const SightCache* like) {
     const double x0 = lo_x - room, y0 = lo_y - room;
     const double w = hi_x + room - x0, h = hi_y + room - y0;
     if (!is_finite(w) || !is_finite(h)) return;
-    const double cell = std::max({4.0 * reaches_[k], w / MAX_SIDE, h / MAX_SIDE, 1e-6 * (w + h)});
+    // Drawings large against the board (fewer than MIN_AUTOMATIC_SIDE of twice their width
+    // a side) are met by many rays and passed far apart, where the circle test of every
+    // object is quicker than the walk.
+    const double across = 4.0 * reaches_[k];
+    if (grid_use_ == Grid::automatic && !(std::max(w, h) >= MIN_AUTOMATIC_SIDE * across)) return;
+    const double cell =
+        std::max({CELL_ACROSS * across, w / MAX_SIDE, h / MAX_SIDE, 1e-6 * (w + h)});
     // The grid of the last pass stays while it has these cells and half this room still.
     if (filed && cell == cell_ && grid_x0_ <= lo_x - room / 2 && grid_y0_ <= lo_y - room / 2 &&
         grid_x1_ >= hi_x + room / 2 && grid_y1_ >= hi_y + room / 2) {
@@ -222,9 +231,6 @@ void SightCache::build_grid(const SightCache* like) {
     cell_ = cell;
     nx_ = std::clamp(static_cast<int>(std::ceil(w / cell_)), 1, MAX_SIDE);
     ny_ = std::clamp(static_cast<int>(std::ceil(h / cell_)), 1, MAX_SIDE);
-    // Few cells a side mean drawings large against the board: the ray meets many of them in
-    // its cells and passes them far apart, where the circle test of every object is quicker.
-    if (grid_use_ == Grid::automatic && std::max(nx_, ny_) < MIN_AUTOMATIC_SIDE) return;
     file_all();
 }
 
@@ -424,7 +430,9 @@ bool SightCache::walk_grid(const Part* parts, LookScratch& counts, const Vector&
     auto near_slots = [&](const Cell& c) {
         const std::uint32_t filled = c.count < CELL_SLOTS ? c.count : CELL_SLOTS;
 #if defined(__x86_64__)
-        const int near = near_two(c.x, c.y, c.r) | near_two(c.x + 2, c.y + 2, c.r + 2) << 2;
+        int near = 0;
+        for (std::uint32_t k = 0; k < CELL_SLOTS; k += 2)
+            near |= near_two(c.x + k, c.y + k, c.r + k) << k;
 #else
         int near = 0;
         for (std::uint32_t k = 0; k < CELL_SLOTS; ++k)

@@ -20,11 +20,13 @@ class Beast;
 /// rounding of the distances). Every object is filed in each cell its drawing's circle (with
 /// a margin) reaches, so a hit at some distance lies in a cell the walk reaches before it;
 /// the nearest hit wins, ties going to the earlier in the lists, as in the walk. Objects with
-/// their own solve, and any the grid cannot hold, are tried on every ray.
+/// their own solve, and any the grid cannot hold, are tried on every ray. The grid stays
+/// from pass to pass while it still covers the objects, and only those placed anew are filed
+/// again.
 class SightCache {
   public:
-    /// When rays walk the grid: `automatic` from grid_min_entries objects on, on a board that
-    /// the grid cuts into 32 cells a side or more (the drawings small against it), where it is
+    /// When rays walk the grid: `automatic` from grid_min_entries objects on, on a board 32
+    /// times as wide as twice most drawings or more (the drawings small against it), where it is
     /// quicker than testing every bounding circle; `always` and `never` whatever the scene.
     enum class Grid { automatic, always, never };
     static constexpr std::size_t grid_min_entries = 256;

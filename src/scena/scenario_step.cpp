@@ -163,15 +163,16 @@ void Scenario::cycle() {
 }
 
 void Scenario::cycle_and_learn() {
-    if (threads_ <= 1) {
-        cycle();
-        learn();
-        return;
-    }
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->cycle();
     if (shared_pass(BrainWorkers::Pass::cycle_learn)) return;
-    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->cycle();
-    learn();
+    // A beast's cycle and learning read and change its own brain only, so each beast can do
+    // both at once: its learning then finds the neurons its cycle just brought into the cache.
+    if (beasts != nullptr && beasts->brain) prefetch_neurons(beasts->brain.get(), beasts->ncount);
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        prefetch_next_brain(b);
+        b->cycle();
+        b->learn();
+    }
 }
 
 void Scenario::learn() {

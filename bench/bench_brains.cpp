@@ -2,8 +2,9 @@
 // constant-density scenes (60 neurons and 600 links a beast, one link in ten learning) of 64
 // to 4,096 beasts and on the first bench scene of 256 beasts (200 neurons, 4,000 links).
 //
-// Every row times the pass over the scene's living beasts in list order, from the levels the
-// scene had after its warm-up (put back before each pass, outside the timing).
+// Every row times the pass as the tick runs it (Scenario::fire, cycle, learn, cycle_and_learn
+// on one thread), from the levels the scene had after its warm-up (put back before each pass,
+// outside the timing); pass 3 is cycle then learn as two passes, 4 cycle_and_learn.
 // Units: fire_ns per link delivered, cycle_ns per neuron, learn_ns per learning link; beast_ns
 // per beast. The floors:
 // - stream: a plain read-modify-write of as many bytes as the pass must move at the least (the
@@ -101,6 +102,7 @@ BrainScene& brain_scene(int scene, int beasts) {
         layout.beasts = beasts;
         bench_scene::fill(slot->sc, layout);
     }
+    slot->sc.set_threads(1);
     Canvas can = sim::run_canvas();
     for (int t = 0; t < 50; ++t) sim::step(slot->sc, can);
     measure(*slot);
@@ -115,6 +117,29 @@ void evict_caches() {
     benchmark::DoNotOptimize(sum);
 }
 
+/// The pass as a tick runs it, over the whole scene.
+void run_scene_pass(Pass pass, Scenario& sc) {
+    switch (pass) {
+        case Pass::fire:
+            sc.fire();
+            break;
+        case Pass::cycle:
+            sc.cycle();
+            break;
+        case Pass::learn:
+            sc.learn();
+            break;
+        case Pass::cycle_then_learn:
+            sc.cycle();
+            sc.learn();
+            break;
+        case Pass::cycle_learn_per_beast:
+            sc.cycle_and_learn();
+            break;
+    }
+}
+
+/// The pass over the first `count` beasts.
 void run_pass(Pass pass, const std::vector<Beast*>& beasts, std::size_t count) {
     switch (pass) {
         case Pass::fire:
@@ -203,7 +228,11 @@ void BM_BrainPass(benchmark::State& state) {
             seconds += stream_seconds(ro, rw);
         } else {
             const auto t0 = Clock::now();
-            run_pass(pass, s.beasts, count);
+            if (mode == Mode::whole) {
+                run_scene_pass(pass, s.sc);
+            } else {
+                run_pass(pass, s.beasts, count);
+            }
             seconds += std::chrono::duration<double>(Clock::now() - t0).count();
         }
     }

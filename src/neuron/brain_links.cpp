@@ -70,6 +70,31 @@ void BrainLinks::build(Neuron* brain, std::int32_t count) {
     built_ = true;
 }
 
+namespace {
+
+/// Asks the cache for the whole of `v`.
+template <class T>
+void prefetch_array(const std::vector<T>& v) {
+    const char* p = reinterpret_cast<const char*>(v.data());
+    const char* const last = reinterpret_cast<const char*>(v.data() + v.size());
+    for (; p < last; p += 64) __builtin_prefetch(p);
+}
+
+}  // namespace
+
+void BrainLinks::prefetch(Pass pass) const {
+    if (!built_) return;
+    if (pass == Pass::fire) {
+        prefetch_array(first_);
+        prefetch_array(short_target_);
+        prefetch_array(target_);
+    } else {
+        prefetch_array(learners_);
+        prefetch_array(dense_);
+    }
+    prefetch_array(weight_);
+}
+
 std::size_t BrainLinks::delivery_bytes() const {
     return first_.size() * sizeof(first_[0]) + target_.size() * sizeof(target_[0]) +
            short_target_.size() * sizeof(short_target_[0]) + delivered_ * sizeof(weight_[0]);
@@ -149,11 +174,10 @@ void BrainLinks::learn_dense(Neuron* brain) {
 }
 
 void BrainLinks::learn_runs(Neuron* brain) {
-    // One flat loop over the learning links: a neuron has one or two of them, too few for a
-    // loop of their own, and whether it fired is as good as random to the processor, so both
-    // outcomes are computed and one chosen. Every link reads only the flags, which the pass
-    // does not change, and writes only its own weight, so the result is the same as the
-    // walk over the stims. The stims' weights are asked for ahead: they lie all over the brain.
+    // One flat loop over the learning links, a neuron having one or two of them, too few for
+    // a loop of their own. Every link reads only the flags, which the pass does not change,
+    // and writes only its own weight, so the result is the same as the walk over the stims.
+    // The stims' weights are asked for ahead: they lie all over the brain.
     constexpr std::size_t lag = 8;
     float* const weight = weight_.data();
     const Learner* const learners = learners_.data();

@@ -35,6 +35,11 @@ class BrainLinks {
     /// The learn pass: exactly what `learn_neurons` gives, visiting only the learning links.
     void learn(Neuron* brain);
 
+    /// The passes a brain's data is asked for ahead of (see `prefetch`).
+    enum class Pass { fire, cycle_learn };
+    /// Asks the cache for the arrays `pass` reads (nothing when not built).
+    void prefetch(Pass pass) const;
+
     /// Links delivered when every neuron fires; learning links.
     std::size_t delivery_links() const { return delivered_; }
     std::size_t learning_links() const { return learners_.size() + dense_learning_; }

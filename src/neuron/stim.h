@@ -140,15 +140,12 @@ inline void Neuron::cycle() {
     stimin = static_cast<float>(finite_level(
         double(stimin) + (double(stimin_seek) - double(stimin)) * double(stimin_leak)));
     // Spending the threshold instead of resetting lets strong input fire on consecutive cycles.
-    // Whether a neuron fires is as good as random to the processor: both outcomes are computed
-    // and one chosen, which keeps the brain-wide loop free of branches.
-    const bool fires = !(charge < fire_threshold) && is_out == 0;
-    const float spent = charge - fire_threshold;
-    const float kept = fires ? spent : charge;
-    fired = fires ? std::int16_t(1) : fired;
+    if (!(charge < fire_threshold) && is_out == 0) {
+        charge = charge - fire_threshold;
+        fired = 1;
+    }
     // Once per cycle: a charge far outside the band comes back over several cycles.
-    const float halved = kept / 2.0f;
-    charge = kept > charge_high || !(kept >= charge_low) ? halved : kept;
+    if (charge > charge_high || !(charge >= charge_low)) charge = charge / 2.0f;
 }
 
 inline void Neuron::fire() {

@@ -19,10 +19,22 @@ namespace {
 /// is not split for them unless asked.
 constexpr long long MIN_SHARED_RAYS = 512;
 
-/// Asks the cache for the brain of the beast after `b`, while `b` runs its pass.
-inline void prefetch_next_brain(const Beast* b) {
-    const Beast* n = static_cast<const Beast*>(b->next);
-    if (n != nullptr && n->brain) prefetch_neurons(n->brain.get(), n->ncount);
+/// While `b` runs its part of `pass`: asks the cache for the brain of the beast after `b`,
+/// and for the object of the one after that. Each is asked for one beast earlier than it is
+/// read, so that at large scenes the pass waits on memory for none of them.
+inline void prefetch_ahead(const Beast* b, BrainLinks::Pass pass) {
+    const Beast* n = next_beast(b);
+    if (n == nullptr) return;
+    if (const Beast* after = next_beast(n)) after->prefetch_object();
+    n->prefetch_brain(pass);
+}
+
+/// Before a pass over the beasts from `first`: asks for the first two as `prefetch_ahead`
+/// would have.
+inline void prefetch_start(const Beast* first, BrainLinks::Pass pass) {
+    if (first == nullptr) return;
+    if (const Beast* n = next_beast(first)) n->prefetch_object();
+    first->prefetch_brain(pass);
 }
 
 }  // namespace
@@ -58,9 +70,9 @@ void Scenario::fire() {
     // The act pass comes next: when the workers waited longer than their spin for their next
     // job in the last one, they had better sleep at once than spin beside it.
     if (shared_pass(BrainWorkers::Pass::fire, !act_outlasts_spin_)) return;
-    if (beasts != nullptr && beasts->brain) prefetch_neurons(beasts->brain.get(), beasts->ncount);
+    prefetch_start(beasts, BrainLinks::Pass::fire);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
-        prefetch_next_brain(b);
+        prefetch_ahead(b, BrainLinks::Pass::fire);
         b->fire();
     }
 }
@@ -167,9 +179,9 @@ void Scenario::cycle_and_learn() {
     if (shared_pass(BrainWorkers::Pass::cycle_learn)) return;
     // A beast's cycle and learning read and change its own brain only, so each beast can do
     // both at once: its learning then finds the neurons its cycle just brought into the cache.
-    if (beasts != nullptr && beasts->brain) prefetch_neurons(beasts->brain.get(), beasts->ncount);
+    prefetch_start(beasts, BrainLinks::Pass::cycle_learn);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
-        prefetch_next_brain(b);
+        prefetch_ahead(b, BrainLinks::Pass::cycle_learn);
         b->cycle();
         b->learn();
     }

@@ -194,9 +194,8 @@ void Scenario::learn() {
     learn_order_.clear();
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) learn_order_.push_back(b);
     for (std::size_t i = learn_order_.size(); i-- > 0;) {
-        if (i > 0 && learn_order_[i - 1]->brain) {
-            prefetch_neurons(learn_order_[i - 1]->brain.get(), learn_order_[i - 1]->ncount);
-        }
+        if (i > 1) learn_order_[i - 2]->prefetch_object();
+        if (i > 0) learn_order_[i - 1]->prefetch_brain(BrainLinks::Pass::cycle_learn);
         learn_order_[i]->learn();
     }
 }

@@ -95,6 +95,22 @@ std::int32_t Beast::nindex(const Neuron* np) const {
     return 0;
 }
 
+void Beast::prefetch_object() const {
+    __builtin_prefetch(&next);
+    __builtin_prefetch(&dammage);
+    __builtin_prefetch(&brain);
+    __builtin_prefetch(&ncount);
+    // The links' bookkeeping spans a few lines.
+    const char* p = reinterpret_cast<const char*>(&links_);
+    for (std::size_t k = 0; k < sizeof links_; k += 64) __builtin_prefetch(p + k);
+}
+
+void Beast::prefetch_brain(BrainLinks::Pass pass) const {
+    if (!(dammage > 0.0f)) return;
+    if (brain) prefetch_neurons(brain.get(), ncount);
+    links_.prefetch(pass);
+}
+
 void Beast::reset_all_neurons() {
     for (std::int32_t i = 0; i < ncount; ++i) brain[i].reset_levels();
     links_changed();  // the learned weights are 0 again

@@ -242,6 +242,13 @@ class Beast : public BoardO {
     void links_changed() { links_.clear(); }
     /// The passes' copy of the links, built from the stims if it is not up to date.
     const BrainLinks& links();
+    /// Asks the cache for the parts of this beast's object that a brain pass reads (its place
+    /// in the list, health, brain and links). A scene's beasts are far apart in memory, so a
+    /// pass over them asks for the beast after next while it works on one.
+    void prefetch_object() const;
+    /// Asks the cache for the brain and the links that a fire pass, or a cycle and learn
+    /// pass, reads: a pass asks for the next beast's while it works on one.
+    void prefetch_brain(BrainLinks::Pass pass) const;
 
   private:
     /// Scratch of the whiskers: the objects within reach, by index.

@@ -7,9 +7,10 @@ void BrainLinks::clear() {
     brain_ = nullptr;
     count_ = 0;
     first_.clear();
+    delivered_ = 0;
     target_.clear();
+    short_target_.clear();
     weight_.clear();
-    learn_first_.clear();
     learners_.clear();
     dense_.clear();
     dense_learning_ = 0;
@@ -19,7 +20,6 @@ void BrainLinks::build(Neuron* brain, std::int32_t count) {
     clear();
     if (count < 0) count = 0;
     first_.reserve(static_cast<std::size_t>(count) + 1);
-    learn_first_.reserve(static_cast<std::size_t>(count) + 1);
     std::size_t links = 0;
     for (std::int32_t i = 0; i < count; ++i) links += static_cast<std::size_t>(brain[i].nstims);
     target_.reserve(links);
@@ -28,7 +28,6 @@ void BrainLinks::build(Neuron* brain, std::int32_t count) {
     std::vector<std::size_t> targetless;  // learners whose weight gets a slot after delivery's
     for (std::int32_t i = 0; i < count; ++i) {
         first_.push_back(static_cast<std::int32_t>(target_.size()));
-        learn_first_.push_back(static_cast<std::int32_t>(learners_.size()));
         Neuron& n = brain[i];
         std::int32_t learning = 0;
         for (const Stim& st : n) learning += st.learns() ? 1 : 0;
@@ -49,26 +48,75 @@ void BrainLinks::build(Neuron* brain, std::int32_t count) {
             }
             if (learns && !dense && st.learns()) {
                 if (slot < 0) targetless.push_back(learners_.size());
-                learners_.push_back(Learner{&st, st.learn_rate, st.forget_factor, target, slot});
+                learners_.push_back(Learner{&st, st.learn_rate, st.forget_factor, i, target, slot});
             }
         }
     }
     first_.push_back(static_cast<std::int32_t>(target_.size()));
+    delivered_ = target_.size();
+    if (count <= 65536) {
+        short_target_.assign(target_.begin(), target_.end());
+        target_.clear();
+        target_.shrink_to_fit();
+    }
     // Past the delivered slots, so that every learning weight has one and the learn pass
     // reads it without asking where it is.
     for (std::size_t k : targetless) {
         learners_[k].slot = static_cast<std::int32_t>(weight_.size());
         weight_.push_back(learners_[k].stim->w);
     }
-    learn_first_.push_back(static_cast<std::int32_t>(learners_.size()));
     brain_ = brain;
     count_ = count;
     built_ = true;
 }
 
+namespace {
+
+/// Asks the cache for the whole of `v`.
+template <class T>
+void prefetch_array(const std::vector<T>& v) {
+    const char* p = reinterpret_cast<const char*>(v.data());
+    const char* const last = reinterpret_cast<const char*>(v.data() + v.size());
+    for (; p < last; p += 64) __builtin_prefetch(p);
+}
+
+}  // namespace
+
+void BrainLinks::prefetch(Pass pass) const {
+    if (!built_) return;
+    if (pass == Pass::fire) {
+        prefetch_array(first_);
+        prefetch_array(short_target_);
+        prefetch_array(target_);
+    } else {
+        prefetch_array(learners_);
+        prefetch_array(dense_);
+    }
+    prefetch_array(weight_);
+}
+
+std::size_t BrainLinks::delivery_bytes() const {
+    return first_.size() * sizeof(first_[0]) + target_.size() * sizeof(target_[0]) +
+           short_target_.size() * sizeof(short_target_[0]) + delivered_ * sizeof(weight_[0]);
+}
+
+std::size_t BrainLinks::learning_bytes() const {
+    std::size_t bytes = learners_.size() * sizeof(Learner) + learning_links() * 2 * sizeof(float);
+    for (std::int32_t i : dense_) bytes += std::size_t(brain_[i].nstims) * sizeof(Stim);
+    return bytes;
+}
+
 void BrainLinks::fire(Neuron* brain) const {
+    if (short_target_.empty()) {
+        deliver(brain, target_.data());
+    } else {
+        deliver(brain, short_target_.data());
+    }
+}
+
+template <class Index>
+void BrainLinks::deliver(Neuron* brain, const Index* target) const {
     const std::int32_t* const first = first_.data();
-    const std::int32_t* const target = target_.data();
     const float* const weight = weight_.data();
     for (std::int32_t i = 0; i < count_; ++i) {
         if (brain[i].fired == 0) continue;
@@ -126,31 +174,29 @@ void BrainLinks::learn_dense(Neuron* brain) {
 }
 
 void BrainLinks::learn_runs(Neuron* brain) {
+    // One flat loop over the learning links, a neuron having one or two of them, too few for
+    // a loop of their own. Every link reads only the flags, which the pass does not change,
+    // and writes only its own weight, so the result is the same as the walk over the stims.
+    // The stims' weights are asked for ahead: they lie all over the brain.
+    constexpr std::size_t lag = 8;
     float* const weight = weight_.data();
-    Learner* const learners = learners_.data();
-    for (std::int32_t i = 0; i < count_; ++i) {
-        const std::int32_t begin = learn_first_[i];
-        const std::int32_t end = learn_first_[i + 1];
-        if (begin == end) continue;
-        if (brain[i].fired == 1) {
-            for (std::int32_t k = begin; k < end; ++k) {
-                const Learner& l = learners[k];
-                if (l.target < 0) continue;  // nothing to learn from, as Stim::learn
-                // As Stim::learn: w + (-r) is w - r, and the sign flip negates exactly.
-                const std::uint32_t negate = std::uint32_t(brain[l.target].fired != 1) << 31;
-                const float step =
-                    std::bit_cast<float>(std::bit_cast<std::uint32_t>(l.rate) ^ negate);
-                const float w = finite_level(weight[l.slot] + step);
-                weight[l.slot] = w;
-                l.stim->w = w;
-            }
-        } else {
-            for (std::int32_t k = begin; k < end; ++k) {
-                const Learner& l = learners[k];
-                const float w = finite_level(l.forget_factor * weight[l.slot]);
-                weight[l.slot] = w;
-                l.stim->w = w;
-            }
-        }
+    const Learner* const learners = learners_.data();
+    const std::size_t n = learners_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + lag < n) __builtin_prefetch(learners[k + lag].stim, 1);
+        const Learner& l = learners[k];
+        const float w = weight[l.slot];
+        // As Stim::learn: w + (-r) is w - r, and the sign flip negates exactly. A stim without
+        // target keeps its weight when its source fires.
+        const bool has_target = l.target >= 0;
+        const std::int32_t target = has_target ? l.target : l.source;
+        const std::uint32_t negate = std::uint32_t(brain[target].fired != 1) << 31;
+        const float step = std::bit_cast<float>(std::bit_cast<std::uint32_t>(l.rate) ^ negate);
+        const float learned = has_target ? finite_level(w + step) : w;
+        // As Stim::forget.
+        const float forgotten = finite_level(l.forget_factor * w);
+        const float next = brain[l.source].fired == 1 ? learned : forgotten;
+        weight[l.slot] = next;
+        l.stim->w = next;
     }
 }

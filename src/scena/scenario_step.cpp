@@ -20,10 +20,22 @@ namespace {
 /// is not split for them unless asked.
 constexpr long long MIN_SHARED_RAYS = 512;
 
-/// Asks the cache for the brain of the beast after `b`, while `b` runs its pass.
-inline void prefetch_next_brain(const Beast* b) {
-    const Beast* n = static_cast<const Beast*>(b->next);
-    if (n != nullptr && n->brain) prefetch_neurons(n->brain.get(), n->ncount);
+/// While `b` runs its part of `pass`: asks the cache for the brain of the beast after `b`,
+/// and for the object of the one after that. Each is asked for one beast earlier than it is
+/// read, so that at large scenes the pass waits on memory for none of them.
+inline void prefetch_ahead(const Beast* b, BrainLinks::Pass pass) {
+    const Beast* n = next_beast(b);
+    if (n == nullptr) return;
+    if (const Beast* after = next_beast(n)) after->prefetch_object();
+    n->prefetch_brain(pass);
+}
+
+/// Before a pass over the beasts from `first`: asks for the first two as `prefetch_ahead`
+/// would have.
+inline void prefetch_start(const Beast* first, BrainLinks::Pass pass) {
+    if (first == nullptr) return;
+    if (const Beast* n = next_beast(first)) n->prefetch_object();
+    first->prefetch_brain(pass);
 }
 
 }  // namespace
@@ -59,9 +71,9 @@ void Scenario::fire() {
     // The act pass comes next: when the workers waited longer than their spin for their next
     // job in the last one, they had better sleep at once than spin beside it.
     if (shared_pass(BrainWorkers::Pass::fire, !act_outlasts_spin_)) return;
-    if (beasts != nullptr && beasts->brain) prefetch_neurons(beasts->brain.get(), beasts->ncount);
+    prefetch_start(beasts, BrainLinks::Pass::fire);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
-        prefetch_next_brain(b);
+        prefetch_ahead(b, BrainLinks::Pass::fire);
         b->fire();
     }
 }
@@ -164,15 +176,16 @@ void Scenario::cycle() {
 }
 
 void Scenario::cycle_and_learn() {
-    if (threads_ <= 1) {
-        cycle();
-        learn();
-        return;
-    }
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->cycle();
     if (shared_pass(BrainWorkers::Pass::cycle_learn)) return;
-    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) b->cycle();
-    learn();
+    // A beast's cycle and learning read and change its own brain only, so each beast can do
+    // both at once: its learning then finds the neurons its cycle just brought into the cache.
+    prefetch_start(beasts, BrainLinks::Pass::cycle_learn);
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        prefetch_ahead(b, BrainLinks::Pass::cycle_learn);
+        b->cycle();
+        b->learn();
+    }
 }
 
 void Scenario::learn() {
@@ -182,9 +195,8 @@ void Scenario::learn() {
     learn_order_.clear();
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) learn_order_.push_back(b);
     for (std::size_t i = learn_order_.size(); i-- > 0;) {
-        if (i > 0 && learn_order_[i - 1]->brain) {
-            prefetch_neurons(learn_order_[i - 1]->brain.get(), learn_order_[i - 1]->ncount);
-        }
+        if (i > 1) learn_order_[i - 2]->prefetch_object();
+        if (i > 0) learn_order_[i - 1]->prefetch_brain(BrainLinks::Pass::cycle_learn);
         learn_order_[i]->learn();
     }
 }

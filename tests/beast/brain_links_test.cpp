@@ -168,10 +168,11 @@ TEST(BrainLinks, FollowHandEditsAnnouncedByLinksChanged) {
     EXPECT_GT(run_both(fast, plain, 40, 10, "edited"), 0);
 }
 
-/// A brain laid out by hand: neurons 0-3 learn on every stim, 4-7 on one stim in six (5 on
-/// one without target), 8-11 not at all; six stims each, onto neurons all over the brain.
-void mixed_learning_brain(Beast& b) {
-    constexpr std::int32_t n = 12, links = 6;
+/// A brain of `n` neurons laid out by hand: neurons 0-3 learn on every stim, 4-7 on one stim
+/// in six (5 on one without target), the others not at all; six stims each, onto neurons all
+/// over the brain.
+void mixed_learning_brain(Beast& b, std::int32_t n = 12) {
+    constexpr std::int32_t links = 6;
     b.brain = std::make_unique<Neuron[]>(n);
     b.ncount = n;
     for (std::int32_t i = 0; i < n; ++i) {
@@ -197,6 +198,22 @@ TEST(BrainLinks, NeuronsThatLearnOnFewOrManyStimsLearnAsThePlainWalk) {
     EXPECT_EQ(fast.links().dense_neurons(), 4u);
     EXPECT_EQ(fast.links().learning_links(), 4u * 6u + 4u);
     EXPECT_GT(run_both(fast, plain, 60, 0, "mixed"), 100);
+}
+
+TEST(BrainLinks, TargetIndexesOfEverySizeDeliverAsThePlainWalk) {
+    // The passes keep target indexes in 16 bits up to 65,536 neurons and in 32 above.
+    for (const std::int32_t n : {65536, 65537, 70000}) {
+        Beast fast, plain;
+        mixed_learning_brain(fast, n);
+        mixed_learning_brain(plain, n);
+        // Links onto the last neurons, which only the wider indexes reach above 65,536.
+        for (std::int32_t i = 0; i < 6; ++i) {
+            fast.brain[8 + i].s[0].ptr = &fast.brain[n - 1 - i];
+            plain.brain[8 + i].s[0].ptr = &plain.brain[n - 1 - i];
+        }
+        fast.links_changed();
+        EXPECT_GT(run_both(fast, plain, 12, 0, std::to_string(n) + " neurons"), 10);
+    }
 }
 
 TEST(BrainLinks, CountLinksThatCarryAndLinksThatLearn) {

@@ -61,11 +61,10 @@ struct Field {
 };
 
 /// The field whose steady size is about `particles`, warmed up by 100 ticks with noses.
-Field make_field(int particles, int threads) {
+Field make_field(int particles) {
     Field f;
     f.sc->xmax = f.sc->ymax = BOARD;
     f.sc->set_wind(WIND);
-    f.sc->set_threads(threads, 0);
     for (int i = 0; i < SOURCES; ++i) {
         f.src_x.push_back(20.0 + f.gen.unit() * (BOARD - 40.0));
         f.src_y.push_back(20.0 + f.gen.unit() * (BOARD - 40.0));
@@ -102,9 +101,9 @@ void count_particles(benchmark::State& state, const Field& f) {
 }
 
 /// The drift of every particle (and the few new ones of a tick). Items: particles moved.
-/// Arguments: steady size, threads.
+/// Argument: steady size.
 void BM_SmellFieldDrift(benchmark::State& state) {
-    Field f = make_field(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Field f = make_field(static_cast<int>(state.range(0)));
     std::int64_t moved = 0;
     for (auto _ : state) {
         moved += f.sc->num_smells;
@@ -113,12 +112,12 @@ void BM_SmellFieldDrift(benchmark::State& state) {
     state.SetItemsProcessed(moved);
     count_particles(state, f);
 }
-BENCHMARK(BM_SmellFieldDrift)->Args({40000, 1})->Args({40000, 8})->Args({10000, 1});
+BENCHMARK(BM_SmellFieldDrift)->Arg(40000)->Arg(10000)->Arg(160000);
 
 /// The floor of the drift: the same arithmetic (a float moved by a double step, rounded back)
 /// in a plain loop over two arrays of as many floats. Items: particles moved.
 void BM_SmellFieldDriftFloor(benchmark::State& state) {
-    Field f = make_field(static_cast<int>(state.range(0)), 1);
+    Field f = make_field(static_cast<int>(state.range(0)));
     std::vector<float> xs, ys;
     for (const LinkFloat& lf : f.sc->smell_store.nodes) {
         xs.push_back(lf.x);
@@ -137,11 +136,11 @@ void BM_SmellFieldDriftFloor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
     count_particles(state, f);
 }
-BENCHMARK(BM_SmellFieldDriftFloor)->Arg(40000)->Arg(10000);
+BENCHMARK(BM_SmellFieldDriftFloor)->Arg(40000)->Arg(10000)->Arg(160000);
 
 /// Every beast's nose reading the field once (the field holding still). Items: readings.
 void BM_SmellFieldNoses(benchmark::State& state) {
-    Field f = make_field(static_cast<int>(state.range(0)), 1);
+    Field f = make_field(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(f.noses());
     state.SetItemsProcessed(state.iterations() * SOURCES);
     count_particles(state, f);
@@ -152,7 +151,7 @@ BENCHMARK(BM_SmellFieldNoses)->Arg(40000)->Arg(10000);
 /// grid of the same cells must look at (those in the cells its circle touches), laid out side
 /// by side in advance, with the same test and sum. Items: readings.
 void BM_SmellFieldNosesFloor(benchmark::State& state) {
-    Field f = make_field(static_cast<int>(state.range(0)), 1);
+    Field f = make_field(static_cast<int>(state.range(0)));
     // The cells of a grid built now (about four particles a cell, as the scene's grid).
     const std::vector<LinkFloat>& nodes = f.sc->smell_store.nodes;
     const double side = std::sqrt(BOARD * BOARD / std::max(1.0, nodes.size() / 4.0));
@@ -205,7 +204,7 @@ BENCHMARK(BM_SmellFieldNosesFloor)->Arg(40000)->Arg(10000);
 
 /// A whole tick's smell work: new particles, the drift, every nose. Items: particles moved.
 void BM_SmellFieldTick(benchmark::State& state) {
-    Field f = make_field(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Field f = make_field(static_cast<int>(state.range(0)));
     std::int64_t moved = 0;
     for (auto _ : state) {
         moved += f.sc->num_smells;
@@ -215,6 +214,6 @@ void BM_SmellFieldTick(benchmark::State& state) {
     state.SetItemsProcessed(moved);
     count_particles(state, f);
 }
-BENCHMARK(BM_SmellFieldTick)->Args({40000, 1})->Args({40000, 8})->Args({10000, 1});
+BENCHMARK(BM_SmellFieldTick)->Arg(40000)->Arg(10000);
 
 }  // namespace

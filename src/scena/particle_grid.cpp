@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "scena/scena.h"
@@ -29,6 +30,8 @@ int ParticleGrid::cell_of(double v, double inv, int count) const {
 bool ParticleGrid::build(const std::vector<LinkFloat>& nodes, double xmax, double ymax) {
     invalidate();
     if (!(xmax > 0.0 && ymax > 0.0 && std::isfinite(xmax) && std::isfinite(ymax))) return false;
+    // Indices stay below 2^31, so that they compare as signed numbers (see renumber).
+    if (nodes.size() >= std::size_t{INT32_MAX}) return false;
     shift_x_ = shift_y_ = slack_ = 0.0;
     drifts_ = 0;
     extent_ = std::max(xmax, ymax);
@@ -45,7 +48,7 @@ bool ParticleGrid::build(const std::vector<LinkFloat>& nodes, double xmax, doubl
     cell_index.resize(nodes.size());
     // Particles come in trails, so neighbours in the array mostly share a cell: counting runs
     // in a register keeps the counters from waiting on their own last update.
-    constexpr std::uint32_t NONE = UINT32_MAX;  // never within reach of any point
+    // NONE: never within reach of any point
     std::uint32_t run_cell = NONE, run = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const LinkFloat& lf = nodes[i];
@@ -79,12 +82,30 @@ bool ParticleGrid::build(const std::vector<LinkFloat>& nodes, double xmax, doubl
         }
         if (c != NONE) *out++ = static_cast<std::uint32_t>(i);
     }
+    extra_head_.assign(cells, NONE);
     valid_ = true;
     return true;
 }
 
-void ParticleGrid::drifted(double dx, double dy, const std::vector<std::uint32_t>& gone,
-                           double xmax, double ymax) {
+void ParticleGrid::added(std::uint32_t index, float x, float y) {
+    if (!valid_) return;
+    if (index >= std::uint32_t{INT32_MAX}) {
+        invalidate();
+        return;
+    }
+    if (!(std::isfinite(x) && std::isfinite(y))) return;  // never within reach of any point
+    extent_ = std::max(extent_, double(std::max(std::fabs(x), std::fabs(y))));
+    // The cells hold where the particles were at the build: a newcomer goes where it would
+    // have been then, had it drifted with the rest (queries allow for the rounding).
+    const std::uint32_t c = static_cast<std::uint32_t>(cell_of(y - shift_y_, inv_y_, ny_)) * nx_ +
+                            static_cast<std::uint32_t>(cell_of(x - shift_x_, inv_x_, nx_));
+    extra_next_.push_back(extra_head_[c]);
+    extra_head_[c] = static_cast<std::uint32_t>(extra_item_.size());
+    extra_item_.push_back(index);
+}
+
+void ParticleGrid::drifted(double dx, double dy, std::span<const std::uint32_t> gone, double xmax,
+                           double ymax) {
     if (!valid_) return;
     // A long-standing grid gathers slack and unsorted newcomers: build afresh now and then.
     constexpr int MAX_DRIFTS = 64;
@@ -92,7 +113,7 @@ void ParticleGrid::drifted(double dx, double dy, const std::vector<std::uint32_t
     // Survivors lie on the board only when it has a size.
     const bool board = xmax > 0.0 && ymax > 0.0 && std::isfinite(xmax) && std::isfinite(ymax);
     if (!board || !std::isfinite(dx) || !std::isfinite(dy) || ++drifts_ > MAX_DRIFTS ||
-        gone.size() > MAX_GONE || extra_.size() > items_.size() / 8 + 64) {
+        gone.size() > MAX_GONE || extra_item_.size() > items_.size() / 8 + 64) {
         invalidate();
         return;
     }
@@ -107,51 +128,52 @@ void ParticleGrid::drifted(double dx, double dy, const std::vector<std::uint32_t
     if (!gone.empty()) renumber(gone);
 }
 
-void ParticleGrid::renumber(const std::vector<std::uint32_t>& gone) {
-    // The position of an index among `gone` is how far it moves down. Usually one or two
-    // particles leave in a tick: then a plain count beats a search.
-    auto moved = [&gone](std::uint32_t i, bool& is_gone) {
-        if (gone.size() <= 4) {
-            std::uint32_t below = 0;
-            bool hit = false;
-            for (std::uint32_t g : gone) {
-                below += g < i;
-                hit |= g == i;
-            }
-            is_gone = hit;
-            return below;
+namespace {
+
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+
+/// Renumbers `n` indices at `a` as the array closes up over `gone` (ascending): an index
+/// moves down by the number of gone indices below it, and a gone one becomes a hole (-1, as
+/// unsigned NONE). As signed numbers a hole is below every index, so it stays a hole. Four
+/// indices a step, without a branch on the data.
+void close_up(std::uint32_t* a, std::size_t n, std::span<const std::uint32_t> gone) {
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Lanes it;
+        std::memcpy(&it, a + k, sizeof it);
+        Lanes below = {0, 0, 0, 0};
+        Lanes hit = below;
+        for (std::uint32_t g : gone) {
+            const std::int32_t gi = static_cast<std::int32_t>(g);
+            below -= it > gi;  // a true comparison is -1
+            hit |= it == gi;
         }
-        const auto at = std::lower_bound(gone.begin(), gone.end(), i);
-        is_gone = at != gone.end() && *at == i;
-        return static_cast<std::uint32_t>(at - gone.begin());
-    };
-    std::uint32_t out = 0;
-    const std::size_t cells = start_.size() - 1;
-    std::uint32_t from = start_[0];
-    for (std::size_t c = 0; c < cells; ++c) {
-        const std::uint32_t to = start_[c + 1];
-        start_[c] = out;
-        for (std::uint32_t k = from; k < to; ++k) {
-            bool is_gone;
-            const std::uint32_t down = moved(items_[k], is_gone);
-            items_[out] = items_[k] - down;  // kept unless it went (no branch to mispredict)
-            out += is_gone ? 0 : 1;
+        const Lanes out = (it - below) | hit;
+        std::memcpy(a + k, &out, sizeof out);
+    }
+    for (; k < n; ++k) {
+        const std::int32_t it = static_cast<std::int32_t>(a[k]);
+        std::int32_t below = 0;
+        bool hit = false;
+        for (std::uint32_t g : gone) {
+            const std::int32_t gi = static_cast<std::int32_t>(g);
+            below += it > gi;
+            hit |= it == gi;
         }
-        from = to;
+        a[k] = hit ? UINT32_MAX : static_cast<std::uint32_t>(it - below);
     }
-    start_[cells] = out;
-    items_.resize(out);
-    std::size_t kept = 0;
-    for (std::uint32_t i : extra_) {
-        bool is_gone;
-        const std::uint32_t down = moved(i, is_gone);
-        if (!is_gone) extra_[kept++] = i - down;
-    }
-    extra_.resize(kept);
 }
 
-bool ParticleGrid::candidates(double xx, double yy, double rr, std::vector<std::uint32_t>& out,
-                              const std::vector<LinkFloat>& nodes) const {
+}  // namespace
+
+void ParticleGrid::renumber(std::span<const std::uint32_t> gone) {
+    // The cells keep their bounds: a particle that went leaves a hole, which queries skip.
+    close_up(items_.data(), items_.size(), gone);
+    close_up(extra_item_.data(), extra_item_.size(), gone);
+}
+
+bool ParticleGrid::within(double xx, double yy, double rr, std::vector<std::uint32_t>& out,
+                          const std::vector<LinkFloat>& nodes) const {
     out.clear();
     if (!valid_ || !std::isfinite(xx) || !std::isfinite(yy) || !std::isfinite(rr)) return false;
     // A particle passes only when the rounded dx * dx stays below the rounded rr * rr, which
@@ -166,19 +188,32 @@ bool ParticleGrid::candidates(double xx, double yy, double rr, std::vector<std::
     const int x0 = cell_of(qx - reach, inv_x_, nx_), x1 = cell_of(qx + reach, inv_x_, nx_);
     const int y0 = cell_of(qy - reach, inv_y_, ny_), y1 = cell_of(qy + reach, inv_y_, ny_);
     if (static_cast<long>(x1 - x0 + 1) * (y1 - y0 + 1) > MAX_QUERY_CELLS) return false;
+    const double r2 = rr * rr;
+    auto test = [&](std::uint32_t i) {
+        const double dx = xx - nodes[i].x;
+        const double dy = yy - nodes[i].y;
+        if (r2 > dx * dx + dy * dy) out.push_back(i);
+    };
     for (int cy = y0; cy <= y1; ++cy) {
         const std::size_t row = static_cast<std::size_t>(cy) * nx_;
         const std::uint32_t* first = items_.data() + start_[row + x0];
         const std::uint32_t* last = items_.data() + start_[row + x1 + 1];
-        out.insert(out.end(), first, last);
+        for (const std::uint32_t* p = first; p != last; ++p)
+            if (*p != NONE) test(*p);
+        for (std::size_t c = row + x0; c <= row + x1; ++c)
+            for (std::uint32_t e = extra_head_[c]; e != NONE; e = extra_next_[e])
+                if (extra_item_[e] != NONE) test(extra_item_[e]);
     }
-    // Newcomers are not in the cells: where they are now is looked at directly.
-    const double near =
-        std::fabs(rr) * (1.0 + 1e-9) + 1e-9 * (std::fabs(xx) + std::fabs(yy)) + 1e-300;
-    for (std::uint32_t i : extra_) {
-        const LinkFloat& lf = nodes[i];
-        if (std::fabs(xx - lf.x) <= near && std::fabs(yy - lf.y) <= near) out.push_back(i);
+    // Few pass as a rule: a plain insertion sort, newest first.
+    if (out.size() > 32) {
+        std::sort(out.begin(), out.end(), std::greater<std::uint32_t>());
+        return true;
     }
-    std::sort(out.begin(), out.end(), std::greater<std::uint32_t>());
+    for (std::size_t k = 1; k < out.size(); ++k) {
+        const std::uint32_t v = out[k];
+        std::size_t j = k;
+        for (; j > 0 && out[j - 1] < v; --j) out[j] = out[j - 1];
+        out[j] = v;
+    }
     return true;
 }

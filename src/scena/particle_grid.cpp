@@ -107,7 +107,7 @@ void ParticleGrid::added(std::uint32_t index, float x, float y) {
 void ParticleGrid::drifted(double dx, double dy, std::span<const std::uint32_t> gone, double xmax,
                            double ymax) {
     if (!valid_) return;
-    // A long-standing grid gathers slack and unsorted newcomers: build afresh now and then.
+    // A long-standing grid gathers slack, newcomers and holes: build afresh now and then.
     constexpr int MAX_DRIFTS = 64;
     constexpr std::size_t MAX_GONE = 32;
     // Survivors lie on the board only when it has a size.

@@ -57,10 +57,9 @@ class ParticleGrid {
     int nx_ = 0, ny_ = 0;
     double inv_x_ = 0.0, inv_y_ = 0.0;  ///< cells per world unit
     std::vector<std::uint32_t> start_;  ///< first item of each cell, then the end (nx*ny + 1)
-    std::vector<std::uint32_t> items_;  ///< particle indices (or holes), ascending within a cell
+    std::vector<std::uint32_t> items_;  ///< particle indices, ascending within a cell, or holes
     /// Particles added since the build: a chain per cell through extra_next_, newest first,
     /// starting at extra_head_ (NONE ends a chain), of indices extra_item_ (or holes).
     std::vector<std::uint32_t> extra_head_, extra_next_, extra_item_;
     std::vector<std::uint32_t> scratch_, fill_;  ///< build work space, kept to save allocations
-    std::vector<std::uint32_t> map_;             ///< renumber work space
 };

@@ -222,9 +222,9 @@ void Scenario::move_smells() {
     const double bottom = ymax;
     // Every particle moves before any is dropped, which the list walk does as well: a removal
     // never changes how another particle moves. So those that went are taken out after all
-    // have moved, oldest first. The grid is told which ones.
-    // A pass at its floor over memory that the rest of the smell work keeps in this thread's
-    // cache: shared out over the workers (tried) it took longer, even at 100,000 particles.
+    // have moved, oldest first, and the grid is told which ones. The pass stays on this
+    // thread, whose cache holds the particles for the rest of the smell work: shared out over
+    // the workers it took longer, even at 100,000 particles.
     drift_all(smell_store.nodes, dx, dy, right, bottom, smell_gone_);
     smells = smell_store.erase_at(smell_gone_);
     num_smells = static_cast<int>(smell_store.nodes.size());

@@ -104,8 +104,8 @@ void ParticleGrid::added(std::uint32_t index, float x, float y) {
     extra_item_.push_back(index);
 }
 
-void ParticleGrid::drifted(double dx, double dy, std::span<const std::uint32_t> gone, double xmax,
-                           double ymax) {
+void ParticleGrid::drifted(double dx, double dy, std::span<const std::uint32_t> gone,
+                           const std::vector<LinkFloat>& nodes, double xmax, double ymax) {
     if (!valid_) return;
     // A long-standing grid gathers slack, newcomers and holes: build afresh now and then.
     constexpr int MAX_DRIFTS = 64;
@@ -125,28 +125,31 @@ void ParticleGrid::drifted(double dx, double dy, std::span<const std::uint32_t> 
     const double size = extent_ + std::max(std::fabs(dx), std::fabs(dy));
     slack_ += size * 0x1p-23;
     extent_ = std::max(xmax, ymax);
-    if (!gone.empty()) renumber(gone);
+    if (!gone.empty()) renumber(gone, nodes);
 }
 
 namespace {
 
-using Lanes = std::int32_t __attribute__((vector_size(16)));
+/// Eight indices, as signed numbers (indices stay below 2^31).
+using Lanes = std::int32_t __attribute__((vector_size(32)));
 
 /// Renumbers `n` indices at `a` as the array closes up over `gone` (ascending): an index
-/// moves down by the number of gone indices below it, and a gone one becomes a hole (-1, as
-/// unsigned NONE). As signed numbers a hole is below every index, so it stays a hole. Four
-/// indices a step, without a branch on the data.
-void close_up(std::uint32_t* a, std::size_t n, std::span<const std::uint32_t> gone) {
+/// moves down by the number of gone indices below it. With `holes`, a gone index becomes a
+/// hole (-1, as unsigned NONE); without, there must be none left. As signed numbers a hole is
+/// below every index, so it stays a hole. Eight indices a step, without a branch on the data.
+template <bool holes>
+[[gnu::always_inline]] inline void close_up_lanes(std::uint32_t* a, std::size_t n,
+                                                  std::span<const std::uint32_t> gone) {
     std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
+    for (; k + 8 <= n; k += 8) {
         Lanes it;
         std::memcpy(&it, a + k, sizeof it);
-        Lanes below = {0, 0, 0, 0};
-        Lanes hit = below;
+        Lanes below = {};
+        Lanes hit = {};
         for (std::uint32_t g : gone) {
             const std::int32_t gi = static_cast<std::int32_t>(g);
             below -= it > gi;  // a true comparison is -1
-            hit |= it == gi;
+            if constexpr (holes) hit |= it == gi;
         }
         const Lanes out = (it - below) | hit;
         std::memcpy(a + k, &out, sizeof out);
@@ -158,18 +161,74 @@ void close_up(std::uint32_t* a, std::size_t n, std::span<const std::uint32_t> go
         for (std::uint32_t g : gone) {
             const std::int32_t gi = static_cast<std::int32_t>(g);
             below += it > gi;
-            hit |= it == gi;
+            hit |= holes && it == gi;
         }
         a[k] = hit ? UINT32_MAX : static_cast<std::uint32_t>(it - below);
     }
 }
 
+// One copy for processors with 256-bit integer lanes, one for the rest, chosen at load time.
+__attribute__((target_clones("avx2", "default"))) void close_up(
+    std::uint32_t* a, std::size_t n, std::span<const std::uint32_t> gone) {
+    close_up_lanes<true>(a, n, gone);
+}
+
+__attribute__((target_clones("avx2", "default"))) void shift_down(
+    std::uint32_t* a, std::size_t n, std::span<const std::uint32_t> gone) {
+    close_up_lanes<false>(a, n, gone);
+}
+
 }  // namespace
 
-void ParticleGrid::renumber(std::span<const std::uint32_t> gone) {
+bool ParticleGrid::punch(std::uint32_t index, float x, float y) {
+    if (!(std::isfinite(x) && std::isfinite(y))) return false;
+    // Where the particle was filed: where it is now, back by the drift since the build, give
+    // or take the rounding of that drift (as a query of radius 0 looks).
+    const double reach =
+        1e-9 * (std::fabs(x) + std::fabs(y) + extent_ + std::fabs(shift_x_) + std::fabs(shift_y_)) +
+        slack_ + 1e-300;
+    const double qx = x - shift_x_, qy = y - shift_y_;
+    const int x0 = cell_of(qx - reach, inv_x_, nx_), x1 = cell_of(qx + reach, inv_x_, nx_);
+    const int y0 = cell_of(qy - reach, inv_y_, ny_), y1 = cell_of(qy + reach, inv_y_, ny_);
+    if (static_cast<long>(x1 - x0 + 1) * (y1 - y0 + 1) > MAX_QUERY_CELLS) return false;
+    for (int cy = y0; cy <= y1; ++cy) {
+        const std::size_t row = static_cast<std::size_t>(cy) * nx_;
+        std::uint32_t* first = items_.data() + start_[row + x0];
+        std::uint32_t* last = items_.data() + start_[row + x1 + 1];
+        for (std::uint32_t* p = first; p != last; ++p) {
+            if (*p != index) continue;
+            *p = NONE;
+            return true;
+        }
+        for (std::size_t c = row + x0; c <= row + x1; ++c) {
+            for (std::uint32_t e = extra_head_[c]; e != NONE; e = extra_next_[e]) {
+                if (extra_item_[e] != index) continue;
+                extra_item_[e] = NONE;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void ParticleGrid::renumber(std::span<const std::uint32_t> gone,
+                            const std::vector<LinkFloat>& nodes) {
     // The cells keep their bounds: a particle that went leaves a hole, which queries skip.
-    close_up(items_.data(), items_.size(), gone);
-    close_up(extra_item_.data(), extra_item_.size(), gone);
+    // Each is found where it was filed, so the pass over every index need only count; should
+    // one not be found there (it was never filed, not being finite), the pass looks for them.
+    bool found = true;
+    for (std::uint32_t g : gone) {
+        if (punch(g, nodes[g].x, nodes[g].y)) continue;
+        found = false;
+        break;
+    }
+    if (found) {
+        shift_down(items_.data(), items_.size(), gone);
+        shift_down(extra_item_.data(), extra_item_.size(), gone);
+    } else {
+        close_up(items_.data(), items_.size(), gone);
+        close_up(extra_item_.data(), extra_item_.size(), gone);
+    }
 }
 
 bool ParticleGrid::within(double xx, double yy, double rr, std::vector<std::uint32_t>& out,

@@ -24,13 +24,13 @@ class ParticleGrid {
     bool build(const std::vector<LinkFloat>& nodes, double xmax, double ymax);
     /// Takes in the particle at (x, y) just appended at `index` while the grid is valid.
     void added(std::uint32_t index, float x, float y);
-    /// Every particle moved by (dx, dy), each rounded to float on the way, and then those at
-    /// the ascending indices `gone` were taken out of the array (the rest closing up in
-    /// order). The cells stay where they were: queries look that far back, with room for the
-    /// rounding. Every particle now lies within [0, xmax] x [0, ymax] or is not a number.
-    /// Too many changes, or changes it cannot follow, leave the grid invalid.
-    void drifted(double dx, double dy, std::span<const std::uint32_t> gone, double xmax,
-                 double ymax);
+    /// Every particle of `nodes` moved by (dx, dy), each rounded to float on the way, and those
+    /// at the ascending indices `gone` are about to be taken out of the array (the rest closing
+    /// up in order). The cells stay where they were: queries look that far back, with room for
+    /// the rounding. Every other particle lies within [0, xmax] x [0, ymax] or is not a
+    /// number. Too many changes, or changes it cannot follow, leave the grid invalid.
+    void drifted(double dx, double dy, std::span<const std::uint32_t> gone,
+                 const std::vector<LinkFloat>& nodes, double xmax, double ymax);
     /// The indices of every particle strictly within `rr` of (xx, yy), by the test
     /// rr * rr > dx * dx + dy * dy in double of dx = xx - x and dy = yy - y, newest (highest
     /// index) first. False when the grid cannot answer (a query point or radius not finite,
@@ -45,9 +45,12 @@ class ParticleGrid {
     /// Column or row of a coordinate: monotone in it, clamped to the grid.
     int cell_of(double v, double inv, int count) const;
 
-    /// Renumbers the particles of the cells as the array closed up over the indices in
-    /// `gone`; those that went leave a hole (NONE) in their cell.
-    void renumber(std::span<const std::uint32_t> gone);
+    /// Renumbers the particles of the cells as the array closes up over the indices in
+    /// `gone`; those that went leave a hole (NONE) in their cell. `nodes` still holds them.
+    void renumber(std::span<const std::uint32_t> gone, const std::vector<LinkFloat>& nodes);
+    /// Makes a hole of the particle `index` at (x, y) where it was filed; false when it is
+    /// not found where it would have been filed.
+    bool punch(std::uint32_t index, float x, float y);
 
     bool valid_ = false;
     double shift_x_ = 0.0, shift_y_ = 0.0;  ///< drift since the build

@@ -226,9 +226,9 @@ void Scenario::move_smells() {
     // thread, whose cache holds the particles for the rest of the smell work: shared out over
     // the workers it took longer, even at 100,000 particles.
     drift_all(smell_store.nodes, dx, dy, right, bottom, smell_gone_);
+    smell_grid_.drifted(dx, dy, smell_gone_, smell_store.nodes, right, bottom);
     smells = smell_store.erase_at(smell_gone_);
     num_smells = static_cast<int>(smell_store.nodes.size());
-    smell_grid_.drifted(dx, dy, smell_gone_, right, bottom);
     new_smell_period();
 }
 

@@ -223,8 +223,9 @@ void Scenario::move_smells() {
     // Every particle moves before any is dropped, which the list walk does as well: a removal
     // never changes how another particle moves. So those that went are taken out after all
     // have moved, oldest first, and the grid is told which ones. The pass stays on this
-    // thread, whose cache holds the particles for the rest of the smell work: shared out over
-    // the workers it took longer, even at 100,000 particles.
+    // thread, whose cache holds the particles for the noses: shared out over the workers
+    // (tried on the 256-beast bench scene) the drift itself took a third less time, but
+    // closing up the array and the noses' readings that follow took longer by more.
     drift_all(smell_store.nodes, dx, dy, right, bottom, smell_gone_);
     smell_grid_.drifted(dx, dy, smell_gone_, smell_store.nodes, right, bottom);
     smells = smell_store.erase_at(smell_gone_);

@@ -70,17 +70,23 @@ bool ParticleGrid::build(const std::vector<LinkFloat>& nodes, double xmax, doubl
     if (run_cell != NONE) start_[run_cell + 1] += run;
     for (std::size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
     items_.resize(start_[cells]);
+    item_x_.resize(start_[cells]);
+    item_y_.resize(start_[cells]);
     fill_.assign(start_.begin(), start_.end() - 1);
-    std::uint32_t* out = nullptr;
+    std::uint32_t out = 0;
     run_cell = NONE;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const std::uint32_t c = cell_index[i];
         if (c != run_cell) {
-            if (run_cell != NONE) fill_[run_cell] = static_cast<std::uint32_t>(out - items_.data());
+            if (run_cell != NONE) fill_[run_cell] = out;
             run_cell = c;
-            out = c != NONE ? items_.data() + fill_[c] : nullptr;
+            out = c != NONE ? fill_[c] : 0;
         }
-        if (c != NONE) *out++ = static_cast<std::uint32_t>(i);
+        if (c == NONE) continue;
+        items_[out] = static_cast<std::uint32_t>(i);
+        item_x_[out] = nodes[i].x;
+        item_y_[out] = nodes[i].y;
+        ++out;
     }
     extra_head_.assign(cells, NONE);
     valid_ = true;
@@ -247,21 +253,28 @@ bool ParticleGrid::within(double xx, double yy, double rr, std::vector<std::uint
     const int x0 = cell_of(qx - reach, inv_x_, nx_), x1 = cell_of(qx + reach, inv_x_, nx_);
     const int y0 = cell_of(qy - reach, inv_y_, ny_), y1 = cell_of(qy + reach, inv_y_, ny_);
     if (static_cast<long>(x1 - x0 + 1) * (y1 - y0 + 1) > MAX_QUERY_CELLS) return false;
+    // First the cells' own copies of where their particles were at the build, side by side:
+    // only those within the reach of the query there are looked up in the array.
+    const double reach2 = reach * reach * (1.0 + 1e-9);
     const double r2 = rr * rr;
-    auto test = [&](std::uint32_t i) {
+    auto inside = [&](std::uint32_t i) {
         const double dx = xx - nodes[i].x;
         const double dy = yy - nodes[i].y;
-        if (r2 > dx * dx + dy * dy) out.push_back(i);
+        return r2 > dx * dx + dy * dy;
     };
     for (int cy = y0; cy <= y1; ++cy) {
         const std::size_t row = static_cast<std::size_t>(cy) * nx_;
-        const std::uint32_t* first = items_.data() + start_[row + x0];
-        const std::uint32_t* last = items_.data() + start_[row + x1 + 1];
-        for (const std::uint32_t* p = first; p != last; ++p)
-            if (*p != NONE) test(*p);
+        const std::size_t last = start_[row + x1 + 1];
+        for (std::size_t k = start_[row + x0]; k < last; ++k) {
+            const double ex = item_x_[k] - qx;
+            const double ey = item_y_[k] - qy;
+            if (ex * ex + ey * ey > reach2) continue;
+            const std::uint32_t i = items_[k];
+            if (i != NONE && inside(i)) out.push_back(i);
+        }
         for (std::size_t c = row + x0; c <= row + x1; ++c)
             for (std::uint32_t e = extra_head_[c]; e != NONE; e = extra_next_[e])
-                if (extra_item_[e] != NONE) test(extra_item_[e]);
+                if (extra_item_[e] != NONE && inside(extra_item_[e])) out.push_back(extra_item_[e]);
     }
     // Few pass as a rule: a plain insertion sort, newest first.
     if (out.size() > 32) {

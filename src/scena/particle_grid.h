@@ -58,9 +58,10 @@ class ParticleGrid {
     double extent_ = 0.0;                   ///< bound on |coordinate| of the particles in cells
     int drifts_ = 0;                        ///< since the build
     int nx_ = 0, ny_ = 0;
-    double inv_x_ = 0.0, inv_y_ = 0.0;  ///< cells per world unit
-    std::vector<std::uint32_t> start_;  ///< first item of each cell, then the end (nx*ny + 1)
-    std::vector<std::uint32_t> items_;  ///< particle indices, ascending within a cell, or holes
+    double inv_x_ = 0.0, inv_y_ = 0.0;    ///< cells per world unit
+    std::vector<std::uint32_t> start_;    ///< first item of each cell, then the end (nx*ny + 1)
+    std::vector<std::uint32_t> items_;    ///< particle indices, ascending within a cell, or holes
+    std::vector<float> item_x_, item_y_;  ///< where each item's particle was at the build
     /// Particles added since the build: a chain per cell through extra_next_, newest first,
     /// starting at extra_head_ (NONE ends a chain), of indices extra_item_ (or holes).
     std::vector<std::uint32_t> extra_head_, extra_next_, extra_item_;

@@ -245,17 +245,21 @@ bool ParticleGrid::within(double xx, double yy, double rr, std::vector<std::uint
     // needs |dx| < |rr|; the margin covers the rounding of dx itself.
     // The cells hold where the particles were at the build: the query goes back by the drift
     // since, and widens by its rounding.
-    const double reach = std::fabs(rr) * (1.0 + 1e-9) +
-                         1e-9 * (std::fabs(xx) + std::fabs(yy) + extent_ + std::fabs(shift_x_) +
-                                 std::fabs(shift_y_)) +
-                         slack_ + 1e-300;
+    const double near = std::fabs(rr) * (1.0 + 1e-9);
+    const double margin = 1e-9 * (std::fabs(xx) + std::fabs(yy) + extent_ + std::fabs(shift_x_) +
+                                  std::fabs(shift_y_)) +
+                          slack_ + 1e-300;
+    const double reach = near + margin;
     const double qx = xx - shift_x_, qy = yy - shift_y_;
     const int x0 = cell_of(qx - reach, inv_x_, nx_), x1 = cell_of(qx + reach, inv_x_, nx_);
     const int y0 = cell_of(qy - reach, inv_y_, ny_), y1 = cell_of(qy + reach, inv_y_, ny_);
     if (static_cast<long>(x1 - x0 + 1) * (y1 - y0 + 1) > MAX_QUERY_CELLS) return false;
     // First the cells' own copies of where their particles were at the build, side by side:
-    // only those within the reach of the query there are looked up in the array.
-    const double reach2 = reach * reach * (1.0 + 1e-9);
+    // only those within reach of the query there are looked up in the array. The margin
+    // bounds the error of each coordinate; along a slant the two add up to at most sqrt(2)
+    // times as much, which twice the margin covers.
+    const double circle = near + 2.0 * margin;
+    const double reach2 = circle * circle * (1.0 + 1e-9);
     const double r2 = rr * rr;
     auto inside = [&](std::uint32_t i) {
         const double dx = xx - nodes[i].x;

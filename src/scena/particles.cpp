@@ -1,5 +1,12 @@
 // Smell and fat particles, the wind, and the two field measurements a beast takes of them.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <span>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "boardo/vector.h"
 #include "platform/graphics.h"
@@ -13,7 +20,9 @@
 void ParticleStore::relink(std::size_t from) {
     LinkFloat* base = nodes.data();
     const std::size_t n = nodes.size();
-    for (std::size_t i = from; i < n; ++i) base[i].next = i == 0 ? nullptr : &base[i - 1];
+    if (from >= n) return;
+    if (from == 0) base[from++].next = nullptr;
+    for (std::size_t i = from; i < n; ++i) base[i].next = &base[i - 1];
 }
 
 LinkFloat* ParticleStore::head() {
@@ -44,6 +53,23 @@ LinkFloat* ParticleStore::erase(std::size_t index) {
     return head();
 }
 
+LinkFloat* ParticleStore::erase_at(std::span<const std::uint32_t> gone) {
+    if (gone.empty()) return head();
+    // The runs between the gone nodes close up in order (each a block copy), and only the
+    // nodes from the first gap on change their links.
+    LinkFloat* base = nodes.data();
+    std::size_t out = gone[0];
+    for (std::size_t k = 0; k < gone.size(); ++k) {
+        const std::size_t from = std::size_t{gone[k]} + 1;
+        const std::size_t to = k + 1 < gone.size() ? gone[k + 1] : nodes.size();
+        std::copy(base + from, base + to, base + out);
+        out += to - from;
+    }
+    nodes.resize(out);
+    relink(gone[0]);
+    return head();
+}
+
 void ParticleStore::clear() {
     nodes.clear();
     nodes.shrink_to_fit();
@@ -62,7 +88,7 @@ void Scenario::add_lf(LinkFloat*& head, int& num, float xx, float yy, float vv) 
     if (ParticleStore* store = store_for(head)) {
         head = store->push(xx, yy, vv);
         if (store == &smell_store && smell_grid_.valid())
-            smell_grid_.added(static_cast<std::uint32_t>(store->nodes.size() - 1));
+            smell_grid_.added(static_cast<std::uint32_t>(store->nodes.size() - 1), xx, yy);
     } else {
         auto* lf = new LinkFloat;
         lf->x = xx;
@@ -131,25 +157,79 @@ void Scenario::reset_fats() {
 // ---------------------------------------------------------------------------------------------
 // Drift, wind and measurements
 
+namespace {
+
+/// Drifts the particles `first` .. `last` - 1 of `nodes` by (dx, dy); true when one of them is
+/// now off the board (outside [0, right] x [0, bottom]). No branch on the data: on x86-64 both
+/// coordinates move at once, each widened to double, moved and rounded back to float exactly
+/// as one at a time would be.
+bool drift_block(LinkFloat* nodes, std::size_t first, std::size_t last, double dx, double dy,
+                 double right, double bottom) {
+#if defined(__x86_64__)
+    static_assert(offsetof(LinkFloat, y) == offsetof(LinkFloat, x) + sizeof(float));
+    const __m128d step = _mm_set_pd(dy, dx);
+    const __m128d limit = _mm_set_pd(bottom, right);
+    const __m128d zero = _mm_setzero_pd();
+    __m128d off = zero;
+    for (std::size_t i = first; i < last; ++i) {
+        auto* xy =
+            reinterpret_cast<__m128i*>(reinterpret_cast<char*>(&nodes[i]) + offsetof(LinkFloat, x));
+        const __m128 at =
+            _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(xy))), step));
+        _mm_storel_epi64(xy, _mm_castps_si128(at));
+        const __m128d wide = _mm_cvtps_pd(at);
+        off = _mm_or_pd(off, _mm_or_pd(_mm_cmplt_pd(wide, zero), _mm_cmpgt_pd(wide, limit)));
+    }
+    return _mm_movemask_pd(off) != 0;
+#else
+    bool off = false;
+    for (std::size_t i = first; i < last; ++i) {
+        LinkFloat& lf = nodes[i];
+        lf.x = static_cast<float>(lf.x + dx);
+        lf.y = static_cast<float>(lf.y + dy);
+        off |= (lf.x < 0.0f) | (lf.y < 0.0f) | (lf.x > right) | (lf.y > bottom);
+    }
+    return off;
+#endif
+}
+
+/// Drifts every particle of `nodes` by (dx, dy) and puts the indices of those now off the
+/// board in `gone`, ascending. A block is looked through for the particles that went only
+/// when one of them did, which is rare.
+void drift_all(std::vector<LinkFloat>& nodes, double dx, double dy, double right, double bottom,
+               std::vector<std::uint32_t>& gone) {
+    constexpr std::size_t BLOCK = 64;
+    gone.clear();
+    LinkFloat* base = nodes.data();
+    const std::size_t n = nodes.size();
+    for (std::size_t first = 0; first < n; first += BLOCK) {
+        const std::size_t last = std::min(n, first + BLOCK);
+        if (!drift_block(base, first, last, dx, dy, right, bottom)) continue;
+        for (std::size_t i = first; i < last; ++i) {
+            const LinkFloat& lf = base[i];
+            if (lf.x < 0.0f || lf.y < 0.0f || lf.x > right || lf.y > bottom)
+                gone.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+}
+
+}  // namespace
+
 void Scenario::move_smells() {
     const double dx = smell_cos;
     const double dy = smell_sin;
     const double right = xmax;
     const double bottom = ymax;
     // Every particle moves before any is dropped, which the list walk does as well: a removal
-    // never changes how another particle moves. The grid is told which ones went.
-    smell_gone_.clear();
-    std::uint32_t index = 0;
-    smells = smell_store.erase_if([&](LinkFloat& lf) {
-        lf.x = static_cast<float>(lf.x + dx);
-        lf.y = static_cast<float>(lf.y + dy);
-        const bool gone = lf.x < 0.0f || lf.y < 0.0f || lf.x > right || lf.y > bottom;
-        if (gone) smell_gone_.push_back(index);
-        ++index;
-        return gone;
-    });
+    // never changes how another particle moves. So those that went are taken out after all
+    // have moved, oldest first, and the grid is told which ones. The pass stays on this
+    // thread, whose cache holds the particles for the noses: shared out over the workers
+    // (tried on the 256-beast bench scene) the drift itself took a third less time, but
+    // closing up the array and the noses' readings that follow took longer by more.
+    drift_all(smell_store.nodes, dx, dy, right, bottom, smell_gone_);
+    smell_grid_.drifted(dx, dy, smell_gone_, smell_store.nodes, right, bottom);
+    smells = smell_store.erase_at(smell_gone_);
     num_smells = static_cast<int>(smell_store.nodes.size());
-    smell_grid_.drifted(dx, dy, smell_gone_, right, bottom);
     new_smell_period();
 }
 
@@ -179,17 +259,23 @@ void Scenario::set_wind(double dir) {
 
 namespace {
 
+/// What a particle within reach adds to `sum` for a nose tuned to `targ`. The sum is double;
+/// only the reading is 32-bit.
+inline double smell_part(double sum, const LinkFloat& lf, float targ) {
+    const double d = std::fabs(targ - lf.v) * 10.0;
+    const double w = 1.0 - d;
+    if (w > 0.0) sum = sum + w * 0.1;
+    return sum;
+}
+
 /// What one smell particle adds to a nose tuned to `targ` at (xx, yy): `sum` plus its part
-/// when it lies strictly within `rr`. The sum is double; only the reading is 32-bit.
+/// when it lies strictly within `rr` (r2 = rr * rr).
 inline double smell_step(double sum, const LinkFloat& lf, double xx, double yy, double r2,
                          float targ) {
     const double dx = xx - lf.x;
     const double dy = yy - lf.y;
     if (!(r2 > dx * dx + dy * dy)) return sum;
-    const double d = std::fabs(targ - lf.v) * 10.0;
-    const double w = 1.0 - d;
-    if (w > 0.0) sum = sum + w * 0.1;
-    return sum;
+    return smell_part(sum, lf, targ);
 }
 
 /// A grid pays for its build once this many noses read the same field.
@@ -214,13 +300,12 @@ float Scenario::compute_smell(double xx, double yy, double rr, float targ) {
     if (!smell_grid_.valid() && (grids_ == Grids::always || smell_queries_last_ >= GRID_QUERIES ||
                                  smell_queries_ >= GRID_QUERIES))
         smell_grid_.build(nodes, xmax, ymax);
-    if (!smell_grid_.candidates(xx, yy, rr, smell_near_, nodes))
+    if (!smell_grid_.within(xx, yy, rr, smell_near_, nodes))
         return compute_smell_all(xx, yy, rr, targ);
-    // Only particles that cannot be within reach are left out, and the rest come newest
-    // first, so the sum is the one the full walk gives.
+    // Only particles out of reach are left out, and the rest come newest first, so the sum is
+    // the one the full walk gives.
     double sum = 0.0;
-    const double r2 = rr * rr;
-    for (std::uint32_t i : smell_near_) sum = smell_step(sum, nodes[i], xx, yy, r2, targ);
+    for (std::uint32_t i : smell_near_) sum = smell_part(sum, nodes[i], targ);
     return static_cast<float>(sum);
 }
 

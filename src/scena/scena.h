@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "beast/beast.h"
@@ -48,10 +49,9 @@ class ParticleStore {
     LinkFloat* erase(std::size_t index);
     /// Index of `lfp` in the array, or -1 when it is not one of the nodes.
     std::ptrdiff_t index_of(const LinkFloat* lfp) const;
-    /// Removes every node for which `gone` is true, keeping the order; returns the new head.
-    /// `gone` is asked once for each node, oldest first.
-    template <class Pred>
-    LinkFloat* erase_if(Pred gone);
+    /// Removes the nodes at the ascending indices `gone`, keeping the order of the rest;
+    /// returns the new head.
+    LinkFloat* erase_at(std::span<const std::uint32_t> gone);
     /// Frees every node.
     void clear();
     /// The head node (the newest) or null.
@@ -62,25 +62,6 @@ class ParticleStore {
   private:
     void relink(std::size_t from);
 };
-
-template <class Pred>
-LinkFloat* ParticleStore::erase_if(Pred gone) {
-    std::size_t out = 0;
-    const std::size_t n = nodes.size();
-    std::size_t first_moved = n;  // nodes before it keep their places and their links
-    for (std::size_t i = 0; i < n; ++i) {
-        if (gone(nodes[i])) continue;
-        if (out != i) {
-            if (first_moved == n) first_moved = out;
-            nodes[out] = nodes[i];
-        }
-        ++out;
-    }
-    if (out == n) return head();
-    nodes.resize(out);
-    if (first_moved < out) relink(first_moved);
-    return head();
-}
 
 /// One sight ray as an act pass cast it while `show_sight` was set: its world end points and
 /// the colour of its band.

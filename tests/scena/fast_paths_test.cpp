@@ -767,6 +767,44 @@ TEST(SmellGrid, ABoardWithoutSizeStillReads) {
     EXPECT_GT(sc.compute_smell(50, 50, 0.5, 0.1f), 0.0f);
 }
 
+TEST(SmellGrid, AllowsForTheRoundingOfFarCoordinates) {
+    // Far from the origin a float holds a coordinate to 1/64, so each drift of a fraction of a
+    // unit rounds by a good part of a nose's radius and the cells fall behind the particles by
+    // as much. Noses read just inside their radius, on a slant, and clusters near the far edge
+    // lose particles tick after tick: the grid must still give the full walk's sums.
+    Gen gen(77);
+    Scenario sc;
+    sc.xmax = 300000;
+    sc.ymax = 300000;
+    const float centres[][2] = {{200000, 200000}, {150000.5f, 90000.25f}, {299990, 299995}};
+    auto scatter = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const auto& c = centres[i % 3];
+            sc.add_smell(c[0] + gen.range(-6, 6), c[1] + gen.range(-6, 6), gen.range(0.0f, 0.2f));
+        }
+    };
+    scatter(1500);
+    sc.smell_cos = 0.37;
+    sc.smell_sin = 0.23;
+    int read = 0;
+    for (int tick = 0; tick < 60; ++tick) {
+        for (int k = 0; k < 12; ++k) {
+            const LinkFloat& lf = sc.smell_store.nodes[static_cast<std::size_t>(
+                gen.below(static_cast<int>(sc.smell_store.nodes.size())))];
+            const double r = gen.range(0.5f, 4.0f);
+            const double a = gen.range(0.0f, 6.2831853f);
+            const double d = r * (1.0 - gen.range(0.0f, 1e-3f));
+            const double x = lf.x + d * std::cos(a), y = lf.y + d * std::sin(a);
+            expect_same_smell(sc, x, y, r, 0.1f);
+            if (sc.compute_smell_all(x, y, r, 0.1f) > 0.0f) ++read;
+        }
+        scatter(9);
+        sc.move_smells();
+    }
+    EXPECT_GT(read, 300);
+    EXPECT_LT(sc.num_smells, 1500 + 60 * 9);  // the cluster at the edge lost particles
+}
+
 // ---------------------------------------------------------------------------------------------
 // Learning
 

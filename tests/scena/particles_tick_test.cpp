@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -100,6 +102,66 @@ TEST(Particles, SmellDriftsAndLeavesTheBoard) {
     ASSERT_EQ(edge.num_smells, 1);
     EXPECT_EQ(edge.smells->v, 1.0f);
     EXPECT_LE(edge.smells->y, 50.0f);
+}
+
+TEST(Particles, SmellDriftIsAParticleAtATime) {
+    // A field over many blocks of the drift pass, much of it near the edges, with values that
+    // are not finite, signed zeros and coordinates far off: every tick must give what moving
+    // one particle at a time and then dropping those off the board, oldest first, gives.
+    struct P {
+        float x, y, v;
+    };
+    Scenario sc;
+    sc.xmax = 100;
+    sc.ymax = 60;
+    std::vector<P> model;
+    std::uint32_t s = 7;
+    auto unit = [&s] {
+        s = s * 1664525u + 1013904223u;
+        return (s >> 8) / double(1u << 24);
+    };
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -0.0f,
+                         1e30f,
+                         -1e-30f,
+                         100.0f};
+    for (int i = 0; i < 3000; ++i) {
+        float x = static_cast<float>(unit() * 104.0 - 2.0);
+        float y = static_cast<float>(unit() < 0.5 ? unit() * 3.0 : unit() * 62.0 - 1.0);
+        if (i % 97 == 0) x = odd[(i / 97) % 6];
+        if (i % 89 == 0) y = odd[(i / 89) % 6];
+        if (i >= 1280 && i < 1344) y = 0.01f;  // a whole block, which leaves at once
+        const float v = static_cast<float>(i);
+        sc.add_smell(x, y, v);
+        model.push_back({x, y, v});
+    }
+    const double winds[][2] = {{0.3, -0.02}, {-0.7, 0.5}, {0.0, -0.011}, {1e-9, 3.0}, {-5.0, 0.0}};
+    int went_ticks = 0;
+    for (const auto& w : winds) {
+        sc.smell_cos = w[0];
+        sc.smell_sin = w[1];
+        sc.move_smells();
+        std::vector<P> kept;
+        for (P p : model) {
+            p.x = static_cast<float>(p.x + w[0]);
+            p.y = static_cast<float>(p.y + w[1]);
+            if (!(p.x < 0.0f || p.y < 0.0f || p.x > sc.xmax || p.y > sc.ymax)) kept.push_back(p);
+        }
+        went_ticks += kept.size() < model.size();
+        model = kept;
+        ASSERT_EQ(sc.num_smells, static_cast<int>(model.size()));
+        const LinkFloat* lf = sc.smells;
+        for (std::size_t i = model.size(); i-- > 0; lf = lf->next) {
+            ASSERT_NE(lf, nullptr);
+            ASSERT_TRUE(vtest::same_bits(lf->x, model[i].x)) << i;
+            ASSERT_TRUE(vtest::same_bits(lf->y, model[i].y)) << i;
+            ASSERT_EQ(lf->v, model[i].v);
+        }
+        EXPECT_EQ(lf, nullptr);
+    }
+    EXPECT_GE(went_ticks, 4);
+    EXPECT_LT(model.size(), 2700u);
 }
 
 TEST(Particles, SmellStrengthTable) {

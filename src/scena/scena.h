@@ -11,6 +11,7 @@
 // write.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -201,6 +202,17 @@ class Scenario final : public World {
     int threads() const { return threads_; }
     /// Passes shared out over several threads so far.
     std::int64_t shared_passes() const { return shared_passes_; }
+    /// Where the act passes' time went so far (steady clock, seconds), for benchmarks: the
+    /// acts in list order, the rays cast after them, and the rest (sight and smell upkeep).
+    struct ActTimes {
+        double serial = 0.0, rays = 0.0, rest = 0.0;
+        std::int64_t passes = 0;
+    };
+    const ActTimes& act_times() const { return act_times_; }
+    /// The calling thread's time in the shared passes so far (none on one thread).
+    BrainWorkers::Times worker_times() const {
+        return workers_ ? workers_->times() : BrainWorkers::Times{};
+    }
     /// About 40 microseconds of brain work: sharing out less costs more than it saves.
     static constexpr std::int64_t default_min_shared_work = 40000;
     /// Which spatial indexes the passes use: each gives exactly what walking every object or
@@ -382,8 +394,13 @@ class Scenario final : public World {
     std::vector<SightCache::LookScratch> ray_scratch_;  ///< two per thread
     /// Whether this act pass may cast its rays after the moves.
     bool may_cast_rays_later() const;
-    /// Casts the rays left for later and gives the eyes what they saw.
-    void cast_later_rays();
+    /// Casts the rays left for later and gives the eyes what they saw; true when the smell
+    /// particles drifted meanwhile (move_smells).
+    bool cast_later_rays();
+    /// The entry of a move-first act pass at which to wake the workers for its rays.
+    std::size_t wake_entry() const;
+    std::chrono::steady_clock::duration last_acts_{};  ///< the acts of the last act pass took
+    std::size_t last_act_entries_ = 0;                 ///< objects in the last act pass
     int threads_ = 1;
     std::int64_t min_shared_work_ = default_min_shared_work;
     std::int64_t shared_passes_ = 0;
@@ -392,6 +409,7 @@ class Scenario final : public World {
     /// Shares `pass` out over the workers when there are some and the work is worth it;
     /// false when the caller is to run it itself.
     bool shared_pass(BrainWorkers::Pass pass, bool next_soon = true);
+    ActTimes act_times_;
     bool act_outlasts_spin_ = false;  ///< the workers waited longer than their spin in the last act
     /// The smell particles went or were renumbered in a way the grid cannot follow.
     void smells_changed();

@@ -80,11 +80,13 @@ bool Scenario::may_cast_rays_later() const {
 void Scenario::act(Canvas& can) {
     sight_rays_.clear();
     meals_.clear();
-    // Only when the brain passes are shared out does the time to the workers' next job matter
-    // (it decides whether they spin through it), and never what a tick computes.
-    const bool timed = threads_ > 1;
-    const auto started =
-        timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    // The time taken decides only whether the workers spin through it (and what the
+    // benchmarks see), never what a tick computes.
+    using clock = std::chrono::steady_clock;
+    auto seconds = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    const auto started = clock::now();
     rays_later_ = may_cast_rays_later();
     const std::int64_t rays_before = rays_cast;
     // While the objects act no drawing changes and no object comes or goes, so the sight
@@ -110,22 +112,44 @@ void Scenario::act(Canvas& can) {
         near_.moved(i);
         ++i;
     };
+    // The rays are the workers' next job: they are woken to spin for it a little before the
+    // acts end, so that none is still waking up when it comes.
+    const std::size_t wake_at = rays_later_ && workers_ ? wake_entry() : SIZE_MAX;
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) act_one(bo);
-    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) act_one(b);
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        if (i == wake_at) workers_->wake();
+        act_one(b);
+    }
     near_.end();
     // The workers' next job is the rays, when they come later, or else the next brain pass.
-    const bool long_wait =
-        timed && std::chrono::steady_clock::now() - started > BrainWorkers::spin_budget;
+    const auto acted = clock::now();
+    last_acts_ = acted - started;
+    last_act_entries_ = i;
+    const bool long_wait = threads_ > 1 && acted - started > BrainWorkers::spin_budget;
+    bool smells_moved = false;
     if (rays_later_) {
         sight_end_.use_grid(grid);
-        cast_later_rays();
+        smells_moved = cast_later_rays();
         ++move_first_passes_;
     }
+    const auto rays_done = clock::now();
     rays_later_ = false;
     last_act_rays_ = rays_cast - rays_before;
     sight_.end();
-    move_smells();
+    if (!smells_moved) move_smells();
     act_outlasts_spin_ = long_wait;
+    act_times_.serial += seconds(started, acted);
+    act_times_.rays += seconds(acted, rays_done);
+    act_times_.rest += seconds(rays_done, clock::now());
+    ++act_times_.passes;
+}
+
+std::size_t Scenario::wake_entry() const {
+    // The acts took about as long as in the last pass, spread evenly over the objects.
+    constexpr std::chrono::microseconds lead{80};
+    if (last_acts_ <= lead) return 0;
+    const double left = std::chrono::duration<double>(lead) / last_acts_;
+    return static_cast<std::size_t>(static_cast<double>(last_act_entries_) * (1.0 - left));
 }
 
 bool Scenario::cast_rays_later(BoardO* looker, long long rays) {
@@ -339,7 +363,7 @@ class LaterSight final : public Beast::RaySight {
 
 }  // namespace
 
-void Scenario::cast_later_rays() {
+bool Scenario::cast_later_rays() {
     sight_end_.begin(boardos, beasts, &sight_);
     const double resolution = optical_min_angle;
     const std::size_t threads = static_cast<std::size_t>(threads_);
@@ -358,13 +382,19 @@ void Scenario::cast_later_rays() {
         total += job.rays;
         brain_work_.push_back(job.rays);
     }
+    bool smells_moved = false;
     if (threads_ > 1 && total >= MIN_SHARED_RAYS && ray_jobs_.size() > 1) {
         if (!workers_) workers_ = std::make_unique<BrainWorkers>(threads_);
-        workers_->run_tasks(brain_work_, task);
+        // The smell particles drift meanwhile: the rays see none of them, and the noses have
+        // all smelled.
+        const std::function<void()> drift = [this] { move_smells(); };
+        workers_->run_tasks(brain_work_, task, true, &drift);
+        smells_moved = true;
     } else {
         for (std::size_t j = 0; j < ray_jobs_.size(); ++j) task(0, j);
     }
     sight_end_.end();
+    return smells_moved;
 }
 
 // ---------------------------------------------------------------------------------------------

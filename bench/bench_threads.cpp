@@ -1,0 +1,118 @@
+// How a tick of the 256-beast bench scene scales with threads: each pass timed on its own, the
+// act pass split into the acts in list order, the rays cast after them and the upkeep after
+// those, and the calling thread's time in the shared passes split into its own part of the work
+// and its wait for the workers. What the calling thread does outside the shared passes is the
+// serial part of a tick, which bounds what more threads can give.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "bench_scene.h"
+#include "scena/sim.h"
+
+namespace {
+
+/// Ticks of warm-up (the particles build up) before the timed ticks.
+constexpr int WARM_TICKS = 2000;
+/// Timed ticks of every row: every row times the same stretch of the same run.
+constexpr int TIMED_TICKS = 1500;
+
+/// The bench scene of `beasts` beasts (still or circling) after WARM_TICKS ticks, made afresh
+/// for each row so that rows of different thread counts time the same ticks. The warm-up runs
+/// on several threads: the state is the same.
+std::unique_ptr<Scenario> warmed(int beasts, bool circling) {
+    set_random_state(1);
+    auto sc = std::make_unique<Scenario>();
+    bench_scene::Layout layout;
+    layout.beasts = beasts;
+    layout.circling = circling;
+    bench_scene::fill(*sc, layout);
+    sc->set_threads(usable_cores() < 8 ? usable_cores() : 8);
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < WARM_TICKS; ++t) sim::step(*sc, can);
+    sc->set_threads(1);
+    return sc;
+}
+
+/// Per-pass times of whole ticks, in microseconds per tick. fire, act, post and cycle_learn
+/// are the passes as the tick runs them; act_serial, rays and act_rest split act; own and wait
+/// are the calling thread's time inside the shared passes (its own share, and waiting for the
+/// others'); serial is the rest of the tick, which no thread count shortens. Args: beasts,
+/// circling (0 the bench scene, which jams, 1 beasts that keep moving), threads.
+void BM_ThreadPasses(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    const auto scene = warmed(static_cast<int>(state.range(0)), state.range(1) != 0);
+    Scenario& sc = *scene;
+    sc.set_threads(static_cast<int>(state.range(2)));
+    Canvas can = sim::run_canvas();
+    const Scenario::ActTimes act0 = sc.act_times();
+    const BrainWorkers::Times workers0 = sc.worker_times();
+    double fire = 0, act = 0, post = 0, cycle_learn = 0, tick = 0;
+    auto seconds = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        sc.fire();
+        const auto t1 = clock::now();
+        sc.act(can);
+        const auto t2 = clock::now();
+        sc.post_process();
+        const auto t3 = clock::now();
+        sc.cycle_and_learn();
+        sc.turn_wind_for_frame();
+        const auto t4 = clock::now();
+        fire += seconds(t0, t1);
+        act += seconds(t1, t2);
+        post += seconds(t2, t3);
+        cycle_learn += seconds(t3, t4);
+        tick += seconds(t0, t4);
+    }
+    const Scenario::ActTimes& act1 = sc.act_times();
+    const BrainWorkers::Times workers1 = sc.worker_times();
+    const double us = 1e6 / static_cast<double>(state.iterations());
+    const double own = workers1.own - workers0.own;
+    const double waited = workers1.waited - workers0.waited;
+    state.counters["fire_us"] = fire * us;
+    state.counters["act_us"] = act * us;
+    state.counters["act_serial_us"] = (act1.serial - act0.serial) * us;
+    state.counters["rays_us"] = (act1.rays - act0.rays) * us;
+    state.counters["act_rest_us"] = (act1.rest - act0.rest) * us;
+    state.counters["post_us"] = post * us;
+    state.counters["cycle_learn_us"] = cycle_learn * us;
+    state.counters["own_us"] = own * us;
+    state.counters["wait_us"] = waited * us;
+    state.counters["serial_us"] = (tick - own - waited) * us;
+    state.counters["jobs"] = static_cast<double>(workers1.jobs - workers0.jobs) /
+                             static_cast<double>(state.iterations());
+    state.counters["tick_us"] = tick * us;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ThreadPasses)
+    ->ArgNames({"beasts", "circling", "threads"})
+    ->ArgsProduct({{256}, {0, 1}, {1, 8}})
+    ->Iterations(TIMED_TICKS)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+/// Whole ticks (sim::step) of the bench scene on 1 to 8 threads. Args: beasts, circling,
+/// threads.
+void BM_ThreadTick(benchmark::State& state) {
+    const auto scene = warmed(static_cast<int>(state.range(0)), state.range(1) != 0);
+    Scenario& sc = *scene;
+    sc.set_threads(static_cast<int>(state.range(2)));
+    Canvas can = sim::run_canvas();
+    for (auto _ : state) sim::step(sc, can);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ThreadTick)
+    ->ArgNames({"beasts", "circling", "threads"})
+    ->ArgsProduct({{256}, {0, 1}, {1, 2, 4, 8}})
+    ->Iterations(TIMED_TICKS)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

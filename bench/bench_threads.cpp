@@ -37,36 +37,39 @@ std::unique_ptr<Scenario> warmed(int beasts, bool circling) {
     return sc;
 }
 
-/// Per-pass times of whole ticks, in microseconds per tick. fire, act, post and cycle_learn
-/// are the passes as the tick runs them; act_serial, rays and act_rest split act; own and wait
+/// Per-pass times of whole ticks, in microseconds per tick. fire_act, post and cycle_learn are
+/// the passes as the tick runs them (the fire pass runs on while the objects act, where it
+/// may, so fire_act holds both); act_serial, rays and act_rest split act (setup is the
+/// part of act_serial that takes in the sight cache and the near index, ray_setup the part
+/// of rays that takes in the second sight cache; with the rays shared out, the smell drift
+/// runs beside them, else it is in act_rest); own and wait
 /// are the calling thread's time inside the shared passes (its own share, and waiting for the
 /// others'); serial is the rest of the tick, which no thread count shortens. Args: beasts,
-/// circling (0 the bench scene, which jams, 1 beasts that keep moving), threads.
+/// circling (0 the bench scene, which jams, 1 beasts that keep moving), threads, move_first
+/// (1: the rays cast after the acts even on one thread, which times the ray pass alone).
 void BM_ThreadPasses(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
     const auto scene = warmed(static_cast<int>(state.range(0)), state.range(1) != 0);
     Scenario& sc = *scene;
     sc.set_threads(static_cast<int>(state.range(2)));
+    if (state.range(3) != 0) sc.set_act_order(Scenario::ActOrder::move_first);
     Canvas can = sim::run_canvas();
     const Scenario::ActTimes act0 = sc.act_times();
     const BrainWorkers::Times workers0 = sc.worker_times();
-    double fire = 0, act = 0, post = 0, cycle_learn = 0, tick = 0;
+    double fire_act = 0, post = 0, cycle_learn = 0, tick = 0;
     auto seconds = [](clock::time_point a, clock::time_point b) {
         return std::chrono::duration<double>(b - a).count();
     };
     for (auto _ : state) {
         const auto t0 = clock::now();
-        sc.fire();
-        const auto t1 = clock::now();
-        sc.act(can);
+        sc.fire_and_act(can);
         const auto t2 = clock::now();
         sc.post_process();
         const auto t3 = clock::now();
         sc.cycle_and_learn();
         sc.turn_wind_for_frame();
         const auto t4 = clock::now();
-        fire += seconds(t0, t1);
-        act += seconds(t1, t2);
+        fire_act += seconds(t0, t2);
         post += seconds(t2, t3);
         cycle_learn += seconds(t3, t4);
         tick += seconds(t0, t4);
@@ -76,10 +79,11 @@ void BM_ThreadPasses(benchmark::State& state) {
     const double us = 1e6 / static_cast<double>(state.iterations());
     const double own = workers1.own - workers0.own;
     const double waited = workers1.waited - workers0.waited;
-    state.counters["fire_us"] = fire * us;
-    state.counters["act_us"] = act * us;
+    state.counters["fire_act_us"] = fire_act * us;
     state.counters["act_serial_us"] = (act1.serial - act0.serial) * us;
+    state.counters["setup_us"] = (act1.setup - act0.setup) * us;
     state.counters["rays_us"] = (act1.rays - act0.rays) * us;
+    state.counters["ray_setup_us"] = (act1.ray_setup - act0.ray_setup) * us;
     state.counters["act_rest_us"] = (act1.rest - act0.rest) * us;
     state.counters["post_us"] = post * us;
     state.counters["cycle_learn_us"] = cycle_learn * us;
@@ -92,8 +96,9 @@ void BM_ThreadPasses(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ThreadPasses)
-    ->ArgNames({"beasts", "circling", "threads"})
-    ->ArgsProduct({{256}, {0, 1}, {1, 8}})
+    ->ArgNames({"beasts", "circling", "threads", "move_first"})
+    ->ArgsProduct({{256}, {0, 1}, {1, 8}, {0}})
+    ->Args({256, 0, 1, 1})
     ->Iterations(TIMED_TICKS)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);

@@ -72,6 +72,9 @@ class Beast : public BoardO {
     /// The neural passes over the brain in index order; nothing once the beast is dead.
     void cycle() override;
     void fire() override;
+    /// The fire pass of a beast known to be alive, over links already built (links()): it
+    /// reads nothing of the body, which another thread may change meanwhile.
+    void fire_living();
     void learn();
     /// Draws the body, the collision circles and the status mark as the flags ask.
     void draw(Canvas& can, DispFlags& df) override;

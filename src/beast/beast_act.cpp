@@ -63,6 +63,10 @@ void Beast::fire() {
     links_.fire(brain.get());
 }
 
+void Beast::fire_living() {
+    links_.fire(brain.get());
+}
+
 void Beast::cycle() {
     if (!(dammage > 0.0f)) return;
     cycle_neurons(brain.get(), ncount);

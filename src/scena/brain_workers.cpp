@@ -60,6 +60,8 @@ int usable_cores() {
 BrainWorkers::BrainWorkers(int threads) {
     const int extra = threads > 1 ? threads - 1 : 1;
     claims_ = std::make_unique<Claim[]>(static_cast<std::size_t>(extra) + 1);
+    chunk_done_ = std::make_unique<std::atomic<std::uint32_t>[]>(
+        std::min(max_chunks, static_cast<std::size_t>(extra + 1) * started_chunks_per_thread));
     workers_.reserve(static_cast<std::size_t>(extra));
     for (int k = 1; k <= extra; ++k) workers_.emplace_back([this, k] { worker_loop(k); });
 }
@@ -114,9 +116,13 @@ void BrainWorkers::work_on(std::uint32_t job, int thread) {
         // Read while this chunk is outstanding: the job cannot end, nor the next one begin.
         const std::uint32_t chunks = static_cast<std::uint32_t>(chunk_bounds_.size() - 1);
         run_chunk(thread, static_cast<std::size_t>(chunk));
-        if (done_.fetch_add(1, std::memory_order_seq_cst) + 1 == chunks &&
-            main_waiting_.load(std::memory_order_seq_cst))
-            done_.notify_one();
+        std::atomic<std::uint32_t>& flag = chunk_done_[static_cast<std::size_t>(chunk)];
+        flag.store(job, std::memory_order_seq_cst);
+        const bool last = done_.fetch_add(1, std::memory_order_seq_cst) + 1 == chunks;
+        if (main_waiting_.load(std::memory_order_seq_cst)) {
+            flag.notify_one();
+            if (last) done_.notify_one();
+        }
     }
 }
 
@@ -132,6 +138,8 @@ void BrainWorkers::run_chunk(int thread, std::size_t chunk) {
         Beast* b = beasts[i];
         if (pass_ == Pass::fire) {
             b->fire();
+        } else if (pass_ == Pass::fire_living) {
+            b->fire_living();
         } else {
             b->cycle();
             b->learn();
@@ -139,12 +147,13 @@ void BrainWorkers::run_chunk(int thread, std::size_t chunk) {
     }
 }
 
-void BrainWorkers::cut_chunks(const std::vector<std::int64_t>& work, std::size_t items) {
+void BrainWorkers::cut_chunks(const std::vector<std::int64_t>& work, std::size_t items,
+                              int per_thread) {
     // Contiguous chunks of about equal work, in list order.
     std::int64_t total = 0;
     for (std::size_t i = 0; i < items; ++i) total += work[i];
     const std::size_t chunks =
-        std::min({items, static_cast<std::size_t>(threads()) * chunks_per_thread, max_chunks});
+        std::min({items, static_cast<std::size_t>(threads() * per_thread), max_chunks});
     chunk_bounds_.assign(chunks + 1, 0);
     std::size_t i = 0;
     std::int64_t sum = 0;
@@ -157,12 +166,16 @@ void BrainWorkers::cut_chunks(const std::vector<std::int64_t>& work, std::size_t
     chunk_bounds_[chunks] = items;
 }
 
-void BrainWorkers::post(std::size_t chunks, bool next_soon) {
+void BrainWorkers::post(std::size_t chunks, bool next_soon, bool in_order) {
     const std::uint32_t job = job_.load(std::memory_order_relaxed) + 1;
     const std::size_t n = static_cast<std::size_t>(threads());
     for (std::size_t k = 0; k < n; ++k) {
-        const auto lo = static_cast<std::uint32_t>(chunks * k / n);
-        const auto hi = static_cast<std::uint32_t>(chunks * (k + 1) / n);
+        auto lo = static_cast<std::uint32_t>(chunks * k / n);
+        auto hi = static_cast<std::uint32_t>(chunks * (k + 1) / n);
+        if (in_order) {
+            lo = 0;
+            hi = k == 0 ? static_cast<std::uint32_t>(chunks) : 0;
+        }
         claims_[k].word.store(claim_word(job, lo, hi), std::memory_order_relaxed);
     }
     done_.store(0, std::memory_order_relaxed);
@@ -178,7 +191,7 @@ void BrainWorkers::wake() {
 
 void BrainWorkers::run(const std::vector<Beast*>& beasts, const std::vector<std::int64_t>& work,
                        Pass pass, bool next_soon) {
-    cut_chunks(work, beasts.size());
+    cut_chunks(work, beasts.size(), chunks_per_thread);
     beasts_ = &beasts;
     task_ = nullptr;
     pass_ = pass;
@@ -188,7 +201,7 @@ void BrainWorkers::run(const std::vector<Beast*>& beasts, const std::vector<std:
 void BrainWorkers::run_tasks(const std::vector<std::int64_t>& work,
                              const std::function<void(int, std::size_t)>& task, bool next_soon,
                              const std::function<void()>* side) {
-    cut_chunks(work, work.size());
+    cut_chunks(work, work.size(), chunks_per_thread);
     task_ = &task;
     run_job(next_soon, side);
     task_ = nullptr;
@@ -202,17 +215,55 @@ void BrainWorkers::run_job(bool next_soon, const std::function<void()>* side) {
     if (side != nullptr) (*side)();
     work_on(job, 0);
     const auto own_done = clock::now();
+    wait_all(chunks);
+    times_.own += seconds(started, own_done);
+    times_.waited += seconds(own_done, clock::now());
+    ++times_.jobs;
+}
+
+void BrainWorkers::wait_all(std::uint32_t chunks) {
     // Every chunk is taken: what is left is as long as the longest chunk still running.
     auto all_done = [&] { return done_.load(std::memory_order_acquire) == chunks; };
-    if (!spin_until(all_done)) {
+    if (spin_until(all_done)) return;
+    main_waiting_.store(true, std::memory_order_seq_cst);
+    for (std::uint32_t seen = done_.load(std::memory_order_seq_cst); seen != chunks;
+         seen = done_.load(std::memory_order_seq_cst))
+        done_.wait(seen, std::memory_order_seq_cst);
+    main_waiting_.store(false, std::memory_order_relaxed);
+}
+
+void BrainWorkers::start(const std::vector<Beast*>& beasts, const std::vector<std::int64_t>& work,
+                         Pass pass) {
+    cut_chunks(work, beasts.size(), started_chunks_per_thread);
+    beasts_ = &beasts;
+    task_ = nullptr;
+    pass_ = pass;
+    item_chunk_ = 0;
+    post(chunk_bounds_.size() - 1, true, true);
+}
+
+void BrainWorkers::wait_item(std::size_t i) {
+    const std::size_t chunks = chunk_bounds_.size() - 1;
+    while (item_chunk_ < chunks && chunk_bounds_[item_chunk_ + 1] <= i) ++item_chunk_;
+    if (item_chunk_ >= chunks) return;
+    const std::uint32_t job = job_.load(std::memory_order_relaxed);
+    std::atomic<std::uint32_t>& flag = chunk_done_[item_chunk_];
+    auto done = [&] { return flag.load(std::memory_order_acquire) == job; };
+    if (done()) return;
+    const auto waiting = clock::now();
+    if (!spin_until(done)) {
         main_waiting_.store(true, std::memory_order_seq_cst);
-        for (std::uint32_t seen = done_.load(std::memory_order_seq_cst); seen != chunks;
-             seen = done_.load(std::memory_order_seq_cst))
-            done_.wait(seen, std::memory_order_seq_cst);
+        for (std::uint32_t seen = flag.load(std::memory_order_seq_cst); seen != job;
+             seen = flag.load(std::memory_order_seq_cst))
+            flag.wait(seen, std::memory_order_seq_cst);
         main_waiting_.store(false, std::memory_order_relaxed);
     }
-    const auto all_done_at = clock::now();
-    times_.own += seconds(started, own_done);
-    times_.waited += seconds(own_done, all_done_at);
+    times_.waited += seconds(waiting, clock::now());
+}
+
+void BrainWorkers::finish() {
+    const auto waiting = clock::now();
+    wait_all(static_cast<std::uint32_t>(chunk_bounds_.size() - 1));
+    times_.waited += seconds(waiting, clock::now());
     ++times_.jobs;
 }

@@ -31,7 +31,8 @@ class Beast;
 
 class BrainWorkers {
   public:
-    enum class Pass { fire, cycle_learn };
+    /// fire_living: Beast::fire_living, for beasts alive when the pass was asked for.
+    enum class Pass { fire, fire_living, cycle_learn };
 
     /// How long a thread spins for the other side before it sleeps. About one brain pass of a
     /// large scene: long enough to catch the next hand-over of a busy run, short enough that a
@@ -39,6 +40,8 @@ class BrainWorkers {
     static constexpr std::chrono::microseconds spin_budget{300};
     /// Chunks each thread owns in a job: enough that the last chunks to finish are short.
     static constexpr int chunks_per_thread = 4;
+    /// For a started pass, where the calling thread waits for the chunks in turn: finer.
+    static constexpr int started_chunks_per_thread = 8;
 
     /// `threads` in all, this one included (at least 2).
     explicit BrainWorkers(int threads);
@@ -74,6 +77,16 @@ class BrainWorkers {
     /// Gets sleeping workers spinning for the next job, when it is due within the spin budget.
     void wake();
 
+    /// Starts `pass` over `beasts` as `run` does and returns at once: the workers take the
+    /// beasts' chunks in list order while the calling thread goes on with other work. It
+    /// calls `wait_item(i)` before it touches what the pass of item i changes (items in
+    /// ascending order), and `finish` before any other job.
+    void start(const std::vector<Beast*>& beasts, const std::vector<std::int64_t>& work, Pass pass);
+    /// Returns once the started pass is done with item `i`.
+    void wait_item(std::size_t i);
+    /// Returns once the started pass is done.
+    void finish();
+
   private:
     /// A thread's run of chunks in a job: its next chunk and its end, with the job's number so
     /// that a worker that slept through a job cannot take chunks of a later one. Each on a
@@ -87,11 +100,14 @@ class BrainWorkers {
 
     void worker_loop(int thread);
     /// Cuts items of weights `work` into chunks (chunk_bounds_).
-    void cut_chunks(const std::vector<std::int64_t>& work, std::size_t items);
+    void cut_chunks(const std::vector<std::int64_t>& work, std::size_t items, int per_thread);
     /// Hands the job set up to the workers, runs chunks (after `side`) and waits for the rest.
     void run_job(bool next_soon, const std::function<void()>* side);
-    /// Posts job number job_+1 with `chunks` chunks to the workers.
-    void post(std::size_t chunks, bool next_soon);
+    /// Posts job number job_+1 with `chunks` chunks to the workers; `in_order`: one run of
+    /// them all, taken in list order, else a run for each thread.
+    void post(std::size_t chunks, bool next_soon, bool in_order = false);
+    /// Waits until every chunk of the job is done.
+    void wait_all(std::uint32_t chunks);
     /// Runs chunks of job `job` until none is left to take.
     void work_on(std::uint32_t job, int thread);
     /// A chunk of job `job` not yet taken, trying `thread`'s own run first; -1 if none.
@@ -104,6 +120,9 @@ class BrainWorkers {
     std::vector<std::thread> workers_;
     std::unique_ptr<Claim[]> claims_;        ///< one per thread
     std::vector<std::size_t> chunk_bounds_;  ///< chunk c: items [chunk_bounds_[c], [c+1])
+    /// Per chunk: the number of the job that last finished it.
+    std::unique_ptr<std::atomic<std::uint32_t>[]> chunk_done_;
+    std::size_t item_chunk_ = 0;  ///< of a started pass: the chunk of the item waited for last
     const std::vector<Beast*>* beasts_ = nullptr;
     const std::function<void(int, std::size_t)>* task_ = nullptr;  ///< or null: a brain pass
     Pass pass_ = Pass::fire;

@@ -183,6 +183,11 @@ class Scenario final : public World {
     void fire();
     /// Every board object's act, then every beast's, then the scent drifts.
     void act(Canvas& can);
+    /// fire, then act, with the same state as those two. With the brains on several threads
+    /// the acts in list order begin while the workers still fire the later brains, and each
+    /// act waits only for its own beast's fire: taken where no act reads or changes another
+    /// beast's brain (no beast has a voice) and every object is a plain board object or beast.
+    void fire_and_act(Canvas& can);
     /// At most one dead beast becomes food; otherwise food decays and gives off scent.
     void post_process();
     /// Every board object's cycle, then every beast's.
@@ -203,9 +208,11 @@ class Scenario final : public World {
     /// Passes shared out over several threads so far.
     std::int64_t shared_passes() const { return shared_passes_; }
     /// Where the act passes' time went so far (steady clock, seconds), for benchmarks: the
-    /// acts in list order, the rays cast after them, and the rest (sight and smell upkeep).
+    /// acts in list order (`setup` of them: the sight cache and the near index taken in), the
+    /// rays cast after them (`ray_setup` of them: the second sight cache taken in), and the
+    /// rest (sight and smell upkeep).
     struct ActTimes {
-        double serial = 0.0, rays = 0.0, rest = 0.0;
+        double serial = 0.0, setup = 0.0, rays = 0.0, ray_setup = 0.0, rest = 0.0;
         std::int64_t passes = 0;
     };
     const ActTimes& act_times() const { return act_times_; }
@@ -394,6 +401,14 @@ class Scenario final : public World {
     std::vector<SightCache::LookScratch> ray_scratch_;  ///< two per thread
     /// Whether this act pass may cast its rays after the moves.
     bool may_cast_rays_later() const;
+    /// Whether every object is a plain board object or beast (no override of what they do).
+    bool plain_objects() const;
+    /// Whether the fire pass may run on while the objects act (see fire_and_act).
+    bool may_fire_while_acting() const;
+    /// Before beast `b` acts in an act pass begun while its fire pass runs: waits for its fire.
+    void wait_fired(const Beast* b);
+    bool firing_ = false;        ///< the fire pass runs on the workers while the objects act
+    std::size_t fire_next_ = 0;  ///< the next of learn_order_ whose fire to wait for
     /// Casts the rays left for later and gives the eyes what they saw; true when the smell
     /// particles drifted meanwhile (move_smells).
     bool cast_later_rays();

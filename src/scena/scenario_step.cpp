@@ -65,16 +65,71 @@ void Scenario::fire() {
     }
 }
 
+bool Scenario::plain_objects() const {
+    for (const BoardO* bo = boardos; bo != nullptr; bo = bo->next)
+        if (typeid(*bo) != typeid(BoardO)) return false;
+    for (const Beast* b = beasts; b != nullptr; b = next_beast(b))
+        if (typeid(*b) != typeid(Beast)) return false;
+    return true;
+}
+
 bool Scenario::may_cast_rays_later() const {
     if (act_order_ == ActOrder::serial || dispflags.show_sight) return false;
     // Automatically only where the rays are enough to share out (as many as the last pass cast).
     if (act_order_ == ActOrder::automatic && (threads_ <= 1 || last_act_rays_ < MIN_SHARED_RAYS))
         return false;
-    for (const BoardO* bo = boardos; bo != nullptr; bo = bo->next)
-        if (typeid(*bo) != typeid(BoardO)) return false;
+    if (!plain_objects()) return false;
     for (const Beast* b = beasts; b != nullptr; b = next_beast(b))
-        if (typeid(*b) != typeid(Beast) || !b->eyes_apart()) return false;
+        if (!b->eyes_apart()) return false;
     return true;
+}
+
+bool Scenario::may_fire_while_acting() const {
+    // A beast's act reads and changes its own brain, and of the others only their bodies
+    // (a bite's harm) and, through its voice, their ears.
+    if (threads_ <= 1 || act_order_ == ActOrder::serial || beasts == nullptr) return false;
+    if (!plain_objects()) return false;
+    for (const Beast* b = beasts; b != nullptr; b = next_beast(b))
+        if (b->num_voice > 0) return false;
+    return true;
+}
+
+void Scenario::fire_and_act(Canvas& can) {
+    if (!may_fire_while_acting()) {
+        fire();
+        act(can);
+        return;
+    }
+    // The fire pass of the living beasts, as shared_pass would share it out.
+    learn_order_.clear();
+    brain_work_.clear();
+    std::int64_t total = 0;
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        if (!(b->dammage > 0.0f)) continue;  // the fire of a dead beast does nothing
+        const std::int64_t w = b->ncount + std::int64_t(b->links().delivery_links());
+        learn_order_.push_back(b);
+        brain_work_.push_back(w);
+        total += w;
+    }
+    if (total < min_shared_work_ || learn_order_.size() < 2) {
+        fire();
+        act(can);
+        return;
+    }
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->fire();
+    if (!workers_) workers_ = std::make_unique<BrainWorkers>(threads_);
+    // Bites change other beasts' health while they may still be firing: the workers' pass
+    // reads none of it (the beasts were taken alive here).
+    workers_->start(learn_order_, brain_work_, BrainWorkers::Pass::fire_living);
+    ++shared_passes_;
+    firing_ = true;
+    fire_next_ = 0;
+    act(can);
+}
+
+void Scenario::wait_fired(const Beast* b) {
+    if (fire_next_ < learn_order_.size() && learn_order_[fire_next_] == b)
+        workers_->wait_item(fire_next_++);
 }
 
 void Scenario::act(Canvas& can) {
@@ -99,6 +154,7 @@ void Scenario::act(Canvas& can) {
     sight_.use_grid(grid);
     sight_.begin(boardos, beasts);
     if (grids_ != Grids::never) near_.begin(boardos, beasts, xmax, ymax);
+    act_times_.setup += seconds(started, clock::now());
     ray_jobs_.clear();
     // An object moves only while it acts: the sight cache and the index learn which one acts,
     // and bring its place up to date after. When the rays come later the sight cache keeps
@@ -114,11 +170,17 @@ void Scenario::act(Canvas& can) {
     };
     // The rays are the workers' next job: they are woken to spin for it a little before the
     // acts end, so that none is still waking up when it comes.
-    const std::size_t wake_at = rays_later_ && workers_ ? wake_entry() : SIZE_MAX;
+    // While the fire pass runs on, the workers are busy with it and spin for the next job.
+    const std::size_t wake_at = rays_later_ && workers_ && !firing_ ? wake_entry() : SIZE_MAX;
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) act_one(bo);
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
         if (i == wake_at) workers_->wake();
+        if (firing_) wait_fired(b);
         act_one(b);
+    }
+    if (firing_) {
+        workers_->finish();
+        firing_ = false;
     }
     near_.end();
     // The workers' next job is the rays, when they come later, or else the next brain pass.
@@ -364,7 +426,10 @@ class LaterSight final : public Beast::RaySight {
 }  // namespace
 
 bool Scenario::cast_later_rays() {
+    const auto started = std::chrono::steady_clock::now();
     sight_end_.begin(boardos, beasts, &sight_);
+    act_times_.ray_setup +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double resolution = optical_min_angle;
     const std::size_t threads = static_cast<std::size_t>(threads_);
     if (ray_scratch_.size() < 2 * threads) ray_scratch_.resize(2 * threads);

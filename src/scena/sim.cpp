@@ -8,8 +8,7 @@
 namespace sim {
 
 void tick(Scenario& sc, Canvas& can) {
-    sc.fire();
-    sc.act(can);
+    sc.fire_and_act(can);
     sc.post_process();
     sc.cycle_and_learn();
 }

@@ -37,56 +37,73 @@ std::unique_ptr<Scenario> warmed(int beasts, bool circling) {
     return sc;
 }
 
-/// Per-pass times of whole ticks, in microseconds per tick. fire_act, post and cycle_learn are
-/// the passes as the tick runs them (the fire pass runs on while the objects act, where it
-/// may, so fire_act holds both); act_serial, rays and act_rest split act (setup is the
-/// part of act_serial that takes in the sight cache and the near index, ray_setup the part
-/// of rays that takes in the second sight cache; with the rays shared out, the smell drift
-/// runs beside them, else it is in act_rest); own and wait
-/// are the calling thread's time inside the shared passes (its own share, and waiting for the
-/// others'); serial is the rest of the tick, which no thread count shortens. Args: beasts,
-/// circling (0 the bench scene, which jams, 1 beasts that keep moving), threads, move_first
-/// (1: the rays cast after the acts even on one thread, which times the ray pass alone).
+/// Per-pass times of whole ticks (Scenario::run_tick), in microseconds per tick. On one
+/// thread the passes run one after the other and fire, act, post and cycle_learn time them.
+/// On several, the fire pass runs on while the objects act and each beast's cycle and learn
+/// follow its rays, so those are timed together: act_serial is the acts in list order (with
+/// the waits for their beasts' fire; setup of it takes in the sight cache and the near
+/// index), rays the rays with the brains' cycle and learn and, beside them, the smell drift
+/// (ray_setup of it takes in the second sight cache), act_rest what act does after them, and
+/// outside_act the rest of the tick. own and wait are the calling thread's time inside the
+/// shared passes (its own share, and waiting for the others'); serial is the rest of the
+/// tick, which no thread count shortens. Args: beasts, circling (0 the bench scene, which
+/// jams, 1 beasts that keep moving), threads, move_first (1: the rays cast after the acts
+/// even on one thread, which times the ray pass alone).
 void BM_ThreadPasses(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
     const auto scene = warmed(static_cast<int>(state.range(0)), state.range(1) != 0);
     Scenario& sc = *scene;
-    sc.set_threads(static_cast<int>(state.range(2)));
+    const int threads = static_cast<int>(state.range(2));
+    sc.set_threads(threads);
     if (state.range(3) != 0) sc.set_act_order(Scenario::ActOrder::move_first);
     Canvas can = sim::run_canvas();
     const Scenario::ActTimes act0 = sc.act_times();
     const BrainWorkers::Times workers0 = sc.worker_times();
-    double fire_act = 0, post = 0, cycle_learn = 0, tick = 0;
+    double fire = 0, act = 0, post = 0, cycle_learn = 0, tick = 0;
     auto seconds = [](clock::time_point a, clock::time_point b) {
         return std::chrono::duration<double>(b - a).count();
     };
     for (auto _ : state) {
         const auto t0 = clock::now();
-        sc.fire_and_act(can);
-        const auto t2 = clock::now();
-        sc.post_process();
-        const auto t3 = clock::now();
-        sc.cycle_and_learn();
+        if (threads == 1) {
+            sc.fire();
+            const auto t1 = clock::now();
+            sc.act(can);
+            const auto t2 = clock::now();
+            sc.post_process();
+            const auto t3 = clock::now();
+            sc.cycle_and_learn();
+            const auto t4 = clock::now();
+            fire += seconds(t0, t1);
+            act += seconds(t1, t2);
+            post += seconds(t2, t3);
+            cycle_learn += seconds(t3, t4);
+        } else {
+            sc.run_tick(can);
+        }
         sc.turn_wind_for_frame();
-        const auto t4 = clock::now();
-        fire_act += seconds(t0, t2);
-        post += seconds(t2, t3);
-        cycle_learn += seconds(t3, t4);
-        tick += seconds(t0, t4);
+        tick += seconds(t0, clock::now());
     }
     const Scenario::ActTimes& act1 = sc.act_times();
     const BrainWorkers::Times workers1 = sc.worker_times();
     const double us = 1e6 / static_cast<double>(state.iterations());
     const double own = workers1.own - workers0.own;
     const double waited = workers1.waited - workers0.waited;
-    state.counters["fire_act_us"] = fire_act * us;
+    const double in_act =
+        (act1.serial - act0.serial) + (act1.rays - act0.rays) + (act1.rest - act0.rest);
+    if (threads == 1) {
+        state.counters["fire_us"] = fire * us;
+        state.counters["act_us"] = act * us;
+        state.counters["post_us"] = post * us;
+        state.counters["cycle_learn_us"] = cycle_learn * us;
+    } else {
+        state.counters["outside_act_us"] = (tick - in_act) * us;
+    }
     state.counters["act_serial_us"] = (act1.serial - act0.serial) * us;
     state.counters["setup_us"] = (act1.setup - act0.setup) * us;
     state.counters["rays_us"] = (act1.rays - act0.rays) * us;
     state.counters["ray_setup_us"] = (act1.ray_setup - act0.ray_setup) * us;
     state.counters["act_rest_us"] = (act1.rest - act0.rest) * us;
-    state.counters["post_us"] = post * us;
-    state.counters["cycle_learn_us"] = cycle_learn * us;
     state.counters["own_us"] = own * us;
     state.counters["wait_us"] = waited * us;
     state.counters["serial_us"] = (tick - own - waited) * us;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -188,6 +189,11 @@ class Scenario final : public World {
     /// act waits only for its own beast's fire: taken where no act reads or changes another
     /// beast's brain (no beast has a voice) and every object is a plain board object or beast.
     void fire_and_act(Canvas& can);
+    /// One tick: fire, act, post_process, then cycle and learn, with the same state as those
+    /// in turn. Where the rays of the act pass are shared out, each beast's cycle and learn
+    /// follow its rays in the same job (post_process changes nothing they read: it removes a
+    /// dead beast, whose passes do nothing, and adds particles).
+    void run_tick(Canvas& can);
     /// At most one dead beast becomes food; otherwise food decays and gives off scent.
     void post_process();
     /// Every board object's cycle, then every beast's.
@@ -407,6 +413,16 @@ class Scenario final : public World {
     bool may_fire_while_acting() const;
     /// Before beast `b` acts in an act pass begun while its fire pass runs: waits for its fire.
     void wait_fired(const Beast* b);
+    /// Shares out the rays (`rays(thread, j)` for ray job j) with every beast's cycle and learn
+    /// after its rays, `side` beside them; false (nothing done) where the brains are too small
+    /// to share out.
+    bool cycle_with_rays(const std::function<void(int, std::size_t)>& rays,
+                         const std::function<void()>& side);
+    bool brains_with_rays_ = false;    ///< this act pass may cycle the brains with its rays
+    bool brains_done_ = false;         ///< the brains cycled and learned in this tick's act pass
+    std::vector<Beast*> beast_items_;  ///< scratch of cycle_with_rays: every beast
+    std::vector<std::ptrdiff_t> item_rays_;  ///< its ray job, or -1
+    std::vector<std::int64_t> item_work_;    ///< its work
     bool firing_ = false;        ///< the fire pass runs on the workers while the objects act
     std::size_t fire_next_ = 0;  ///< the next of learn_order_ whose fire to wait for
     /// Casts the rays left for later and gives the eyes what they saw; true when the smell

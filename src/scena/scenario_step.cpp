@@ -453,13 +453,61 @@ bool Scenario::cast_later_rays() {
         // The smell particles drift meanwhile: the rays see none of them, and the noses have
         // all smelled.
         const std::function<void()> drift = [this] { move_smells(); };
-        workers_->run_tasks(brain_work_, task, true, &drift);
+        if (!(brains_with_rays_ && cycle_with_rays(task, drift)))
+            workers_->run_tasks(brain_work_, task, true, &drift);
         smells_moved = true;
     } else {
         for (std::size_t j = 0; j < ray_jobs_.size(); ++j) task(0, j);
     }
     sight_end_.end();
     return smells_moved;
+}
+
+bool Scenario::cycle_with_rays(const std::function<void(int, std::size_t)>& rays,
+                               const std::function<void()>& side) {
+    // Every beast in list order, its rays' job if it has one, and its brain's work as
+    // shared_pass weighs it.
+    constexpr std::int64_t RAY_WORK = 500;  ///< brain work (neurons and links) of about a ray
+    beast_items_.clear();
+    item_rays_.clear();
+    item_work_.clear();
+    std::int64_t brain_total = 0;
+    std::size_t j = 0;
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        const std::int64_t w =
+            b->dammage > 0.0f ? b->ncount + std::int64_t(b->links().delivery_links()) : 0;
+        brain_total += w;
+        std::int64_t ray_work = 0;
+        std::ptrdiff_t job = -1;
+        if (j < ray_jobs_.size() && ray_jobs_[j].beast == b) {
+            ray_work = ray_jobs_[j].rays * RAY_WORK;
+            job = static_cast<std::ptrdiff_t>(j++);
+        }
+        beast_items_.push_back(b);
+        item_rays_.push_back(job);
+        item_work_.push_back(w + ray_work);
+    }
+    if (j != ray_jobs_.size() || brain_total < min_shared_work_) return false;
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->cycle();
+    const std::function<void(int, std::size_t)> task = [&](int thread, std::size_t k) {
+        if (item_rays_[k] >= 0) rays(thread, static_cast<std::size_t>(item_rays_[k]));
+        Beast* b = beast_items_[k];
+        b->cycle();
+        b->learn();
+    };
+    workers_->run_tasks(item_work_, task, true, &side);
+    ++shared_passes_;
+    brains_done_ = true;
+    return true;
+}
+
+void Scenario::run_tick(Canvas& can) {
+    brains_with_rays_ = true;
+    fire_and_act(can);
+    brains_with_rays_ = false;
+    post_process();
+    if (!brains_done_) cycle_and_learn();
+    brains_done_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------

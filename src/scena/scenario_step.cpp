@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <typeinfo>
+#include <utility>
 
 #include "boardo/vector.h"
 #include "platform/graphics.h"
@@ -195,9 +196,14 @@ void Scenario::act(Canvas& can) {
         ++move_first_passes_;
     }
     const auto rays_done = clock::now();
-    rays_later_ = false;
     last_act_rays_ = rays_cast - rays_before;
     sight_.end();
+    if (rays_later_) {
+        // The next act pass starts where this one ended: taking in the cache of the places
+        // the acts left leaves nothing to place again but what changed in between.
+        std::swap(sight_, sight_end_);
+    }
+    rays_later_ = false;
     if (!smells_moved) move_smells();
     act_outlasts_spin_ = long_wait;
     act_times_.serial += seconds(started, acted);

@@ -247,6 +247,10 @@ class Scenario final : public World {
     void set_act_order(ActOrder order) { act_order_ = order; }
     /// Act passes that cast their rays after the moves, so far.
     std::int64_t move_first_passes() const { return move_first_passes_; }
+    /// Ticks so far whose fire pass ran on while the objects acted, and whose brains cycled
+    /// and learned each after its rays (see fire_and_act and run_tick).
+    std::int64_t fire_while_acting_passes() const { return fire_while_acting_passes_; }
+    std::int64_t brains_with_rays_passes() const { return brains_with_rays_passes_; }
     /// 1 when `bo` may stand at (x, y): no overlap with a collidable object, inside the board.
     int ok_move(float x, float y, BoardO* bo) override;
     /// While the objects act: which of them a body may touch (see NearIndex); inactive at
@@ -423,6 +427,8 @@ class Scenario final : public World {
     std::vector<Beast*> beast_items_;  ///< scratch of cycle_with_rays: every beast
     std::vector<std::ptrdiff_t> item_rays_;  ///< its ray job, or -1
     std::vector<std::int64_t> item_work_;    ///< its work
+    std::int64_t fire_while_acting_passes_ = 0;
+    std::int64_t brains_with_rays_passes_ = 0;
     bool firing_ = false;        ///< the fire pass runs on the workers while the objects act
     std::size_t fire_next_ = 0;  ///< the next of learn_order_ whose fire to wait for
     /// Casts the rays left for later and gives the eyes what they saw; true when the smell

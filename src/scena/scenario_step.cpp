@@ -123,6 +123,7 @@ void Scenario::fire_and_act(Canvas& can) {
     // reads none of it (the beasts were taken alive here).
     workers_->start(learn_order_, brain_work_, BrainWorkers::Pass::fire_living);
     ++shared_passes_;
+    ++fire_while_acting_passes_;
     firing_ = true;
     fire_next_ = 0;
     act(can);
@@ -454,7 +455,12 @@ bool Scenario::cast_later_rays() {
         brain_work_.push_back(job.rays);
     }
     bool smells_moved = false;
-    if (threads_ > 1 && total >= MIN_SHARED_RAYS && ray_jobs_.size() > 1) {
+    // As many rays as the brain work worth sharing out: a smaller least brain work asked
+    // for makes for fewer rays too.
+    const long long least = min_shared_work_ >= default_min_shared_work
+                                ? MIN_SHARED_RAYS
+                                : MIN_SHARED_RAYS * min_shared_work_ / default_min_shared_work;
+    if (threads_ > 1 && total >= least && ray_jobs_.size() > 1) {
         if (!workers_) workers_ = std::make_unique<BrainWorkers>(threads_);
         // The smell particles drift meanwhile: the rays see none of them, and the noses have
         // all smelled.
@@ -503,6 +509,7 @@ bool Scenario::cycle_with_rays(const std::function<void(int, std::size_t)>& rays
     };
     workers_->run_tasks(item_work_, task, true, &side);
     ++shared_passes_;
+    ++brains_with_rays_passes_;
     brains_done_ = true;
     return true;
 }

@@ -61,7 +61,8 @@ BrainWorkers::BrainWorkers(int threads) {
     const int extra = threads > 1 ? threads - 1 : 1;
     claims_ = std::make_unique<Claim[]>(static_cast<std::size_t>(extra) + 1);
     chunk_done_ = std::make_unique<std::atomic<std::uint32_t>[]>(
-        std::min(max_chunks, static_cast<std::size_t>(extra + 1) * started_chunks_per_thread));
+        std::min(max_chunks, static_cast<std::size_t>(extra + 1) *
+                                 std::max(chunks_per_thread, started_chunks_per_thread)));
     workers_.reserve(static_cast<std::size_t>(extra));
     for (int k = 1; k <= extra; ++k) workers_.emplace_back([this, k] { worker_loop(k); });
 }

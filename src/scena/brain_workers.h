@@ -39,7 +39,7 @@ class BrainWorkers {
     /// thread does not hold a core it is not using.
     static constexpr std::chrono::microseconds spin_budget{300};
     /// Chunks each thread owns in a job: enough that the last chunks to finish are short.
-    static constexpr int chunks_per_thread = 4;
+    static constexpr int chunks_per_thread = 8;
     /// For a started pass, where the calling thread waits for the chunks in turn: finer.
     static constexpr int started_chunks_per_thread = 8;
 

@@ -114,25 +114,28 @@ void BM_ThreadPasses(benchmark::State& state) {
 }
 BENCHMARK(BM_ThreadPasses)
     ->ArgNames({"beasts", "circling", "threads", "move_first"})
-    ->ArgsProduct({{256}, {0, 1}, {1, 8}, {0}})
+    ->ArgsProduct({{256}, {0, 1}, {1, 2, 8}, {0}})
     ->Args({256, 0, 1, 1})
     ->Iterations(TIMED_TICKS)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 /// Whole ticks (sim::step) of the bench scene on 1 to 8 threads. Args: beasts, circling,
-/// threads.
+/// threads, fire_while_acting (1: the fire pass runs on while the objects act).
 void BM_ThreadTick(benchmark::State& state) {
     const auto scene = warmed(static_cast<int>(state.range(0)), state.range(1) != 0);
     Scenario& sc = *scene;
     sc.set_threads(static_cast<int>(state.range(2)));
+    sc.set_fire_while_acting(state.range(3) != 0);
     Canvas can = sim::run_canvas();
     for (auto _ : state) sim::step(sc, can);
     state.SetItemsProcessed(state.iterations());
+    state.counters["fire_while_acting"] = static_cast<double>(sc.fire_while_acting_passes());
 }
 BENCHMARK(BM_ThreadTick)
-    ->ArgNames({"beasts", "circling", "threads"})
-    ->ArgsProduct({{256}, {0, 1}, {1, 2, 4, 8}})
+    ->ArgNames({"beasts", "circling", "threads", "fire_while_acting"})
+    ->ArgsProduct({{256}, {0, 1}, {1, 2, 4, 8}, {0}})
+    ->ArgsProduct({{256}, {0, 1}, {2, 8}, {1}})
     ->Iterations(TIMED_TICKS)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);

@@ -117,13 +117,42 @@ void BrainWorkers::work_on(std::uint32_t job, int thread) {
         // Read while this chunk is outstanding: the job cannot end, nor the next one begin.
         const std::uint32_t chunks = static_cast<std::uint32_t>(chunk_bounds_.size() - 1);
         run_chunk(thread, static_cast<std::size_t>(chunk));
-        std::atomic<std::uint32_t>& flag = chunk_done_[static_cast<std::size_t>(chunk)];
-        flag.store(job, std::memory_order_seq_cst);
-        const bool last = done_.fetch_add(1, std::memory_order_seq_cst) + 1 == chunks;
-        if (main_waiting_.load(std::memory_order_seq_cst)) {
-            flag.notify_one();
-            if (last) done_.notify_one();
-        }
+        chunk_done(job, static_cast<std::size_t>(chunk), chunks);
+    }
+}
+
+void BrainWorkers::chunk_done(std::uint32_t job, std::size_t chunk, std::uint32_t chunks) {
+    std::atomic<std::uint32_t>& flag = chunk_done_[chunk];
+    flag.store(job, std::memory_order_seq_cst);
+    const bool last = done_.fetch_add(1, std::memory_order_seq_cst) + 1 == chunks;
+    if (main_waiting_.load(std::memory_order_seq_cst)) {
+        flag.notify_one();
+        if (last) done_.notify_one();
+    }
+}
+
+bool BrainWorkers::take_first(std::uint32_t job, std::size_t chunk) {
+    Claim& claim = claims_[0];
+    std::uint64_t word = claim.word.load(std::memory_order_acquire);
+    while (static_cast<std::uint32_t>(word >> 32) == job && (word & 0xffff) == chunk &&
+           (word & 0xffff) < ((word >> 16) & 0xffff)) {
+        if (claim.word.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel,
+                                             std::memory_order_acquire))
+            return true;
+    }
+    return false;
+}
+
+int BrainWorkers::take_last(std::uint32_t job) {
+    Claim& claim = claims_[0];
+    std::uint64_t word = claim.word.load(std::memory_order_acquire);
+    for (;;) {
+        const std::uint32_t next = word & 0xffff;
+        const std::uint32_t end = (word >> 16) & 0xffff;
+        if (static_cast<std::uint32_t>(word >> 32) != job || next >= end) return -1;
+        if (claim.word.compare_exchange_weak(word, claim_word(job, next, end - 1),
+                                             std::memory_order_acq_rel, std::memory_order_acquire))
+            return static_cast<int>(end - 1);
     }
 }
 
@@ -250,6 +279,26 @@ void BrainWorkers::wait_item(std::size_t i) {
     const std::uint32_t job = job_.load(std::memory_order_relaxed);
     std::atomic<std::uint32_t>& flag = chunk_done_[item_chunk_];
     auto done = [&] { return flag.load(std::memory_order_acquire) == job; };
+    if (done()) return;
+    // Not begun yet (the workers are few or late): this thread runs it itself. Begun: it runs
+    // the last chunk no one has taken meanwhile, as it would have in a pass of its own.
+    const auto working = clock::now();
+    bool worked = false;
+    for (;;) {
+        if (take_first(job, item_chunk_)) {
+            run_chunk(0, item_chunk_);
+            chunk_done(job, item_chunk_, static_cast<std::uint32_t>(chunks));
+            times_.own += seconds(working, clock::now());
+            return;
+        }
+        if (done()) break;
+        const int last = take_last(job);
+        if (last < 0) break;
+        run_chunk(0, static_cast<std::size_t>(last));
+        chunk_done(job, static_cast<std::size_t>(last), static_cast<std::uint32_t>(chunks));
+        worked = true;
+    }
+    if (worked) times_.own += seconds(working, clock::now());
     if (done()) return;
     const auto waiting = clock::now();
     if (!spin_until(done)) {

@@ -78,7 +78,9 @@ class BrainWorkers {
     void wake();
 
     /// Starts `pass` over `beasts` as `run` does and returns at once: the workers take the
-    /// beasts' chunks in list order while the calling thread goes on with other work. It
+    /// beasts' chunks in list order while the calling thread goes on with other work (and,
+    /// when it has to wait, runs chunks itself: the one it waits for if no worker has begun
+    /// it, else the last ones). It
     /// calls `wait_item(i)` before it touches what the pass of item i changes (items in
     /// ascending order), and `finish` before any other job.
     void start(const std::vector<Beast*>& beasts, const std::vector<std::int64_t>& work, Pass pass);
@@ -113,6 +115,12 @@ class BrainWorkers {
     /// A chunk of job `job` not yet taken, trying `thread`'s own run first; -1 if none.
     int take_chunk(std::uint32_t job, int thread);
     void run_chunk(int thread, std::size_t chunk);
+    /// Marks `chunk` of job `job` (of `chunks`) done and wakes the calling thread if it waits.
+    void chunk_done(std::uint32_t job, std::size_t chunk, std::uint32_t chunks);
+    /// Takes `chunk` of a started pass when it is the next one not yet taken.
+    bool take_first(std::uint32_t job, std::size_t chunk);
+    /// Takes the last chunk of a started pass not yet taken; -1 if none.
+    int take_last(std::uint32_t job);
     /// Waits until `job_` differs from `seen`, spinning first when `spin`; false when told to
     /// stop.
     bool wait_for_job(std::uint32_t seen, bool spin);

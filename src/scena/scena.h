@@ -184,11 +184,15 @@ class Scenario final : public World {
     void fire();
     /// Every board object's act, then every beast's, then the scent drifts.
     void act(Canvas& can);
-    /// fire, then act, with the same state as those two. With the brains on several threads
-    /// the acts in list order begin while the workers still fire the later brains, and each
-    /// act waits only for its own beast's fire: taken where no act reads or changes another
-    /// beast's brain (no beast has a voice) and every object is a plain board object or beast.
+    /// fire, then act, with the same state as those two. When asked for (set_fire_while_acting)
+    /// and the brains run on several threads, the acts in list order begin while the workers
+    /// still fire the later brains, and each act waits only for its own beast's fire: taken
+    /// where no act reads or changes another beast's brain (no beast has a voice) and every
+    /// object is a plain board object or beast.
     void fire_and_act(Canvas& can);
+    /// Off by default: on the machines measured, workers busy through the act pass slowed the
+    /// acts more than the fire pass they hid saved.
+    void set_fire_while_acting(bool on) { fire_while_acting_ = on; }
     /// One tick: fire, act, post_process, then cycle and learn, with the same state as those
     /// in turn. Where the rays of the act pass are shared out, each beast's cycle and learn
     /// follow its rays in the same job (post_process changes nothing they read: it removes a
@@ -429,6 +433,7 @@ class Scenario final : public World {
     std::vector<std::int64_t> item_work_;    ///< its work
     std::int64_t fire_while_acting_passes_ = 0;
     std::int64_t brains_with_rays_passes_ = 0;
+    bool fire_while_acting_ = false;
     bool firing_ = false;        ///< the fire pass runs on the workers while the objects act
     std::size_t fire_next_ = 0;  ///< the next of learn_order_ whose fire to wait for
     /// Casts the rays left for later and gives the eyes what they saw; true when the smell

@@ -88,7 +88,8 @@ bool Scenario::may_cast_rays_later() const {
 bool Scenario::may_fire_while_acting() const {
     // A beast's act reads and changes its own brain, and of the others only their bodies
     // (a bite's harm) and, through its voice, their ears.
-    if (threads_ <= 1 || act_order_ == ActOrder::serial || beasts == nullptr) return false;
+    if (!fire_while_acting_ || threads_ <= 1 || act_order_ == ActOrder::serial || beasts == nullptr)
+        return false;
     if (!plain_objects()) return false;
     for (const Beast* b = beasts; b != nullptr; b = next_beast(b))
         if (b->num_voice > 0) return false;

@@ -116,12 +116,14 @@ const Case kCases[] = {
 struct Order {
     Scenario::ActOrder order;
     int threads;
+    bool fire_while_acting = false;
 };
 
 TEST(MoveFirstAct, EndsEveryTickInThePlainActsState) {
     const Order runs[] = {{Scenario::ActOrder::serial, 1},
                           {Scenario::ActOrder::move_first, 1},
-                          {Scenario::ActOrder::move_first, 3}};
+                          {Scenario::ActOrder::move_first, 3},
+                          {Scenario::ActOrder::move_first, 3, true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<std::uint32_t>> plain;  // per tick
@@ -132,6 +134,7 @@ TEST(MoveFirstAct, EndsEveryTickInThePlainActsState) {
             c.make(sc);
             sc.set_act_order(run.order);
             sc.set_threads(run.threads, 0);
+            sc.set_fire_while_acting(run.fire_while_acting);
             Canvas can = sim::run_canvas();
             for (int t = 0; t < c.ticks; ++t) {
                 sim::step(sc, can);
@@ -149,7 +152,8 @@ TEST(MoveFirstAct, EndsEveryTickInThePlainActsState) {
 }
 
 TEST(MoveFirstAct, FireRunsOnWhileActingAndBrainsFollowTheirRaysWhereTheyMay) {
-    // The runs of the test above on several threads took these roads (or kept off them).
+    // The runs of the test above on several threads took these roads (or kept off them). The
+    // fire pass runs on while acting only when asked for.
     struct Expect {
         const char* name;
         bool fire_while_acting;
@@ -169,11 +173,19 @@ TEST(MoveFirstAct, FireRunsOnWhileActingAndBrainsFollowTheirRaysWhereTheyMay) {
         c.make(sc);
         sc.set_act_order(Scenario::ActOrder::move_first);
         sc.set_threads(3, 0);
+        sc.set_fire_while_acting(true);
         Canvas can = sim::run_canvas();
         for (int t = 0; t < 10; ++t) sim::step(sc, can);
         EXPECT_EQ(sc.fire_while_acting_passes(), expected[k].fire_while_acting ? 10 : 0);
         EXPECT_EQ(sc.brains_with_rays_passes(), expected[k].brains_with_rays ? 10 : 0);
     }
+    set_random_state(1);
+    Scenario sc;
+    biting_scene(sc);
+    sc.set_threads(3, 0);
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < 10; ++t) sim::step(sc, can);
+    EXPECT_EQ(sc.fire_while_acting_passes(), 0);  // not asked for
 }
 
 TEST(MoveFirstAct, BitesKillWithinTheTickAndTheDeadCastNoRays) {

@@ -72,6 +72,9 @@ class Beast : public BoardO {
     /// The neural passes over the brain in index order; nothing once the beast is dead.
     void cycle() override;
     void fire() override;
+    /// The fire pass of a beast known to be alive, over links already built (links()): it
+    /// reads nothing of the body, which another thread may change meanwhile.
+    void fire_living();
     void learn();
     /// Draws the body, the collision circles and the status mark as the flags ask.
     void draw(Canvas& can, DispFlags& df) override;
@@ -251,8 +254,17 @@ class Beast : public BoardO {
     void prefetch_brain(BrainLinks::Pass pass) const;
 
   private:
-    /// Scratch of the whiskers: the objects within reach, by index.
+    /// Scratch of the whiskers and jaws: the objects within reach, by index.
     std::vector<std::uint32_t> near_;
+    /// The query near_ answers: the index's version, the body's place and size, and the reach
+    /// (negative: none). The jaws reach less far than most whiskers and take their answer.
+    struct NearQuery {
+        std::uint64_t version = 0;
+        float x = 0.0f, y = 0.0f, radi = 0.0f, extra = -1.0f;
+    } near_query_;
+    /// near_ for a body of this place and size with `extra` to spare, taken again from the
+    /// last query when it reached as far from the same place; false: walk the lists.
+    bool near_objects(const NearIndex& index, float extra);
     /// The brain's links as the fire and learn passes walk them.
     BrainLinks links_;
 };

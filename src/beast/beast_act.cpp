@@ -4,7 +4,9 @@
 // arithmetic is the model's one (README, "Arithmetic"): a value is rounded to 32 bits where it
 // is stored into something 32-bit; everything in between is double.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "beast/beast.h"
@@ -38,6 +40,11 @@ inline void add_input(Neuron* np, double v) {
     np->stimin = static_cast<float>(np->stimin + v);
 }
 
+/// Whether two floats are the same value bit for bit (a NaN is the same as itself).
+inline bool same_bits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
 /// A wall bearing brought into 0 .. 2 pi.
 double wall_bearing(double a) {
     // A heading far from the origin (steering never wraps it) is reduced in one step first.
@@ -60,6 +67,10 @@ const BrainLinks& Beast::links() {
 void Beast::fire() {
     if (!(dammage > 0.0f)) return;
     links();
+    links_.fire(brain.get());
+}
+
+void Beast::fire_living() {
     links_.fire(brain.get());
 }
 
@@ -167,7 +178,7 @@ void Beast::process_bumpers(World* sc) {
         feel(edge_gap(o), [&] { return static_cast<double>(angle_to(o, 0.0f)); });
     };
     const NearIndex& index = sc->near_index();
-    if (index.near(x, y, radi, bumper_length, near_)) {
+    if (near_objects(index, bumper_length)) {
         // The beasts, then the board objects, each in list order as the walk below.
         const auto first_beast = std::lower_bound(near_.begin(), near_.end(),
                                                   static_cast<std::uint32_t>(index.boardo_count()));
@@ -183,6 +194,19 @@ void Beast::process_bumpers(World* sc) {
     feel(static_cast<float>(sc->board_xmax() - x - radi), [&] { return wall_bearing(-h); });
     feel(static_cast<float>(sc->board_ymax() - y - radi),
          [&] { return wall_bearing(std::numbers::pi / 2.0 - h); });
+}
+
+bool Beast::near_objects(const NearIndex& index, float extra) {
+    // An answer for a longer reach holds every object of a shorter one; the walks over it
+    // measure each object, so the more distant ones change nothing.
+    const NearQuery& q = near_query_;
+    if (q.extra >= 0.0f && extra >= 0.0f && extra <= q.extra && q.version == index.version() &&
+        index.active() && same_bits(q.x, x) && same_bits(q.y, y) && same_bits(q.radi, radi))
+        return true;
+    near_query_.extra = -1.0f;
+    if (!index.near(x, y, radi, extra, near_)) return false;
+    near_query_ = NearQuery{index.version(), x, y, radi, extra};
+    return true;
 }
 
 void Beast::bring_heading_back(World* sc) {
@@ -272,7 +296,19 @@ void Beast::process_eyes(World* sc, Canvas& can) {
 bool Beast::eyes_apart() const {
     // Every organ that adds to or sets an input while the beast acts (another beast's voice
     // adds to the ears).
-    auto shared = [this](const Neuron* np) {
+    // The eyes' neurons lie in a span of the brain: what lies outside it is no eye's.
+    const std::less<const Neuron*> before;
+    const Neuron* lo = nullptr;
+    const Neuron* hi = nullptr;
+    for (int i = 0; i < num_optical; ++i) {
+        const Neuron* np = optical[i].np;
+        if (np == nullptr) continue;
+        if (lo == nullptr || before(np, lo)) lo = np;
+        if (hi == nullptr || before(hi, np)) hi = np;
+    }
+    if (lo == nullptr) return true;
+    auto shared = [&](const Neuron* np) {
+        if (before(np, lo) || before(hi, np)) return false;
         for (int i = 0; i < num_optical; ++i)
             if (optical[i].np == np) return true;
         return false;
@@ -305,7 +341,7 @@ void Beast::process_jaws(World* sc) {
     bool near_known = false;
     auto for_near_beasts = [&](auto each) {
         const NearIndex& index = sc->near_index();
-        if (!near_known) near_known = index.near(x, y, radi, 0.2f, near_);
+        if (!near_known) near_known = near_objects(index, 0.2f);
         if (!near_known) {
             for (Beast* b = first_beast(*sc); b != nullptr; b = next_beast(b)) each(b);
             return;

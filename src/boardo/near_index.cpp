@@ -51,6 +51,7 @@ void NearIndex::unfile(std::uint32_t i, int cell) {
 
 void NearIndex::begin(BoardO* boardos, BoardO* beasts, double xmax, double ymax) {
     active_ = false;
+    ++version_;
     entries_.clear();
     always_.clear();
     for (BoardO* o = boardos; o != nullptr; o = o->next) entries_.push_back({o, OUTSIDE});
@@ -95,6 +96,7 @@ void NearIndex::moved(std::size_t i) {
     if (!active_ || i >= entries_.size()) return;
     const int cell = cell_for(*entries_[i].obj);
     if (cell == entries_[i].cell) return;
+    ++version_;
     unfile(static_cast<std::uint32_t>(i), entries_[i].cell);
     file(static_cast<std::uint32_t>(i), cell);
 }

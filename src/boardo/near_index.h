@@ -17,7 +17,13 @@ class NearIndex {
     /// stand on a board of xmax x ymax and starts answering.
     void begin(BoardO* boardos, BoardO* beasts, double xmax, double ymax);
     /// Stops answering: between act passes anything may change.
-    void end() { active_ = false; }
+    void end() {
+        active_ = false;
+        ++version_;
+    }
+    /// Changes whenever an answer of `near` may change (an object filed anew, begin, end): a
+    /// caller may keep an answer while the version stays.
+    std::uint64_t version() const { return version_; }
     bool active() const { return active_; }
     /// Object `i` may have moved or changed (its act is over): files it again.
     void moved(std::size_t i);
@@ -55,4 +61,5 @@ class NearIndex {
     double inv_x_ = 0.0, inv_y_ = 0.0;  ///< cells per world unit
     double side_ = 0.0;                 ///< largest radius kept in a cell
     bool active_ = false;
+    std::uint64_t version_ = 0;
 };

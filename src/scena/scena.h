@@ -11,8 +11,10 @@
 // write.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -163,6 +165,20 @@ class Scenario final : public World {
     void fire();
     /// Every board object's act, then every beast's, then the scent drifts.
     void act(Canvas& can);
+    /// fire, then act, with the same state as those two. When asked for (set_fire_while_acting)
+    /// and the brains run on several threads, the acts in list order begin while the workers
+    /// still fire the later brains, and each act waits only for its own beast's fire: taken
+    /// where no act reads or changes another beast's brain (no beast has a voice) and every
+    /// object is a plain board object or beast.
+    void fire_and_act(Canvas& can);
+    /// Off by default: on the machines measured, workers busy through the act pass slowed the
+    /// acts more than the fire pass they hid saved.
+    void set_fire_while_acting(bool on) { fire_while_acting_ = on; }
+    /// One tick: fire, act, post_process, then cycle and learn, with the same state as those
+    /// in turn. Where the rays of the act pass are shared out, each beast's cycle and learn
+    /// follow its rays in the same job (post_process changes nothing they read: it removes a
+    /// dead beast, whose passes do nothing, and adds particles).
+    void run_tick(Canvas& can);
     /// At most one dead beast becomes food; otherwise food decays and gives off scent.
     void post_process();
     /// Every board object's cycle, then every beast's.
@@ -182,6 +198,19 @@ class Scenario final : public World {
     int threads() const { return threads_; }
     /// Passes shared out over several threads so far.
     std::int64_t shared_passes() const { return shared_passes_; }
+    /// Where the act passes' time went so far (steady clock, seconds), for benchmarks: the
+    /// acts in list order (`setup` of them: the sight cache and the near index taken in), the
+    /// rays cast after them (`ray_setup` of them: the second sight cache taken in), and the
+    /// rest (sight and smell upkeep).
+    struct ActTimes {
+        double serial = 0.0, setup = 0.0, rays = 0.0, ray_setup = 0.0, rest = 0.0;
+        std::int64_t passes = 0;
+    };
+    const ActTimes& act_times() const { return act_times_; }
+    /// The calling thread's time in the shared passes so far (none on one thread).
+    BrainWorkers::Times worker_times() const {
+        return workers_ ? workers_->times() : BrainWorkers::Times{};
+    }
     /// About 40 microseconds of brain work: sharing out less costs more than it saves.
     static constexpr std::int64_t default_min_shared_work = 40000;
     /// Which spatial indexes the passes use: each gives exactly what walking every object or
@@ -203,6 +232,10 @@ class Scenario final : public World {
     void set_act_order(ActOrder order) { act_order_ = order; }
     /// Act passes that cast their rays after the moves, so far.
     std::int64_t move_first_passes() const { return move_first_passes_; }
+    /// Ticks so far whose fire pass ran on while the objects acted, and whose brains cycled
+    /// and learned each after its rays (see fire_and_act and run_tick).
+    std::int64_t fire_while_acting_passes() const { return fire_while_acting_passes_; }
+    std::int64_t brains_with_rays_passes() const { return brains_with_rays_passes_; }
     /// 1 when `bo` may stand at (x, y): no overlap with a collidable object, inside the board.
     int ok_move(float x, float y, BoardO* bo) override;
     /// While the objects act: which of them a body may touch (see NearIndex); inactive at
@@ -363,8 +396,34 @@ class Scenario final : public World {
     std::vector<SightCache::LookScratch> ray_scratch_;  ///< two per thread
     /// Whether this act pass may cast its rays after the moves.
     bool may_cast_rays_later() const;
-    /// Casts the rays left for later and gives the eyes what they saw.
-    void cast_later_rays();
+    /// Whether every object is a plain board object or beast (no override of what they do).
+    bool plain_objects() const;
+    /// Whether the fire pass may run on while the objects act (see fire_and_act).
+    bool may_fire_while_acting() const;
+    /// Before beast `b` acts in an act pass begun while its fire pass runs: waits for its fire.
+    void wait_fired(const Beast* b);
+    /// Shares out the rays (`rays(thread, j)` for ray job j) with every beast's cycle and learn
+    /// after its rays, `side` beside them; false (nothing done) where the brains are too small
+    /// to share out.
+    bool cycle_with_rays(const std::function<void(int, std::size_t)>& rays,
+                         const std::function<void()>& side);
+    bool brains_with_rays_ = false;    ///< this act pass may cycle the brains with its rays
+    bool brains_done_ = false;         ///< the brains cycled and learned in this tick's act pass
+    std::vector<Beast*> beast_items_;  ///< scratch of cycle_with_rays: every beast
+    std::vector<std::ptrdiff_t> item_rays_;  ///< its ray job, or -1
+    std::vector<std::int64_t> item_work_;    ///< its work
+    std::int64_t fire_while_acting_passes_ = 0;
+    std::int64_t brains_with_rays_passes_ = 0;
+    bool fire_while_acting_ = false;
+    bool firing_ = false;        ///< the fire pass runs on the workers while the objects act
+    std::size_t fire_next_ = 0;  ///< the next of learn_order_ whose fire to wait for
+    /// Casts the rays left for later and gives the eyes what they saw; true when the smell
+    /// particles drifted meanwhile (move_smells).
+    bool cast_later_rays();
+    /// The entry of a move-first act pass at which to wake the workers for its rays.
+    std::size_t wake_entry() const;
+    std::chrono::steady_clock::duration last_acts_{};  ///< the acts of the last act pass took
+    std::size_t last_act_entries_ = 0;                 ///< objects in the last act pass
     int threads_ = 1;
     std::int64_t min_shared_work_ = default_min_shared_work;
     std::int64_t shared_passes_ = 0;
@@ -373,6 +432,7 @@ class Scenario final : public World {
     /// Shares `pass` out over the workers when there are some and the work is worth it;
     /// false when the caller is to run it itself.
     bool shared_pass(BrainWorkers::Pass pass, bool next_soon = true);
+    ActTimes act_times_;
     bool act_outlasts_spin_ = false;  ///< the workers waited longer than their spin in the last act
     /// The smell particles went or were renumbered in a way the grid cannot follow.
     void smells_changed();

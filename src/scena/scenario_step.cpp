@@ -78,26 +78,85 @@ void Scenario::fire() {
     }
 }
 
+bool Scenario::plain_objects() const {
+    for (const BoardO* bo = boardos; bo != nullptr; bo = bo->next)
+        if (typeid(*bo) != typeid(BoardO)) return false;
+    for (const Beast* b = beasts; b != nullptr; b = next_beast(b))
+        if (typeid(*b) != typeid(Beast)) return false;
+    return true;
+}
+
 bool Scenario::may_cast_rays_later() const {
     if (act_order_ == ActOrder::serial || dispflags.show_sight) return false;
     // Automatically only where the rays are enough to share out (as many as the last pass cast).
     if (act_order_ == ActOrder::automatic && (threads_ <= 1 || last_act_rays_ < MIN_SHARED_RAYS))
         return false;
-    for (const BoardO* bo = boardos; bo != nullptr; bo = bo->next)
-        if (typeid(*bo) != typeid(BoardO)) return false;
+    if (!plain_objects()) return false;
     for (const Beast* b = beasts; b != nullptr; b = next_beast(b))
-        if (typeid(*b) != typeid(Beast) || !b->eyes_apart()) return false;
+        if (!b->eyes_apart()) return false;
     return true;
+}
+
+bool Scenario::may_fire_while_acting() const {
+    // A beast's act reads and changes its own brain, and of the others only their bodies
+    // (a bite's harm) and, through its voice, their ears.
+    if (!fire_while_acting_ || threads_ <= 1 || act_order_ == ActOrder::serial || beasts == nullptr)
+        return false;
+    if (!plain_objects()) return false;
+    for (const Beast* b = beasts; b != nullptr; b = next_beast(b))
+        if (b->num_voice > 0) return false;
+    return true;
+}
+
+void Scenario::fire_and_act(Canvas& can) {
+    if (!may_fire_while_acting()) {
+        fire();
+        act(can);
+        return;
+    }
+    // The fire pass of the living beasts, as shared_pass would share it out.
+    learn_order_.clear();
+    brain_work_.clear();
+    std::int64_t total = 0;
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        if (!(b->dammage > 0.0f)) continue;  // the fire of a dead beast does nothing
+        const std::int64_t w = b->ncount + std::int64_t(b->links().delivery_links());
+        learn_order_.push_back(b);
+        brain_work_.push_back(w);
+        total += w;
+    }
+    if (total < min_shared_work_ || learn_order_.size() < 2) {
+        fire();
+        act(can);
+        return;
+    }
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->fire();
+    if (!workers_) workers_ = std::make_unique<BrainWorkers>(threads_);
+    // Bites change other beasts' health while they may still be firing: the workers' pass
+    // reads none of it (the beasts were taken alive here).
+    workers_->start(learn_order_, brain_work_, BrainWorkers::Pass::fire_living);
+    ++shared_passes_;
+    ++fire_while_acting_passes_;
+    firing_ = true;
+    fire_next_ = 0;
+    act(can);
+}
+
+void Scenario::wait_fired(const Beast* b) {
+    if (fire_next_ < learn_order_.size() && learn_order_[fire_next_] == b)
+        workers_->wait_item(fire_next_++);
 }
 
 void Scenario::act(Canvas& can) {
     sight_rays_.clear();
     meals_.clear();
-    // Only when the brain passes are shared out does the time to the workers' next job matter
-    // (it decides whether they spin through it), and never what a tick computes.
-    const bool timed = threads_ > 1;
-    const auto started =
-        timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    // The time taken decides only whether the workers spin through it (and what the
+    // benchmarks see), never what a tick computes.
+    using clock = std::chrono::steady_clock;
+    auto seconds = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    const auto started = clock::now();
     rays_later_ = may_cast_rays_later();
     const std::int64_t rays_before = rays_cast;
     // While the objects act no drawing changes and no object comes or goes, so the sight
@@ -110,6 +169,7 @@ void Scenario::act(Canvas& can) {
     sight_.use_grid(grid);
     sight_.begin(boardos, beasts);
     if (grids_ != Grids::never) near_.begin(boardos, beasts, xmax, ymax);
+    act_times_.setup += seconds(started, clock::now());
     ray_jobs_.clear();
     // An object moves only while it acts: the sight cache and the index learn which one acts,
     // and bring its place up to date after. When the rays come later the sight cache keeps
@@ -123,22 +183,50 @@ void Scenario::act(Canvas& can) {
         near_.moved(i);
         ++i;
     };
+    // The rays are the workers' next job: they are woken to spin for it a little before the
+    // acts end, so that none is still waking up when it comes.
+    // While the fire pass runs on, the workers are busy with it and spin for the next job.
+    const std::size_t wake_at = rays_later_ && workers_ && !firing_ ? wake_entry() : SIZE_MAX;
     for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) act_one(bo);
-    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) act_one(b);
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        if (i == wake_at) workers_->wake();
+        if (firing_) wait_fired(b);
+        act_one(b);
+    }
+    if (firing_) {
+        workers_->finish();
+        firing_ = false;
+    }
     near_.end();
     // The workers' next job is the rays, when they come later, or else the next brain pass.
-    const bool long_wait =
-        timed && std::chrono::steady_clock::now() - started > BrainWorkers::spin_budget;
+    const auto acted = clock::now();
+    last_acts_ = acted - started;
+    last_act_entries_ = i;
+    const bool long_wait = threads_ > 1 && acted - started > BrainWorkers::spin_budget;
+    bool smells_moved = false;
     if (rays_later_) {
         sight_end_.use_grid(grid);
-        cast_later_rays();
+        smells_moved = cast_later_rays();
         ++move_first_passes_;
     }
-    rays_later_ = false;
+    const auto rays_done = clock::now();
     last_act_rays_ = rays_cast - rays_before;
     sight_.end();
-    move_smells();
+    rays_later_ = false;
+    if (!smells_moved) move_smells();
     act_outlasts_spin_ = long_wait;
+    act_times_.serial += seconds(started, acted);
+    act_times_.rays += seconds(acted, rays_done);
+    act_times_.rest += seconds(rays_done, clock::now());
+    ++act_times_.passes;
+}
+
+std::size_t Scenario::wake_entry() const {
+    // The acts took about as long as in the last pass, spread evenly over the objects.
+    constexpr std::chrono::microseconds lead{80};
+    if (last_acts_ <= lead) return 0;
+    const double left = std::chrono::duration<double>(lead) / last_acts_;
+    return static_cast<std::size_t>(static_cast<double>(last_act_entries_) * (1.0 - left));
 }
 
 bool Scenario::cast_rays_later(BoardO* looker, long long rays) {
@@ -352,8 +440,11 @@ class LaterSight final : public Beast::RaySight {
 
 }  // namespace
 
-void Scenario::cast_later_rays() {
+bool Scenario::cast_later_rays() {
+    const auto started = std::chrono::steady_clock::now();
     sight_end_.begin(boardos, beasts, &sight_);
+    act_times_.ray_setup +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double resolution = optical_min_angle;
     const std::size_t threads = static_cast<std::size_t>(threads_);
     if (ray_scratch_.size() < 2 * threads) ray_scratch_.resize(2 * threads);
@@ -371,9 +462,20 @@ void Scenario::cast_later_rays() {
         total += job.rays;
         brain_work_.push_back(job.rays);
     }
-    if (threads_ > 1 && total >= MIN_SHARED_RAYS && ray_jobs_.size() > 1) {
+    bool smells_moved = false;
+    // As many rays as the brain work worth sharing out: a smaller least brain work asked
+    // for makes for fewer rays too.
+    const long long least = min_shared_work_ >= default_min_shared_work
+                                ? MIN_SHARED_RAYS
+                                : MIN_SHARED_RAYS * min_shared_work_ / default_min_shared_work;
+    if (threads_ > 1 && total >= least && ray_jobs_.size() > 1) {
         if (!workers_) workers_ = std::make_unique<BrainWorkers>(threads_);
-        workers_->run_tasks(brain_work_, task);
+        // The smell particles drift meanwhile: the rays see none of them, and the noses have
+        // all smelled.
+        const std::function<void()> drift = [this] { move_smells(); };
+        if (!(brains_with_rays_ && cycle_with_rays(task, drift)))
+            workers_->run_tasks(brain_work_, task, true, &drift);
+        smells_moved = true;
     } else {
         for (std::size_t j = 0; j < ray_jobs_.size(); ++j) task(0, j);
     }
@@ -382,6 +484,55 @@ void Scenario::cast_later_rays() {
     // trade roles, so that each moved drawing is placed once a tick.
     sight_.end();
     std::swap(sight_, sight_end_);
+    return smells_moved;
+}
+
+bool Scenario::cycle_with_rays(const std::function<void(int, std::size_t)>& rays,
+                               const std::function<void()>& side) {
+    // Every beast in list order, its rays' job if it has one, and its brain's work as
+    // shared_pass weighs it.
+    constexpr std::int64_t RAY_WORK = 500;  ///< brain work (neurons and links) of about a ray
+    beast_items_.clear();
+    item_rays_.clear();
+    item_work_.clear();
+    std::int64_t brain_total = 0;
+    std::size_t j = 0;
+    for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
+        const std::int64_t w =
+            b->dammage > 0.0f ? b->ncount + std::int64_t(b->links().delivery_links()) : 0;
+        brain_total += w;
+        std::int64_t ray_work = 0;
+        std::ptrdiff_t job = -1;
+        if (j < ray_jobs_.size() && ray_jobs_[j].beast == b) {
+            ray_work = ray_jobs_[j].rays * RAY_WORK;
+            job = static_cast<std::ptrdiff_t>(j++);
+        }
+        beast_items_.push_back(b);
+        item_rays_.push_back(job);
+        item_work_.push_back(w + ray_work);
+    }
+    if (j != ray_jobs_.size() || brain_total < min_shared_work_) return false;
+    for (BoardO* bo = boardos; bo != nullptr; bo = bo->next) bo->cycle();
+    const std::function<void(int, std::size_t)> task = [&](int thread, std::size_t k) {
+        if (item_rays_[k] >= 0) rays(thread, static_cast<std::size_t>(item_rays_[k]));
+        Beast* b = beast_items_[k];
+        b->cycle();
+        b->learn();
+    };
+    workers_->run_tasks(item_work_, task, true, &side);
+    ++shared_passes_;
+    ++brains_with_rays_passes_;
+    brains_done_ = true;
+    return true;
+}
+
+void Scenario::run_tick(Canvas& can) {
+    brains_with_rays_ = true;
+    fire_and_act(can);
+    brains_with_rays_ = false;
+    post_process();
+    if (!brains_done_) cycle_and_learn();
+    brains_done_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,10 +8,7 @@
 namespace sim {
 
 void tick(Scenario& sc, Canvas& can) {
-    sc.fire();
-    sc.act(can);
-    sc.post_process();
-    sc.cycle_and_learn();
+    sc.run_tick(can);
 }
 
 void step(Scenario& sc, Canvas& can) {

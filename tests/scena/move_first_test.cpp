@@ -94,17 +94,36 @@ const Case kCases[] = {
          });
      },
      60, false},
+    {"beasts_that_call",
+     [](Scenario& sc) {
+         // Calls reach the other beasts' ears during the acts: their brains must have fired
+         // before the first act.
+         bench_scene::fill(sc, small_brains(12));
+         for (Beast* b = sc.beasts; b != nullptr; b = next_beast(b)) {
+             b->num_left_ears = 1;
+             b->left_ears = std::make_unique<Neuron*[]>(1);
+             b->left_ears[0] = b->pain;
+             b->left_ear_targets = std::make_unique<float[]>(1);
+             b->num_voice = 1;
+             b->voice = std::make_unique<Neuron*[]>(1);
+             b->voice[0] = b->left_motor;
+             b->voice_targets = std::make_unique<float[]>(1);
+         }
+     },
+     60, true},
 };
 
 struct Order {
     Scenario::ActOrder order;
     int threads;
+    bool fire_while_acting = false;
 };
 
 TEST(MoveFirstAct, EndsEveryTickInThePlainActsState) {
     const Order runs[] = {{Scenario::ActOrder::serial, 1},
                           {Scenario::ActOrder::move_first, 1},
-                          {Scenario::ActOrder::move_first, 3}};
+                          {Scenario::ActOrder::move_first, 3},
+                          {Scenario::ActOrder::move_first, 3, true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<std::uint32_t>> plain;  // per tick
@@ -115,6 +134,7 @@ TEST(MoveFirstAct, EndsEveryTickInThePlainActsState) {
             c.make(sc);
             sc.set_act_order(run.order);
             sc.set_threads(run.threads, 0);
+            sc.set_fire_while_acting(run.fire_while_acting);
             Canvas can = sim::run_canvas();
             for (int t = 0; t < c.ticks; ++t) {
                 sim::step(sc, can);
@@ -129,6 +149,43 @@ TEST(MoveFirstAct, EndsEveryTickInThePlainActsState) {
             EXPECT_EQ(sc.move_first_passes(), expected ? c.ticks : 0);
         }
     }
+}
+
+TEST(MoveFirstAct, FireRunsOnWhileActingAndBrainsFollowTheirRaysWhereTheyMay) {
+    // The runs of the test above on several threads took these roads (or kept off them). The
+    // fire pass runs on while acting only when asked for.
+    struct Expect {
+        const char* name;
+        bool fire_while_acting;
+        bool brains_with_rays;
+    };
+    const Expect expected[] = {
+        {"bites_that_kill", true, true},        {"dense_beasts_crossing_grid_cells", true, true},
+        {"eye_that_is_a_whisker", true, false}, {"eye_that_is_the_taste", true, false},
+        {"eye_that_is_an_ear", false, false},   {"beasts_that_call", false, true}};
+    ASSERT_EQ(std::size(expected), std::size(kCases));
+    for (std::size_t k = 0; k < std::size(kCases); ++k) {
+        const Case& c = kCases[k];
+        SCOPED_TRACE(c.name);
+        ASSERT_STREQ(expected[k].name, c.name);
+        set_random_state(1);
+        Scenario sc;
+        c.make(sc);
+        sc.set_act_order(Scenario::ActOrder::move_first);
+        sc.set_threads(3, 0);
+        sc.set_fire_while_acting(true);
+        Canvas can = sim::run_canvas();
+        for (int t = 0; t < 10; ++t) sim::step(sc, can);
+        EXPECT_EQ(sc.fire_while_acting_passes(), expected[k].fire_while_acting ? 10 : 0);
+        EXPECT_EQ(sc.brains_with_rays_passes(), expected[k].brains_with_rays ? 10 : 0);
+    }
+    set_random_state(1);
+    Scenario sc;
+    biting_scene(sc);
+    sc.set_threads(3, 0);
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < 10; ++t) sim::step(sc, can);
+    EXPECT_EQ(sc.fire_while_acting_passes(), 0);  // not asked for
 }
 
 TEST(MoveFirstAct, BitesKillWithinTheTickAndTheDeadCastNoRays) {

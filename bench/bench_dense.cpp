@@ -39,13 +39,10 @@ void write_scene(Scenario& sc, const char* name, int beasts) {
 Scenario& dense_scene(int beasts) {
     static std::map<int, std::unique_ptr<Scenario>> scenes;
     auto& slot = scenes[beasts];
-    if (slot) return *slot;
-    set_random_state(1);
-    slot = std::make_unique<Scenario>();
-    bench_scene::fill_dense(*slot, bench_scene::dense(beasts));
-    write_scene(*slot, "DENSE_", beasts);
-    Canvas can = sim::run_canvas();
-    for (int t = 0; t < kDenseWarmUp; ++t) sim::step(*slot, can);
+    if (!slot) {
+        slot = bench_scene::warmed_dense(beasts, kDenseWarmUp,
+                                         [&](Scenario& sc) { write_scene(sc, "DENSE_", beasts); });
+    }
     return *slot;
 }
 

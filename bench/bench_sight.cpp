@@ -23,12 +23,7 @@ namespace {
 Scenario& sight_scene(int beasts) {
     static std::map<int, std::unique_ptr<Scenario>> scenes;
     auto& slot = scenes[beasts];
-    if (slot) return *slot;
-    set_random_state(1);
-    slot = std::make_unique<Scenario>();
-    bench_scene::fill_dense(*slot, bench_scene::dense(beasts));
-    Canvas can = sim::run_canvas();
-    for (int t = 0; t < 50; ++t) sim::step(*slot, can);
+    if (!slot) slot = bench_scene::warmed_dense(beasts, 50);
     return *slot;
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "scena/sim.h"
+
 namespace bench_scene {
 
 namespace {
@@ -218,6 +220,17 @@ void fill_dense(Scenario& sc, const DenseLayout& layout) {
         b->next = sc.beasts;
         sc.beasts = b.release();
     }
+}
+
+std::unique_ptr<Scenario> warmed_dense(int beasts, int warm_up,
+                                       const std::function<void(Scenario&)>& before_warm_up) {
+    set_random_state(1);
+    auto sc = std::make_unique<Scenario>();
+    fill_dense(*sc, dense(beasts));
+    if (before_warm_up) before_warm_up(*sc);
+    Canvas can = sim::run_canvas();
+    for (int t = 0; t < warm_up; ++t) sim::step(*sc, can);
+    return sc;
 }
 
 }  // namespace bench_scene

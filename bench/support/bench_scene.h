@@ -3,6 +3,7 @@
 // file stores exactly, so a generated scene saved and read back is the same scene.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "scena/scena.h"
@@ -62,5 +63,10 @@ void fill(Scenario& sc, const Layout& layout);
 /// random heading. The beasts circle (see Layout::circling), so the scene keeps moving, and
 /// wear armour that no bite passes, so their number stays.
 void fill_dense(Scenario& sc, const DenseLayout& layout);
+
+/// A new scene of dense(`beasts`) from random state 1, after `warm_up` ticks of the run loop's
+/// step; `before_warm_up`, when given, sees it as it was filled.
+std::unique_ptr<Scenario> warmed_dense(int beasts, int warm_up,
+                                       const std::function<void(Scenario&)>& before_warm_up = {});
 
 }  // namespace bench_scene

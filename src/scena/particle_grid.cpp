@@ -173,15 +173,46 @@ template <bool holes>
     }
 }
 
-// One copy for processors with 256-bit integer lanes, one for the rest, chosen at load time.
-__attribute__((target_clones("avx2", "default"))) void close_up(
-    std::uint32_t* a, std::size_t n, std::span<const std::uint32_t> gone) {
+// One copy for processors with 256-bit integer lanes, one for the rest, chosen on the first
+// call. Not by the loader (target_clones): its resolver runs before a sanitizer's runtime is
+// set up, and instrumented builds then crash while loading.
+[[gnu::target("avx2")]] void close_up_avx2(std::uint32_t* a, std::size_t n,
+                                           std::span<const std::uint32_t> gone) {
     close_up_lanes<true>(a, n, gone);
 }
 
-__attribute__((target_clones("avx2", "default"))) void shift_down(
-    std::uint32_t* a, std::size_t n, std::span<const std::uint32_t> gone) {
+void close_up_plain(std::uint32_t* a, std::size_t n, std::span<const std::uint32_t> gone) {
+    close_up_lanes<true>(a, n, gone);
+}
+
+[[gnu::target("avx2")]] void shift_down_avx2(std::uint32_t* a, std::size_t n,
+                                             std::span<const std::uint32_t> gone) {
     close_up_lanes<false>(a, n, gone);
+}
+
+void shift_down_plain(std::uint32_t* a, std::size_t n, std::span<const std::uint32_t> gone) {
+    close_up_lanes<false>(a, n, gone);
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+void close_up(std::uint32_t* a, std::size_t n, std::span<const std::uint32_t> gone) {
+    if (has_avx2()) {
+        close_up_avx2(a, n, gone);
+    } else {
+        close_up_plain(a, n, gone);
+    }
+}
+
+void shift_down(std::uint32_t* a, std::size_t n, std::span<const std::uint32_t> gone) {
+    if (has_avx2()) {
+        shift_down_avx2(a, n, gone);
+    } else {
+        shift_down_plain(a, n, gone);
+    }
 }
 
 }  // namespace

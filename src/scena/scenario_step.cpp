@@ -30,6 +30,12 @@ inline void prefetch_ahead(const Beast* b, BrainLinks::Pass pass) {
     n->prefetch_brain(pass);
 }
 
+/// A beast's brain work as the shared passes weigh it: its neurons and links, none once dead.
+/// links() brings the links up to date here, so no worker builds them.
+std::int64_t brain_work(Beast* b) {
+    return b->dammage > 0.0f ? b->ncount + std::int64_t(b->links().delivery_links()) : 0;
+}
+
 /// Before a pass over the beasts from `first`: asks for the first two as `prefetch_ahead`
 /// would have.
 inline void prefetch_start(const Beast* first, BrainLinks::Pass pass) {
@@ -52,9 +58,7 @@ bool Scenario::shared_pass(BrainWorkers::Pass pass, bool next_soon) {
     brain_work_.clear();
     std::int64_t total = 0;
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
-        // links() brings the beast's links up to date here, so no worker builds them.
-        const std::int64_t w =
-            b->dammage > 0.0f ? b->ncount + std::int64_t(b->links().delivery_links()) : 0;
+        const std::int64_t w = brain_work(b);
         learn_order_.push_back(b);
         brain_work_.push_back(w);
         total += w;
@@ -120,7 +124,7 @@ void Scenario::fire_and_act(Canvas& can) {
     std::int64_t total = 0;
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
         if (!(b->dammage > 0.0f)) continue;  // the fire of a dead beast does nothing
-        const std::int64_t w = b->ncount + std::int64_t(b->links().delivery_links());
+        const std::int64_t w = brain_work(b);
         learn_order_.push_back(b);
         brain_work_.push_back(w);
         total += w;
@@ -498,8 +502,7 @@ bool Scenario::cycle_with_rays(const std::function<void(int, std::size_t)>& rays
     std::int64_t brain_total = 0;
     std::size_t j = 0;
     for (Beast* b = beasts; b != nullptr; b = next_beast(b)) {
-        const std::int64_t w =
-            b->dammage > 0.0f ? b->ncount + std::int64_t(b->links().delivery_links()) : 0;
+        const std::int64_t w = brain_work(b);
         brain_total += w;
         std::int64_t ray_work = 0;
         std::ptrdiff_t job = -1;
